@@ -1,0 +1,40 @@
+// The standings bulletin, plexrank.blt: a fixed-width text table of twenty
+// lines, each ended by CR LF on every platform.
+//
+//   1      empty
+//   2      31 spaces, "DAY <day>  (<date, 10 wide>)"
+//   3, 4   empty
+//   5, 6   column heads of the layout
+//   7      empty
+//   8-18   one row per rank, 1 to 11
+//   19     empty
+//   20     column sums of the four counts
+//
+// The standings layout shows each player's total and counts; the
+// score-breakdown layout shows the four scores instead. Numbers widen their
+// columns when they are longer than the field; texts are cut to their
+// field, stop at a zero byte and are otherwise written byte for byte.
+#ifndef PLEXRANK_REPORT_BULLETIN_H_
+#define PLEXRANK_REPORT_BULLETIN_H_
+
+#include <cstdint>
+#include <string>
+
+#include "gamedata/result_file.h"
+#include "report/score_table.h"
+
+namespace plexrank {
+
+enum class layout { standings, breakdown };
+
+// Build-time choice of the layout: 1 selects the score breakdown.
+constexpr int debug_data = 0;
+constexpr layout kDefaultLayout = debug_data == 1 ? layout::breakdown : layout::standings;
+
+std::string format_bulletin(const score_table& player, const ranking& order,
+                            std::int16_t game_day, const date_text& event_date,
+                            layout form);
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_REPORT_BULLETIN_H_

@@ -1,0 +1,31 @@
+#include "report/score_table.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace plexrank {
+
+int sort_function(const score& a, const score& b) {
+  if (a.total_score > b.total_score) return -1;
+  if (a.total_score < b.total_score) return 1;
+  return 0;
+}
+
+void name_and_total(const race_names& races, score_table* player) {
+  for (std::size_t i = 0; i < kPlayers; ++i) {
+    score& s = (*player)[i];
+    s.name = player_name(races.my_race[i]);
+    s.total_score = s.ship_score + s.planet_score + s.starbase_score + s.minefield_score;
+  }
+}
+
+ranking rank_players(const score_table& player) {
+  ranking order;
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return sort_function(player[a], player[b]) < 0;
+  });
+  return order;
+}
+
+}  // namespace plexrank

@@ -1,0 +1,48 @@
+// The per-player results and their ranking.
+//
+// `player` holds one `score` entry per player number, index = number - 1.
+// Scores and totals are 64-bit: a total is the exact sum of the four scores,
+// so a large empire never wraps negative and sinks to the bottom.
+#ifndef PLEXRANK_REPORT_SCORE_TABLE_H_
+#define PLEXRANK_REPORT_SCORE_TABLE_H_
+
+#include <array>
+#include <cstdint>
+
+#include "gamedata/race_names.h"
+#include "gamedata/records.h"
+
+namespace plexrank {
+
+constexpr std::size_t kPlayers = 11;
+
+struct score {
+  std::int64_t total_score = 0;
+  std::array<char, kRaceNameSize> name{};  // zero-terminated, at most 29 bytes
+  std::int64_t ship_score = 0;
+  std::int64_t planet_score = 0;
+  std::int64_t starbase_score = 0;
+  std::int64_t minefield_score = 0;  // never set: always 0
+  std::int32_t no_starbases = 0;
+  std::int32_t no_planets = 0;
+  std::int32_t no_capital_ships = 0;
+  std::int32_t no_freighters = 0;
+};
+
+using score_table = std::array<score, kPlayers>;
+
+// Rank position r (0-based) holds the player index ranking[r].
+using ranking = std::array<std::size_t, kPlayers>;
+
+// Three-way comparison by falling total: negative when a ranks above b.
+int sort_function(const score& a, const score& b);
+
+// Names every entry from its race and sets its total.
+void name_and_total(const race_names& races, score_table* player);
+
+// Orders the players by falling total; equal totals keep player order.
+ranking rank_players(const score_table& player);
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_REPORT_SCORE_TABLE_H_

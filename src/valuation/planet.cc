@@ -1,0 +1,72 @@
+#include "valuation/planet.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "valuation/arithmetic.h"
+#include "valuation/weights.h"
+
+namespace plexrank {
+
+std::int16_t mines_required(std::int16_t no_mines, std::int32_t minerals, std::int16_t density) {
+  const double mine_rate = density <= 12 ? 10.0 : density <= 70 ? 3.0 : 1.0;
+  // Exact: a 32-bit amount times 10 needs at most 36 bits.
+  const double required = std::ceil(static_cast<double>(minerals) * mine_rate);
+  if (no_mines <= required) return no_mines;
+  return static_cast<std::int16_t>(std::max(required, -32768.0));
+}
+
+std::int16_t mines_needed(std::int16_t no_mines, std::int32_t neut_min, std::int32_t trit_min,
+                          std::int32_t dura_min, std::int32_t moly_min, std::int16_t neut_den,
+                          std::int16_t trit_den, std::int16_t dura_den, std::int16_t moly_den) {
+  std::int16_t valid_mines = 0;
+  for (const std::int16_t needed :
+       {mines_required(no_mines, neut_min, neut_den), mines_required(no_mines, trit_min, trit_den),
+        mines_required(no_mines, dura_min, dura_den), mines_required(no_mines, moly_min, moly_den)}) {
+    valid_mines = std::max(valid_mines, needed);
+  }
+  return valid_mines;
+}
+
+double planet_value(const planet& p) {
+  const std::int16_t needed =
+      mines_needed(p.mines, p.neutronium_ground, p.tritium_ground, p.duranium_ground,
+                   p.molyibnium_ground, p.neutronium_density, p.tritium_density,
+                   p.duranium_density, p.molyibnium_density);
+  double value = add_term(0.0, term(needed, mine_weight));
+  value = add_term(value, term(p.factories, factory_weight));
+  value = add_term(value, term(p.defense, defense_weight));
+  value = add_term(value, term(p.neutronium_mined, neutronium_weight, mined_factor));
+  value = add_term(value, term(p.tritium_mined, tritium_weight, mined_factor));
+  value = add_term(value, term(p.duranium_mined, duranium_weight, mined_factor));
+  value = add_term(value, term(p.molyibnium_mined, molyibnium_weight, mined_factor));
+  value = add_term(value, term(p.neutronium_ground, neutronium_weight, ground_factor));
+  value = add_term(value, term(p.tritium_ground, tritium_weight, ground_factor));
+  value = add_term(value, term(p.duranium_ground, duranium_weight, ground_factor));
+  value = add_term(value, term(p.molyibnium_ground, molyibnium_weight, ground_factor));
+  value = add_term(value, term(p.supplies, supplies_weight, mined_factor));
+  value = add_term(value, term(p.credits, mc_weight, stock_factor));
+  return value;
+}
+
+section_status read_planets(result_file* file, score* entry) {
+  const section sec = open_section(file, kPlanetsSection, kPlanetSize);
+  double total_value = 0.0;
+  std::int32_t valued = 0;
+  const bool complete = for_each_record<kPlanetSize>(file->frst, sec.records, [&](auto bytes) {
+    const planet p = decode_planet(bytes);
+    if (p.empire == 0) return;
+    total_value = add_term(planet_value(p), total_value);
+    ++valued;
+  });
+  if (!complete) {
+    entry->planet_score = 0;
+    entry->no_planets = 0;
+    return section_status::read_failed;
+  }
+  entry->planet_score = truncate_score(total_value);
+  entry->no_planets = valued;
+  return sec.status;
+}
+
+}  // namespace plexrank

@@ -1,0 +1,33 @@
+// Starbase valuation.
+//
+// Every starbase is worth starbase_weight, added for the whole section in
+// one product before any record, plus its defense posts, its fighters, the
+// money its four tech levels represent, and the engines, beams, launchers
+// and torpedoes in its storage. Storage element i holds component number
+// i + 1; hulls in storage are not valued.
+#ifndef PLEXRANK_VALUATION_STARBASE_H_
+#define PLEXRANK_VALUATION_STARBASE_H_
+
+#include <cstdint>
+
+#include "gamedata/component_tables.h"
+#include "gamedata/records.h"
+#include "gamedata/result_file.h"
+#include "report/score_table.h"
+
+namespace plexrank {
+
+// The money spent to reach tech level t: 100 + 200 + ... + 100 (t - 1);
+// 0 for levels of 1 or less.
+std::int64_t tech_upgrade(std::int16_t tech);
+
+// One starbase's value, without the fixed part.
+double starbase_value(const starbase& s, const component_tables& tables);
+
+// Values the starbases section of the open file into starbase_score and
+// no_starbases of `entry`. Every record counts, whatever it holds.
+section_status read_starbases(result_file* file, const component_tables& tables, score* entry);
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_VALUATION_STARBASE_H_

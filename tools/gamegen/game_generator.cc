@@ -1,0 +1,555 @@
+#include "gamegen/game_generator.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace gamegen {
+
+using namespace plexrank;
+
+namespace {
+
+// splitmix64: small, fast, and the same sequence everywhere.
+class random {
+ public:
+  explicit random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  // A whole number in [lo, hi].
+  int in(int lo, int hi) {
+    return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1));
+  }
+  bool chance(int percent) { return in(1, 100) <= percent; }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
+
+template <std::size_t N>
+void set_text(std::array<char, N>* field, std::string_view text) {
+  field->fill('\0');
+  std::memcpy(field->data(), text.data(), std::min(N, text.size()));
+}
+
+class byte_writer {
+ public:
+  void int16(std::int16_t v) {
+    const auto u = static_cast<std::uint16_t>(v);
+    out_.push_back(static_cast<std::uint8_t>(u & 0xFF));
+    out_.push_back(static_cast<std::uint8_t>(u >> 8));
+  }
+  void int32(std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8) {
+      out_.push_back(static_cast<std::uint8_t>((u >> shift) & 0xFF));
+    }
+  }
+  template <typename T, std::size_t N>
+  void bytes(const std::array<T, N>& a) {
+    static_assert(sizeof(T) == 1);
+    for (T c : a) out_.push_back(static_cast<std::uint8_t>(c));
+  }
+  template <std::size_t N>
+  void int16s(const std::array<std::int16_t, N>& a) {
+    for (std::int16_t v : a) int16(v);
+  }
+  void append(const std::vector<std::uint8_t>& more) { out_.insert(out_.end(), more.begin(), more.end()); }
+  std::vector<std::uint8_t>& bytes() { return out_; }
+
+ private:
+  std::vector<std::uint8_t> out_;
+};
+
+constexpr std::string_view kRaceNames[kRaces] = {
+    "The Veltrane Concord",        "Orsic Mining Combine",   "Free Worlds of Halcyon",
+    "The Quorl Hegemony",          "Sable Drift Syndicate",  "Children of the Ninth Star",
+    "Imperial Tessaran Navy",      "The Amber Collective",   "Kethri Clans",
+    "United Republics of Morrow Deep", "Zhaal Swarm"};
+constexpr std::string_view kRaceShort[kRaces] = {
+    "Veltrane", "Orsic", "Halcyon", "Quorl", "Sable", "Ninth Star",
+    "Tessaran", "Amber", "Kethri", "Morrow", "Zhaal"};
+constexpr std::string_view kRaceAdjective[kRaces] = {
+    "Veltranian", "Orsic", "Halcyonese", "Quorlish", "Sable", "Ninthling",
+    "Tessaran", "Amberite", "Kethri", "Morrowan", "Zhaali"};
+
+constexpr std::string_view kHullKinds[] = {"Scout", "Frigate", "Destroyer", "Cruiser",
+                                           "Battleship", "Carrier", "Freighter", "Tanker",
+                                           "Lancer", "Dreadnought"};
+constexpr std::string_view kEngineNames[] = {"Ion Pulse Drive", "Plasma Drive", "Fusion Drive",
+                                             "Hyper Fusion Drive", "Quantum Drive",
+                                             "Null Field Drive", "Graviton Drive",
+                                             "Fold Drive", "Singularity Drive"};
+constexpr std::string_view kBeamNames[] = {"Arc Emitter", "Pulse Laser", "Ion Lance",
+                                           "Phased Beam", "Particle Cannon", "Meson Beam",
+                                           "Plasma Lance", "Graviton Beam", "Disruptor",
+                                           "Tachyon Lance"};
+constexpr std::string_view kTorpNames[] = {"Kinetic Dart", "Fission Torpedo", "Photon Torpedo",
+                                           "Fusion Torpedo", "Antimatter Torpedo",
+                                           "Quantum Torpedo", "Void Torpedo", "Nova Torpedo",
+                                           "Graviton Mine", "Omega Torpedo"};
+
+constexpr int kGeneratedHulls = 105;
+
+std::vector<std::uint8_t> encode_hullspec(const hullspec& h) {
+  byte_writer w;
+  w.bytes(h.name);
+  for (std::int16_t v : {h.unknown1, h.unknown2, h.tritium, h.duranium, h.molyibnium, h.fuel,
+                         h.crew, h.engines, h.mass, h.tech_level, h.cargo, h.fighter_bays,
+                         h.torpedo_launchers, h.beams, h.cost}) {
+    w.int16(v);
+  }
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> encode_beamspec(const beamspec& b) {
+  byte_writer w;
+  w.bytes(b.name);
+  for (std::int16_t v : {b.cost, b.tritium, b.duranium, b.molyibnium, b.mass, b.tech_level,
+                         b.damage_life, b.damage_hull}) {
+    w.int16(v);
+  }
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> encode_engspec(const engspec& e) {
+  byte_writer w;
+  w.bytes(e.name);
+  for (std::int16_t v : {e.cost, e.tritium, e.duranium, e.molyibnium, e.tech_level}) w.int16(v);
+  for (std::int32_t v : e.unknown) w.int32(v);
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> encode_torpspec(const torpspec& t) {
+  byte_writer w;
+  w.bytes(t.name);
+  for (std::int16_t v : {t.torp_cost, t.cost, t.tritium, t.duranium, t.molyibnium, t.mass,
+                         t.tech_level, t.damage_life, t.damage_ship}) {
+    w.int16(v);
+  }
+  return std::move(w.bytes());
+}
+
+template <typename T, typename Encode>
+std::vector<std::uint8_t> encode_all(const std::vector<T>& records, Encode encode) {
+  byte_writer w;
+  for (const T& r : records) w.append(encode(r));
+  return std::move(w.bytes());
+}
+
+ship make_ship(random& rng, int number, int player_number, const reference_files& refs,
+               bool full) {
+  ship s{};
+  s.number = i16(number);
+  s.empire = i16(player_number);
+  set_text(&s.code, std::string(1, static_cast<char>('A' + rng.in(0, 25))) + std::to_string(rng.in(10, 99)));
+  s.warp_factor = i16(rng.in(0, 9));
+  s.x_location = i16(rng.in(1000, 3000));
+  s.y_location = i16(rng.in(1000, 3000));
+  s.x_waypoint = i16(s.x_location + rng.in(-80, 80));
+  s.y_waypoint = i16(s.y_location + rng.in(-80, 80));
+  s.ship_type = i16(rng.in(1, kGeneratedHulls));
+  const hullspec& hull = refs.hulls[static_cast<std::size_t>(s.ship_type - 1)];
+  s.engine_type = i16(rng.in(1, static_cast<int>(refs.engines.size())));
+  const bool freighter = !full && hull.beams == 0 && hull.fighter_bays == 0 && hull.torpedo_launchers == 0;
+  if (!freighter) {
+    s.no_beams = i16(full ? std::max<int>(1, hull.beams) : rng.in(0, hull.beams));
+    s.beam_type = i16(rng.in(1, static_cast<int>(refs.beams.size())));
+    s.fighter_bays = full ? hull.fighter_bays : i16(rng.in(0, hull.fighter_bays));
+    s.torp_launchers = i16(full ? std::max<int>(1, hull.torpedo_launchers) : rng.in(0, hull.torpedo_launchers));
+    if (s.torp_launchers > 0) s.torp_type = i16(rng.in(1, static_cast<int>(refs.torps.size())));
+    s.fighters_torps = i16(rng.in(0, 80));
+  }
+  s.mission = i16(rng.in(0, 10));
+  s.damage = i16(full || rng.chance(15) ? rng.in(1, 90) : 0);
+  s.crew = i16(rng.in(5, 900));
+  s.colonists = i16(freighter ? rng.in(0, 600) : 0);
+  set_text(&s.name, std::string(kHullKinds[rng.in(0, 9)]) + " " + std::to_string(number));
+  s.neutronium = i16(rng.in(0, 400));
+  s.tritium = i16(rng.in(0, freighter ? 600 : 60));
+  s.duranium = i16(rng.in(0, freighter ? 600 : 60));
+  s.molyibnium = i16(rng.in(0, freighter ? 600 : 60));
+  s.supplies = i16(rng.in(0, freighter ? 500 : 40));
+  for (auto& b : s.UNKNOWN) b = static_cast<std::uint8_t>(rng.in(0, 255));
+  s.intercept = 0;
+  s.credits = i16(rng.in(0, freighter ? 3000 : 200));
+  return s;
+}
+
+planet make_planet(random& rng, int number, int player_number, bool owned) {
+  planet p{};
+  p.empire = i16(owned ? player_number : 0);
+  p.number = i16(number);
+  set_text(&p.code, std::to_string(rng.in(100, 999)));
+  p.mines = i16(rng.in(0, 350));
+  p.factories = i16(rng.in(0, 300));
+  p.defense = i16(rng.in(0, 200));
+  p.neutronium_mined = rng.in(0, 3000);
+  p.tritium_mined = rng.in(0, 2000);
+  p.duranium_mined = rng.in(0, 2000);
+  p.molyibnium_mined = rng.in(0, 1500);
+  p.colonists = rng.in(10, 90000);
+  p.supplies = rng.in(0, 4000);
+  p.credits = rng.in(0, 25000);
+  p.neutronium_ground = rng.in(0, 8000);
+  p.tritium_ground = rng.in(0, 5000);
+  p.duranium_ground = rng.in(0, 5000);
+  p.molyibnium_ground = rng.in(0, 4000);
+  p.neutronium_density = i16(rng.in(5, 95));
+  p.tritium_density = i16(rng.in(5, 95));
+  p.duranium_density = i16(rng.in(5, 95));
+  p.molyibnium_density = i16(rng.in(5, 95));
+  p.native_tax_rate = i16(rng.in(0, 20));
+  p.colonist_tax_rate = i16(rng.in(0, 15));
+  p.colonist_index = i16(rng.in(-100, 100));
+  p.native_index = i16(rng.in(-100, 100));
+  p.planet_type = i16(rng.in(1, 9));
+  p.natives = rng.chance(40) ? rng.in(1000, 900000) : 0;
+  p.native_government = i16(p.natives > 0 ? rng.in(1, 9) : 0);
+  p.temperature = i16(rng.in(0, 100));
+  p.UNKNOWN = i16(rng.in(0, 3));
+  return p;
+}
+
+starbase make_starbase(random& rng, int number, int player_number, bool full) {
+  starbase s{};
+  s.number = i16(number);
+  s.empire = i16(player_number);
+  s.defense = i16(rng.in(0, 200));
+  s.damage = i16(rng.chance(10) ? rng.in(1, 40) : 0);
+  s.engine_tech = i16(rng.in(1, 10));
+  s.hull_tech = i16(rng.in(1, 10));
+  s.weapon_tech = i16(rng.in(1, 10));
+  s.torpedo_tech = i16(rng.in(1, 10));
+  const int stock = full ? 100 : 30;
+  auto fill = [&](auto& slots) {
+    for (auto& v : slots) v = i16(full || rng.chance(25) ? rng.in(1, stock) : 0);
+  };
+  fill(s.engine);
+  fill(s.hull);
+  fill(s.beam);
+  fill(s.torp_launcher);
+  fill(s.torps);
+  s.fighters = i16(rng.in(0, 60));
+  s.orders = i16(rng.in(0, 6));
+  s.build_hull = i16(rng.chance(30) ? rng.in(1, 20) : 0);
+  return s;
+}
+
+}  // namespace
+
+reference_files generate_reference_files(std::uint64_t seed) {
+  random rng(seed * 7919 + 1);
+  reference_files refs;
+  for (int n = 1; n <= kGeneratedHulls; ++n) {
+    hullspec h{};
+    const int kind = rng.in(0, 9);
+    set_text(&h.name, std::string(kHullKinds[kind]) + " Class " + std::to_string(n));
+    const int tech = rng.in(1, 10);
+    const bool cargo_hull = kind == 6 || kind == 7;
+    h.unknown1 = i16(rng.in(0, 200));
+    h.unknown2 = i16(rng.in(0, 200));
+    h.tritium = i16(rng.in(5, 40) * tech);
+    h.duranium = i16(rng.in(5, 40) * tech);
+    h.molyibnium = i16(rng.in(2, 30) * tech);
+    h.fuel = i16(rng.in(40, 800));
+    h.crew = i16(rng.in(2, 1200));
+    h.engines = i16(rng.in(1, 6));
+    h.mass = i16(rng.in(20, 900));
+    h.tech_level = i16(tech);
+    h.cargo = i16(cargo_hull ? rng.in(200, 2600) : rng.in(0, 300));
+    h.fighter_bays = i16(kind == 5 ? rng.in(2, 12) : 0);
+    h.torpedo_launchers = i16(cargo_hull ? 0 : rng.in(0, 8));
+    h.beams = i16(cargo_hull ? 0 : rng.in(0, 10));
+    h.cost = i16(rng.in(10, 90) * tech);
+    refs.hulls.push_back(h);
+  }
+  for (int n = 1; n <= 9; ++n) {
+    engspec e{};
+    set_text(&e.name, kEngineNames[n - 1]);
+    e.cost = i16(n * n * 7 + rng.in(0, 9));
+    e.tritium = i16(n * 2 + rng.in(0, 5));
+    e.duranium = i16(n * 3 + rng.in(0, 5));
+    e.molyibnium = i16(n * 4 + rng.in(0, 5));
+    e.tech_level = i16(n + 1 > 10 ? 10 : n + 1);
+    for (std::size_t w = 0; w < e.unknown.size(); ++w) {
+      e.unknown[w] = static_cast<std::int32_t>((w + 1) * (w + 1) * 100 * static_cast<std::size_t>(12 - n));
+    }
+    refs.engines.push_back(e);
+  }
+  for (int n = 1; n <= 10; ++n) {
+    beamspec b{};
+    set_text(&b.name, kBeamNames[n - 1]);
+    b.cost = i16(n * 8 + rng.in(0, 9));
+    b.tritium = i16(n + rng.in(0, 3));
+    b.duranium = i16(n * 2 + rng.in(0, 3));
+    b.molyibnium = i16(n + rng.in(0, 6));
+    b.mass = i16(1 + n / 2);
+    b.tech_level = i16(n);
+    b.damage_life = i16(n * 4);
+    b.damage_hull = i16(n * 5);
+    refs.beams.push_back(b);
+  }
+  for (int n = 1; n <= 10; ++n) {
+    torpspec t{};
+    set_text(&t.name, kTorpNames[n - 1]);
+    t.torp_cost = i16(n * 4 + rng.in(0, 5));
+    t.cost = i16(n * 12 + rng.in(0, 9));
+    t.tritium = i16(n + rng.in(0, 3));
+    t.duranium = i16(n * 2 + rng.in(0, 3));
+    t.molyibnium = i16(n * 2 + rng.in(0, 6));
+    t.mass = i16(2 + n / 3);
+    t.tech_level = i16(n);
+    t.damage_life = i16(n * 6);
+    t.damage_ship = i16(n * 8);
+    refs.torps.push_back(t);
+  }
+  for (std::size_t i = 0; i < kRaces; ++i) {
+    set_text(&refs.races[i].name, kRaceNames[i]);
+    set_text(&refs.races_msg[i].name, kRaceShort[i]);
+    set_text(&refs.races_score[i].name, kRaceAdjective[i]);
+  }
+  return refs;
+}
+
+player_game generate_player(std::uint64_t seed, int player_number, game_size size,
+                            const reference_files& refs) {
+  random rng(seed * 1000003 + static_cast<std::uint64_t>(player_number));
+  const bool large = size == game_size::large;
+  player_game g;
+  g.player_number = i16(player_number);
+  const int ships = large ? 32767 : rng.in(12, 70);
+  const int planets = large ? 32767 : rng.in(8, 45);
+  const int starbases = large ? 32767 : rng.in(1, 9);
+  for (int n = 1; n <= ships; ++n) g.ships.push_back(make_ship(rng, n, player_number, refs, large));
+  const int sightings = large ? 500 : rng.in(0, 30);
+  for (int n = 0; n < sightings; ++n) {
+    sighting s{};
+    for (auto& b : s.UNKNOWN) b = static_cast<std::uint8_t>(rng.in(0, 255));
+    set_text(&s.name, std::string(kHullKinds[rng.in(0, 9)]) + " " + std::to_string(rng.in(1, 500)));
+    g.sightings.push_back(s);
+  }
+  for (int n = 1; n <= planets; ++n) {
+    g.planets.push_back(make_planet(rng, n, player_number, large || !rng.chance(10)));
+  }
+  for (int n = 1; n <= starbases; ++n) g.starbases.push_back(make_starbase(rng, n, player_number, large));
+  const int messages = rng.in(0, 6);
+  for (int n = 0; n < messages; ++n) {
+    g.messages.push_back("Turn report " + std::to_string(n + 1) + ": sector " +
+                         std::to_string(rng.in(1, 99)) + " quiet.");
+  }
+  for (auto& b : g.block) b = static_cast<std::uint8_t>(rng.in(0, 255));
+  // Every player of one game shares the day and the date.
+  random game_rng(seed);
+  const int day = game_rng.in(20, 80);
+  const int month = game_rng.in(1, 12);
+  const int dom = game_rng.in(1, 28);
+  char date[11];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", month % 100, dom % 100, 2026 + day / 40);
+  std::memcpy(g.date.data(), date, 10);
+  char time[9];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", game_rng.in(0, 23) % 100,
+                game_rng.in(0, 59) % 100, game_rng.in(0, 59) % 100);
+  std::memcpy(g.time.data(), time, 8);
+  g.game_day = i16(day);
+  for (auto& s : g.host_standings) {
+    s = {i16(rng.in(0, 60)), i16(rng.in(0, 80)), i16(rng.in(0, 40)), i16(rng.in(0, 9))};
+  }
+  return g;
+}
+
+component_tables as_tables(const reference_files& refs) {
+  component_tables t;
+  std::copy_n(refs.hulls.begin(), std::min(refs.hulls.size(), t.my_hull.size()), t.my_hull.begin());
+  std::copy_n(refs.beams.begin(), std::min(refs.beams.size(), t.my_beam.size()), t.my_beam.begin());
+  std::copy_n(refs.engines.begin(), std::min(refs.engines.size(), t.my_engine.size()), t.my_engine.begin());
+  std::copy_n(refs.torps.begin(), std::min(refs.torps.size(), t.my_torp.size()), t.my_torp.begin());
+  return t;
+}
+
+std::vector<std::uint8_t> encode_hullspec_file(const reference_files& refs) {
+  return encode_all(refs.hulls, encode_hullspec);
+}
+std::vector<std::uint8_t> encode_beamspec_file(const reference_files& refs) {
+  return encode_all(refs.beams, encode_beamspec);
+}
+std::vector<std::uint8_t> encode_engspec_file(const reference_files& refs) {
+  return encode_all(refs.engines, encode_engspec);
+}
+std::vector<std::uint8_t> encode_torpspec_file(const reference_files& refs) {
+  return encode_all(refs.torps, encode_torpspec);
+}
+
+std::vector<std::uint8_t> encode_race_file(const reference_files& refs) {
+  byte_writer w;
+  for (const auto& r : refs.races) w.bytes(r.name);
+  for (const auto& r : refs.races_msg) w.bytes(r.name);
+  for (const auto& r : refs.races_score) w.bytes(r.name);
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> encode_ship(const ship& s) {
+  byte_writer w;
+  w.int16(s.number);
+  w.int16(s.empire);
+  w.bytes(s.code);
+  for (std::int16_t v : {s.warp_factor, s.x_waypoint, s.y_waypoint, s.x_location, s.y_location,
+                         s.engine_type, s.ship_type, s.beam_type, s.no_beams, s.fighter_bays,
+                         s.torp_type, s.fighters_torps, s.torp_launchers, s.mission, s.enemy,
+                         s.towing_ship, s.damage, s.crew, s.colonists}) {
+    w.int16(v);
+  }
+  w.bytes(s.name);
+  for (std::int16_t v : {s.neutronium, s.tritium, s.duranium, s.molyibnium, s.supplies}) w.int16(v);
+  w.bytes(s.UNKNOWN);
+  w.int16(s.intercept);
+  w.int16(s.credits);
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> encode_planet(const planet& p) {
+  byte_writer w;
+  w.int16(p.empire);
+  w.int16(p.number);
+  w.bytes(p.code);
+  for (std::int16_t v : {p.mines, p.factories, p.defense}) w.int16(v);
+  for (std::int32_t v : {p.neutronium_mined, p.tritium_mined, p.duranium_mined,
+                         p.molyibnium_mined, p.colonists, p.supplies, p.credits,
+                         p.neutronium_ground, p.tritium_ground, p.duranium_ground,
+                         p.molyibnium_ground}) {
+    w.int32(v);
+  }
+  for (std::int16_t v : {p.neutronium_density, p.tritium_density, p.duranium_density,
+                         p.molyibnium_density, p.native_tax_rate, p.colonist_tax_rate,
+                         p.colonist_index, p.native_index, p.planet_type}) {
+    w.int16(v);
+  }
+  w.int32(p.natives);
+  for (std::int16_t v : {p.native_government, p.temperature, p.UNKNOWN}) w.int16(v);
+  return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> encode_starbase(const starbase& s) {
+  byte_writer w;
+  for (std::int16_t v : {s.number, s.empire, s.defense, s.damage, s.engine_tech, s.hull_tech,
+                         s.weapon_tech, s.torpedo_tech}) {
+    w.int16(v);
+  }
+  w.int16s(s.engine);
+  w.int16s(s.hull);
+  w.int16s(s.beam);
+  w.int16s(s.torp_launcher);
+  w.int16s(s.torps);
+  for (std::int16_t v : {s.fighters, s.unknown1, s.unknown2, s.orders, s.build_hull,
+                         s.build_engine, s.build_beam, s.build_no_beam, s.build_torp,
+                         s.build_no_torp, s.unknown3}) {
+    w.int16(v);
+  }
+  return std::move(w.bytes());
+}
+
+result_layout layout_of(const player_game& g) {
+  result_layout l;
+  std::size_t at = kHeaderSize;
+  auto place = [&](std::size_t k, std::size_t bytes) {
+    l.offset[k] = at;
+    at += bytes;
+  };
+  place(kShipsSection, kCountSize + g.ships.size() * kShipSize);
+  place(kSightingsSection, kCountSize + g.sightings.size() * kSightingSize);
+  place(kPlanetsSection, kCountSize + g.planets.size() * kPlanetSize);
+  place(kStarbasesSection, kCountSize + g.starbases.size() * kStarbaseSize);
+  std::size_t texts = 0;
+  for (const auto& m : g.messages) texts += m.size();
+  place(kMessagesSection, kCountSize + g.messages.size() * kMessageSize + 1 + texts);
+  place(kBlockSection, kBlockSize);
+  place(kScoreSection, kScoreSectionSize);
+  l.offset[7] = at;
+  l.size = at;
+  return l;
+}
+
+std::vector<std::uint8_t> encode_result_file(const player_game& g) {
+  const result_layout l = layout_of(g);
+  byte_writer w;
+  w.bytes().reserve(l.size);
+  for (std::size_t off : l.offset) w.int32(static_cast<std::int32_t>(off + 1));
+  w.int16(i16(static_cast<int>(g.ships.size())));
+  for (const auto& s : g.ships) w.append(encode_ship(s));
+  w.int16(i16(static_cast<int>(g.sightings.size())));
+  for (const auto& s : g.sightings) {
+    w.bytes(s.UNKNOWN);
+    w.bytes(s.name);
+  }
+  w.int16(i16(static_cast<int>(g.planets.size())));
+  for (const auto& p : g.planets) w.append(encode_planet(p));
+  w.int16(i16(static_cast<int>(g.starbases.size())));
+  for (const auto& s : g.starbases) w.append(encode_starbase(s));
+  w.int16(i16(static_cast<int>(g.messages.size())));
+  std::int32_t text_offset = 0;
+  for (const auto& m : g.messages) {
+    w.int32(text_offset);
+    w.int16(i16(static_cast<int>(m.size())));
+    text_offset += static_cast<std::int32_t>(m.size());
+  }
+  w.bytes().push_back(0);
+  for (const auto& m : g.messages) w.bytes().insert(w.bytes().end(), m.begin(), m.end());
+  w.bytes(g.block);
+  w.bytes(g.date);
+  w.bytes(g.time);
+  for (const auto& s : g.host_standings) {
+    for (std::int16_t v : {s.planets, s.capital_ships, s.freighters, s.starbases}) w.int16(v);
+  }
+  w.int16(g.player_number);
+  for (int i = 0; i < 16; ++i) w.int16(i16(i * 3));
+  w.int16(g.game_day);
+  w.int16(0);
+  return std::move(w.bytes());
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* err) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    *err = "cannot create " + path;
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) {
+    *err = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool write_game(std::uint64_t seed, game_size size, const std::string& dir,
+                const std::string& results_dir, std::string* err) {
+  mkdir(dir.c_str(), 0777);
+  const std::string results = dir + "/" + results_dir;
+  mkdir(results.c_str(), 0777);
+  const reference_files refs = generate_reference_files(seed);
+  if (!write_file(dir + "/hullspec.dat", encode_hullspec_file(refs), err) ||
+      !write_file(dir + "/beamspec.dat", encode_beamspec_file(refs), err) ||
+      !write_file(dir + "/engspec.dat", encode_engspec_file(refs), err) ||
+      !write_file(dir + "/torpspec.dat", encode_torpspec_file(refs), err) ||
+      !write_file(dir + "/race.nm", encode_race_file(refs), err)) {
+    return false;
+  }
+  for (int n = 1; n <= static_cast<int>(kRaces); ++n) {
+    const player_game g = generate_player(seed, n, size, refs);
+    if (!write_file(results + "/player" + std::to_string(n) + ".rst", encode_result_file(g), err)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace gamegen

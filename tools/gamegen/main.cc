@@ -1,0 +1,55 @@
+// gamegen: writes a synthetic game.
+//
+//   gamegen [--seed N] [--size demo|large] [--results SUBDIR] DIR
+//
+// The component files and race.nm go into DIR, player1.rst to player11.rst
+// into DIR/SUBDIR (default "game"; "." puts them beside the others).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gamegen/game_generator.h"
+
+namespace {
+
+int usage() {
+  std::fputs("usage: gamegen [--seed N] [--size demo|large] [--results SUBDIR] DIR\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t seed = 1;
+  gamegen::game_size size = gamegen::game_size::demo;
+  std::string results = "game";
+  std::string dir;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--seed" && i + 1 < argc) {
+      seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--size" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (value == "demo") {
+        size = gamegen::game_size::demo;
+      } else if (value == "large") {
+        size = gamegen::game_size::large;
+      } else {
+        return usage();
+      }
+    } else if (arg == "--results" && i + 1 < argc) {
+      results = argv[++i];
+    } else if (!arg.empty() && arg[0] != '-' && dir.empty()) {
+      dir = arg;
+    } else {
+      return usage();
+    }
+  }
+  if (dir.empty()) return usage();
+  std::string err;
+  if (!gamegen::write_game(seed, size, dir, results, &err)) {
+    std::fprintf(stderr, "gamegen: %s\n", err.c_str());
+    return 1;
+  }
+  return 0;
+}
