@@ -1,1 +1,73 @@
+#include "driver/paths.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "test_util.h"
+
+namespace plexrank {
+namespace {
+
+using testing::temp_dir;
+using testing::write_bytes;
+
+TEST(PathsTest, DirectoryPrefix) {
+  struct {
+    const char* cwd;
+    const char* argument;
+    const char* prefix;
+  } cases[] = {
+      {"/games", "GAME1", "/games/GAME1/"},
+      {"/games", "GAME1/", "/games/GAME1/"},
+      {"/games", "GAME1//", "/games/GAME1/"},
+      {"/games/", "GAME1", "/games/GAME1/"},
+      {"/", "GAME1", "/GAME1/"},
+      {"/games", "league/GAME1", "/games/league/GAME1/"},
+      {"/games", "/srv/GAME1", "/srv/GAME1/"},
+      {"/games", "/srv/GAME1/", "/srv/GAME1/"},
+      {"/games", "/", "/"},
+      {"/games", "caf\xC3\xA9", "/games/caf\xC3\xA9/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(directory_prefix(c.cwd, c.argument), c.prefix) << c.argument;
+}
+
+std::string contents(std::FILE* f) {
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+  std::fclose(f);
+  return s;
+}
+
+TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
+  temp_dir dir;
+  const std::string prefix = dir.path() + "/";
+  write_bytes(dir / "PLAYER1.RST", {'u'});
+  write_bytes(dir / "player2.rst", {'l'});
+  write_bytes(dir / "Player2.rst", {'m'});
+  write_bytes(dir / "PLAYER3.RST", {'a'});
+  write_bytes(dir / "player3.RST", {'b'});
+  mkdir((dir / "player4.rst").c_str(), 0755);
+  write_bytes(dir / "PLAYER4.RST", {'c'});
+  mkdir((dir / "PLAYER5.RST").c_str(), 0755);
+
+  std::FILE* f = open_input(prefix, "player1.rst");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents(f), "u");
+  f = open_input(prefix, "player2.rst");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents(f), "l");
+  EXPECT_EQ(open_input(prefix, "player3.rst"), nullptr) << "two matches ignoring case";
+  EXPECT_EQ(open_input(prefix, "player4.rst"), nullptr) << "the exact name is a directory";
+  EXPECT_EQ(open_input(prefix, "player5.rst"), nullptr) << "the match is a directory";
+  EXPECT_EQ(open_input(prefix, "player6.rst"), nullptr);
+  EXPECT_EQ(open_input(dir / "missing/", "player1.rst"), nullptr);
+}
+
+TEST(PathsTest, AFifoIsNotOpenedAndDoesNotBlock) {
+  temp_dir dir;
+  ASSERT_EQ(mkfifo((dir / "race.nm").c_str(), 0600), 0);
+  EXPECT_EQ(open_input(dir.path() + "/", "race.nm"), nullptr);
+}
+
+}  // namespace
+}  // namespace plexrank

@@ -1,1 +1,262 @@
+// End-to-end runs of the built program in temporary directories.
+#include "driver/run.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "gamegen/game_generator.h"
+#include "test_util.h"
+
+namespace plexrank {
+namespace {
+
+using testing::exists;
+using testing::list_dir;
+using testing::read_text;
+using testing::run_plexrank;
+using testing::temp_dir;
+using testing::write_bytes;
+
+const char kTitle[] = "\nPlexrank v1.2\n\n";
+
+// The reference tables of the worked examples, as files, and race names
+// "Race 1" to "Race 11".
+gamegen::reference_files example_references() {
+  gamegen::reference_files r;
+  hullspec h{};
+  h.cost = 120, h.tritium = 10, h.duranium = 30, h.molyibnium = 20, h.engines = 2;
+  engspec e{};
+  e.cost = 30, e.tritium = 3, e.duranium = 7, e.molyibnium = 11;
+  beamspec b{};
+  b.cost = 12, b.tritium = 1, b.duranium = 4, b.molyibnium = 2;
+  torpspec t{};
+  t.torp_cost = 5, t.cost = 8, t.tritium = 1, t.duranium = 2, t.molyibnium = 4;
+  r.hulls = {h};
+  r.engines = {e};
+  r.beams = {b};
+  r.torps = {t};
+  for (std::size_t i = 0; i < kRaces; ++i) {
+    const std::string name = "Race " + std::to_string(i + 1);
+    std::memcpy(r.races[i].name.data(), name.data(), name.size());
+  }
+  return r;
+}
+
+void write_references(const std::string& dir, const gamegen::reference_files& r) {
+  write_bytes(dir + "/hullspec.dat", gamegen::encode_hullspec_file(r));
+  write_bytes(dir + "/beamspec.dat", gamegen::encode_beamspec_file(r));
+  write_bytes(dir + "/engspec.dat", gamegen::encode_engspec_file(r));
+  write_bytes(dir + "/torpspec.dat", gamegen::encode_torpspec_file(r));
+  write_bytes(dir + "/race.nm", gamegen::encode_race_file(r));
+}
+
+// Player 1 of the hand-made game holds the worked examples' ship, planet
+// and starbase:
+//   ship      3.558452025                        -> ship_score 3, 1 capital ship
+//   planet    13.0993156 (90 of 120 mines count)  -> planet_score 13, 1 planet
+//   starbase  11.3714257 + 22.828571 = 34.1999967 -> starbase_score 34, 1 base
+// for a total of 3 + 13 + 34 = 50. Player 2 has two freighters of
+// 1.6542856 + 0.6 each (hull and engines, 400 credits): 4.5085712, so 4.
+gamegen::player_game example_player(int number) {
+  gamegen::player_game g;
+  g.player_number = static_cast<std::int16_t>(number);
+  g.game_day = static_cast<std::int16_t>(40 + number);
+  std::memcpy(g.date.data(), "12-22-2026", 10);
+  if (number == 1) {
+    ship s{};
+    s.ship_type = s.engine_type = s.beam_type = s.torp_type = 1;
+    s.no_beams = 3, s.torp_launchers = 2, s.fighters_torps = 20;
+    s.neutronium = 100, s.tritium = 50, s.duranium = 40, s.molyibnium = 30, s.supplies = 60;
+    s.credits = 500;
+    g.ships = {s};
+    planet p{};
+    p.empire = 1, p.mines = 120, p.factories = 100, p.defense = 50;
+    p.neutronium_mined = 400, p.tritium_mined = 300, p.duranium_mined = 200;
+    p.molyibnium_mined = 100, p.supplies = 250, p.credits = 1000;
+    p.neutronium_ground = 8, p.neutronium_density = 40, p.tritium_ground = 5;
+    p.tritium_density = 10, p.duranium_ground = 60, p.duranium_density = 75;
+    p.molyibnium_ground = 9, p.molyibnium_density = 12;
+    g.planets = {p};
+    starbase b{};
+    b.defense = 100, b.fighters = 20, b.engine_tech = 5, b.hull_tech = 1, b.weapon_tech = 3;
+    b.torpedo_tech = 1;
+    g.starbases = {b};
+  } else if (number == 2) {
+    ship s{};
+    s.ship_type = s.engine_type = 1;
+    s.credits = 400;
+    g.ships = {s, s};
+  }
+  return g;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mkdir((dir_ / "game").c_str(), 0755); }
+
+  void write_example_game() {
+    write_references(dir_.path(), example_references());
+    for (int n = 1; n <= 11; ++n) write_result(n, gamegen::encode_result_file(example_player(n)));
+  }
+  void write_result(int n, const testing::bytes& b) {
+    write_bytes(dir_ / ("game/player" + std::to_string(n) + ".rst"), b);
+  }
+  std::string bulletin() const { return read_text(dir_ / "game/plexrank.blt"); }
+
+  temp_dir dir_;
+};
+
+std::string row(int rank, const std::string& name, int total, int bases, int planets, int capital,
+                int freighters) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%2d  %-29.29s %6d  %6d  %6d  %6d  %6d\r\n", rank, name.c_str(),
+                total, bases, planets, capital, freighters);
+  return buf;
+}
+
+TEST_F(RunTest, HandMadeGameBulletinIsPinnedByteForByte) {
+  write_example_game();
+  const auto r = run_plexrank(dir_.path(), {"game"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err, "");
+  std::string want =
+      "\r\n                               DAY 51  (12-22-2026)\r\n\r\n\r\n"
+      "                                             STAR           CAPITAL  CARGO\r\n"
+      "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n\r\n";
+  want += row(1, "Race 1", 50, 1, 1, 1, 0);
+  want += row(2, "Race 2", 4, 0, 0, 0, 2);
+  for (int rank = 3; rank <= 11; ++rank) want += row(rank, "Race " + std::to_string(rank), 0, 0, 0, 0, 0);
+  want += "\r\n                                               1       1       1       2\r\n";
+  EXPECT_EQ(bulletin(), want);
+  EXPECT_EQ(list_dir(dir_ / "game").size(), 12u) << "no temporary file left";
+}
+
+TEST_F(RunTest, WithoutAnArgumentEverythingIsInTheCurrentDirectory) {
+  write_example_game();
+  for (int n = 1; n <= 11; ++n) {
+    const std::string name = "player" + std::to_string(n) + ".rst";
+    std::rename((dir_ / ("game/" + name)).c_str(), (dir_ / name).c_str());
+  }
+  const auto r = run_plexrank(dir_.path(), {});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_NE(read_text(dir_ / "plexrank.blt").find(row(1, "Race 1", 50, 1, 1, 1, 0)), std::string::npos);
+}
+
+TEST_F(RunTest, UpperCaseFileNamesAreFound) {
+  write_example_game();
+  for (const std::string& name : list_dir(dir_.path())) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::rename((dir_ / name).c_str(), (dir_ / upper).c_str());
+  }
+  for (const std::string& name : list_dir(dir_ / "GAME")) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::rename((dir_ / ("GAME/" + name)).c_str(), (dir_ / ("GAME/" + upper)).c_str());
+  }
+  const auto r = run_plexrank(dir_.path(), {"GAME"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_NE(read_text(dir_ / "GAME/plexrank.blt").find(row(1, "Race 1", 50, 1, 1, 1, 0)),
+            std::string::npos);
+}
+
+TEST_F(RunTest, MissingReferenceFilesAreAllReportedAndTheOldBulletinStays) {
+  write_example_game();
+  write_bytes(dir_ / "game/plexrank.blt", {'o', 'l', 'd'});
+  std::remove((dir_ / "hullspec.dat").c_str());
+  std::remove((dir_ / "torpspec.dat").c_str());
+  const auto r = run_plexrank(dir_.path(), {"game"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, std::string(kTitle) +
+                       "\nERROR: can't open the hull data file hullspec.dat\n"
+                       "\nERROR: can't open the torpedo data file torpspec.dat\n");
+  EXPECT_EQ(bulletin(), "old");
+}
+
+TEST_F(RunTest, NoResultFileGivesElevenMessagesAndAnEmptyBulletin) {
+  write_references(dir_.path(), example_references());
+  const auto r = run_plexrank(dir_.path(), {"game"});
+  EXPECT_EQ(r.exit_code, 0);
+  std::string want = kTitle;
+  for (int n = 1; n <= 11; ++n) {
+    want += "ERROR: Cannot open the result file " + dir_.path() + "/game/player" + std::to_string(n) + ".rst\n";
+  }
+  EXPECT_EQ(r.out, want);
+  EXPECT_NE(bulletin().find("DAY 0  ((null)    )\r\n"), std::string::npos);
+  EXPECT_NE(bulletin().find(row(11, "Race 11", 0, 0, 0, 0, 0)), std::string::npos);
+}
+
+TEST_F(RunTest, DayAndDateComeFromTheLastFileThatHoldsThem) {
+  write_example_game();
+  // Player 11 is missing and player 10's file ends before its score section.
+  std::remove((dir_ / "game/player11.rst").c_str());
+  testing::bytes b = gamegen::encode_result_file(example_player(10));
+  b.resize(b.size() - 144);
+  write_result(10, b);
+  const auto r = run_plexrank(dir_.path(), {"game"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(bulletin().find("DAY 49  (12-22-2026)"), std::string::npos);
+  EXPECT_EQ(r.err, "plexrank: warning: " + dir_.path() +
+                       "/game/player10.rst: score section: it starts at or past the end of the file\n");
+}
+
+TEST_F(RunTest, DamagedSectionsAreReportedAndTheRunGoesOn) {
+  write_example_game();
+  testing::bytes b = gamegen::encode_result_file(example_player(1));
+  testing::put32(&b, 0, 0);                       // ships at position -1
+  testing::put16(&b, 32 + 2 + 107 + 2, -4);       // after the ship: sightings, then planets
+  write_result(1, b);
+  const auto r = run_plexrank(dir_.path(), {"game"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, std::string(kTitle) + "error\n");
+  const std::string file = dir_.path() + "/game/player1.rst";
+  EXPECT_EQ(r.err, "plexrank: warning: " + file + ": ships section: its position lies before the start of the file\n"
+                   "plexrank: warning: " + file + ": planets section: its record count is negative\n");
+  // The starbase alone is left for player 1.
+  EXPECT_NE(bulletin().find(row(1, "Race 1", 34, 1, 0, 0, 0)), std::string::npos);
+}
+
+TEST_F(RunTest, MissingGameDirectoryCannotTakeTheBulletin) {
+  write_references(dir_.path(), example_references());
+  const auto r = run_plexrank(dir_.path(), {"nosuchgame"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("ERROR: Cannot create the file " + dir_.path() + "/nosuchgame/plexrank.blt\n"),
+            std::string::npos);
+}
+
+TEST_F(RunTest, BulletinThatCannotBeWrittenLeavesTheOldOneAndNoTemporary) {
+  write_example_game();
+  const testing::bytes old(3000, 'o');  // larger than the limit below
+  write_bytes(dir_ / "game/plexrank.blt", old);
+  const auto r = run_plexrank(dir_.path(), {"game"}, 1000);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot write the file " + dir_.path() +
+                       "/game/plexrank.blt\n");
+  EXPECT_EQ(testing::read_bytes(dir_ / "game/plexrank.blt"), old);
+  EXPECT_EQ(list_dir(dir_ / "game").size(), 12u);
+}
+
+TEST_F(RunTest, EmptyGameDirectoryArgumentIsAUsageError) {
+  write_example_game();
+  const auto r = run_plexrank(dir_.path(), {""});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("empty"), std::string::npos);
+}
+
+TEST_F(RunTest, LaterArgumentsChangeNothing) {
+  write_example_game();
+  EXPECT_EQ(run_plexrank(dir_.path(), {"game", "other", "more"}).exit_code, 0);
+  const std::string first = bulletin();
+  EXPECT_EQ(run_plexrank(dir_.path(), {"game"}).exit_code, 0);
+  EXPECT_EQ(bulletin(), first);
+}
+
+}  // namespace
+}  // namespace plexrank

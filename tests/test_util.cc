@@ -1,0 +1,125 @@
+#include "test_util.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "gamegen/game_generator.h"
+
+namespace plexrank::testing {
+
+memory_file::memory_file(bytes data) : data_(std::move(data)) {
+  // fmemopen rejects a zero-size buffer; an empty file is a stream at EOF.
+  if (data_.empty()) {
+    f_ = std::tmpfile();
+  } else {
+    f_ = fmemopen(data_.data(), data_.size(), "rb");
+  }
+  if (f_ == nullptr) throw std::runtime_error("cannot open a memory stream");
+}
+
+memory_file::~memory_file() { std::fclose(f_); }
+
+temp_dir::temp_dir() {
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/plexrank-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+void write_bytes(const std::string& path, const bytes& data) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+bytes read_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const std::string& path) {
+  const bytes b = read_bytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::vector<std::string> list_dir(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(path)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
+                        long file_size_limit) {
+  temp_dir capture;
+  const std::string out_path = capture / "out", err_path = capture / "err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (file_size_limit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv;
+    std::string program = PLEXRANK_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run_result r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = read_text(out_path);
+  r.err = read_text(err_path);
+  return r;
+}
+
+bytes result_file_of(const std::vector<ship>& ships, const std::vector<planet>& planets,
+                     const std::vector<starbase>& starbases) {
+  gamegen::player_game g;
+  g.ships = ships;
+  g.planets = planets;
+  g.starbases = starbases;
+  return gamegen::encode_result_file(g);
+}
+
+void put16(bytes* b, std::size_t offset, std::int16_t v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  (*b)[offset] = static_cast<std::uint8_t>(u & 0xFF);
+  (*b)[offset + 1] = static_cast<std::uint8_t>(u >> 8);
+}
+
+void put32(bytes* b, std::size_t offset, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) (*b)[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+}  // namespace plexrank::testing

@@ -1,0 +1,71 @@
+// Fixtures shared by the tests: in-memory streams, temporary directories,
+// and running the built program as a child process.
+#ifndef PLEXRANK_TESTS_TEST_UTIL_H_
+#define PLEXRANK_TESTS_TEST_UTIL_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gamedata/records.h"
+
+namespace plexrank::testing {
+
+using bytes = std::vector<std::uint8_t>;
+
+// A read-only stdio stream over a copy of `data`.
+class memory_file {
+ public:
+  explicit memory_file(bytes data);
+  ~memory_file();
+  memory_file(const memory_file&) = delete;
+  memory_file& operator=(const memory_file&) = delete;
+  std::FILE* get() const { return f_; }
+
+ private:
+  bytes data_;
+  std::FILE* f_ = nullptr;
+};
+
+// A fresh directory, removed with everything in it at the end of the test.
+class temp_dir {
+ public:
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void write_bytes(const std::string& path, const bytes& data);
+bytes read_bytes(const std::string& path);
+std::string read_text(const std::string& path);
+bool exists(const std::string& path);
+std::vector<std::string> list_dir(const std::string& path);
+
+struct run_result {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+// Runs the built plexrank in `cwd` with `args`. A nonzero `file_size_limit`
+// caps the size of files it may write (SIGXFSZ ignored, so writes fail).
+run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
+                        long file_size_limit = 0);
+
+// A well-formed result file holding these sections (and empty others).
+bytes result_file_of(const std::vector<ship>& ships, const std::vector<planet>& planets,
+                     const std::vector<starbase>& starbases);
+
+// Little-endian builders for hand-made records.
+void put16(bytes* b, std::size_t offset, std::int16_t v);
+void put32(bytes* b, std::size_t offset, std::int32_t v);
+
+}  // namespace plexrank::testing
+
+#endif  // PLEXRANK_TESTS_TEST_UTIL_H_
