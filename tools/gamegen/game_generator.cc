@@ -353,10 +353,10 @@ player_game generate_player(std::uint64_t seed, int player_number, game_size siz
   const int day = game_rng.in(20, 80);
   const int month = game_rng.in(1, 12);
   const int dom = game_rng.in(1, 28);
-  char date[11];
+  char date[32];
   std::snprintf(date, sizeof date, "%02d-%02d-%04d", month % 100, dom % 100, 2026 + day / 40);
   std::memcpy(g.date.data(), date, 10);
-  char time[9];
+  char time[32];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", game_rng.in(0, 23) % 100,
                 game_rng.in(0, 59) % 100, game_rng.in(0, 59) % 100);
   std::memcpy(g.time.data(), time, 8);
