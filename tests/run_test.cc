@@ -242,6 +242,48 @@ TEST_F(RunTest, BulletinThatCannotBeWrittenLeavesTheOldOneAndNoTemporary) {
   EXPECT_EQ(list_dir(dir_ / "game").size(), 12u);
 }
 
+TEST_F(RunTest, DirectoryAtTheBulletinPathCannotBeCreated) {
+  write_example_game();
+  mkdir((dir_ / "game/plexrank.blt").c_str(), 0755);
+  const auto r = run_plexrank(dir_.path(), {"game"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot create the file " + dir_.path() +
+                       "/game/plexrank.blt\n");
+  EXPECT_EQ(list_dir(dir_ / "game").size(), 12u) << "no temporary file left";
+}
+
+TEST_F(RunTest, BadGameDirectoryArguments) {
+  write_example_game();
+  write_bytes(dir_ / "afile", {'x'});
+  const std::string long_name(5000, 'L');
+  struct {
+    std::string argument;
+    int exit_code;
+  } cases[] = {
+      {"afile", 1},      // a file, not a directory: no result files, no bulletin
+      {long_name, 1},    // longer than any path the system takes
+      {"../" + std::string(dir_.path().substr(dir_.path().rfind('/') + 1)) + "/game", 0},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_plexrank(dir_.path(), {c.argument});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.argument.substr(0, 40);
+    if (c.exit_code == 1) {
+      EXPECT_NE(r.out.find("ERROR: Cannot open the result file "), std::string::npos);
+      EXPECT_NE(r.out.find("ERROR: Cannot create the file "), std::string::npos);
+    }
+  }
+}
+
+TEST_F(RunTest, NonAsciiDirectoryNamesAreUsedAsTheyAre) {
+  write_example_game();
+  const std::string name = "caf\xC3\xA9 \xFF";
+  std::rename((dir_ / "game").c_str(), (dir_ / name).c_str());
+  const auto r = run_plexrank(dir_.path(), {name});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_TRUE(exists(dir_ / (name + "/plexrank.blt")));
+}
+
 TEST_F(RunTest, EmptyGameDirectoryArgumentIsAUsageError) {
   write_example_game();
   const auto r = run_plexrank(dir_.path(), {""});
@@ -256,6 +298,38 @@ TEST_F(RunTest, LaterArgumentsChangeNothing) {
   const std::string first = bulletin();
   EXPECT_EQ(run_plexrank(dir_.path(), {"game"}).exit_code, 0);
   EXPECT_EQ(bulletin(), first);
+}
+
+TEST_F(RunTest, GeneratedDemoGameBulletinIsPinned) {
+  // The demo game of the README (seed 1). Any change to the generator, the
+  // valuation or the layout shows here first.
+  std::string err;
+  ASSERT_TRUE(gamegen::write_game(1, gamegen::game_size::demo, dir_.path(), "game", &err)) << err;
+  const auto r = run_plexrank(dir_.path(), {"game"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(bulletin(),
+      "\r\n"
+      "                               DAY 46  (08-23-2027)\r\n"
+      "\r\n"
+      "\r\n"
+      "                                             STAR           CAPITAL  CARGO\r\n"
+      "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n"
+      "\r\n"
+      " 1  United Republics of Morrow De   4338       4      31      44      11\r\n"
+      " 2  Sable Drift Syndicate           4277       6      34      22       1\r\n"
+      " 3  The Amber Collective            4207       4      28      48      21\r\n"
+      " 4  Zhaal Swarm                     4170       4      37      25      12\r\n"
+      " 5  Children of the Ninth Star      3084       2      21      53       6\r\n"
+      " 6  Kethri Clans                    2642       8      14      26       7\r\n"
+      " 7  Free Worlds of Halcyon          2616       7      12      40      13\r\n"
+      " 8  The Quorl Hegemony              2594       4       9      47      17\r\n"
+      " 9  Orsic Mining Combine            2334       3      15      40       4\r\n"
+      "10  The Veltrane Concord            2305       5      14      21       9\r\n"
+      "11  Imperial Tessaran Navy          2230       5       8      41       8\r\n"
+      "\r\n"
+      "                                              52     223     407     109\r\n");
 }
 
 }  // namespace

@@ -15,16 +15,12 @@
 #include <stdexcept>
 
 #include "gamegen/game_generator.h"
+#include "gamegen/memory_game.h"
 
 namespace plexrank::testing {
 
 memory_file::memory_file(bytes data) : data_(std::move(data)) {
-  // fmemopen rejects a zero-size buffer; an empty file is a stream at EOF.
-  if (data_.empty()) {
-    f_ = std::tmpfile();
-  } else {
-    f_ = fmemopen(data_.data(), data_.size(), "rb");
-  }
+  f_ = gamegen::open_memory(data_);
   if (f_ == nullptr) throw std::runtime_error("cannot open a memory stream");
 }
 

@@ -1,6 +1,5 @@
 #include "driver/process.h"
 
-#include "driver/paths.h"
 #include "valuation/planet.h"
 #include "valuation/ship.h"
 #include "valuation/starbase.h"
@@ -50,8 +49,8 @@ void read_result_file(std::FILE* frst, const std::string& name, const component_
   report(read_score(&file, game_day, event_date), name, "score section", out, err);
 }
 
-pass_result process(const std::string& prefix, const component_tables& tables,
-                    std::FILE* out, std::FILE* err) {
+pass_result process(const input_opener& open_input, const std::string& prefix,
+                    const component_tables& tables, std::FILE* out, std::FILE* err) {
   pass_result pass;
   for (std::size_t x = 0; x < kPlayers; ++x) {
     const std::string base = "player" + std::to_string(x + 1) + ".rst";

@@ -17,7 +17,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "gamedata/component_tables.h"
 #include "gamedata/result_file.h"
@@ -38,8 +40,10 @@ void read_result_file(std::FILE* frst, const std::string& name, const component_
                       score* entry, std::int16_t* game_day, date_text* event_date,
                       std::FILE* out, std::FILE* err);
 
-pass_result process(const std::string& prefix, const component_tables& tables,
-                    std::FILE* out, std::FILE* err);
+using input_opener = std::function<std::FILE*(const std::string& prefix, std::string_view name)>;
+
+pass_result process(const input_opener& open_input, const std::string& prefix,
+                    const component_tables& tables, std::FILE* out, std::FILE* err);
 
 }  // namespace plexrank
 

@@ -14,6 +14,11 @@
 #define PLEXRANK_DRIVER_RUN_H_
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "report/output_file.h"
 
 namespace plexrank {
 
@@ -21,7 +26,18 @@ constexpr int kExitOk = 0;
 constexpr int kExitStopped = 1;
 constexpr int kExitUsage = 2;
 
-int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+// The run's edges to the file system, so that a whole run can also be
+// driven over files held in memory.
+struct file_system {
+  std::function<std::string()> current_directory;
+  std::function<std::FILE*(const std::string& prefix, std::string_view name)> open_input;
+  std::function<write_status(const std::string& path, std::string_view contents)> replace_file;
+};
+
+const file_system& real_file_system();
+
+int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+        const file_system& fs = real_file_system());
 
 }  // namespace plexrank
 

@@ -1,0 +1,48 @@
+#include "gamegen/memory_game.h"
+
+
+namespace gamegen {
+
+std::FILE* open_memory(const std::vector<std::uint8_t>& bytes) {
+  static std::uint8_t empty;
+  void* data = bytes.empty() ? &empty : const_cast<std::uint8_t*>(bytes.data());
+  return fmemopen(data, bytes.size(), "rb");
+}
+
+void memory_game::add(const std::string& path, std::vector<std::uint8_t> contents) {
+  files_[path] = std::move(contents);
+}
+
+void memory_game::add_game(std::uint64_t seed, game_size size, const std::string& results) {
+  const reference_files refs = generate_reference_files(seed);
+  add("hullspec.dat", encode_hullspec_file(refs));
+  add("beamspec.dat", encode_beamspec_file(refs));
+  add("engspec.dat", encode_engspec_file(refs));
+  add("torpspec.dat", encode_torpspec_file(refs));
+  add("race.nm", encode_race_file(refs));
+  for (int n = 1; n <= 11; ++n) {
+    const player_game g = generate_player(seed, n, size, refs);
+    add(results + "player" + std::to_string(n) + ".rst", encode_result_file(g));
+  }
+}
+
+plexrank::file_system memory_game::file_system() {
+  plexrank::file_system fs;
+  fs.current_directory = [this] { return cwd_; };
+  fs.open_input = [this](const std::string& prefix, std::string_view name) -> std::FILE* {
+    const auto it = files_.find(prefix + std::string(name));
+    return it == files_.end() ? nullptr : open_memory(it->second);
+  };
+  fs.replace_file = [this](const std::string& path, std::string_view contents) {
+    written_[path] = std::string(contents);
+    return plexrank::write_status::ok;
+  };
+  return fs;
+}
+
+const std::string* memory_game::written(const std::string& path) const {
+  const auto it = written_.find(path);
+  return it == written_.end() ? nullptr : &it->second;
+}
+
+}  // namespace gamegen

@@ -1,0 +1,44 @@
+// A game held in memory and served to a whole run as its file system, so
+// that tests, fuzzers and benchmarks drive the program's own run without
+// touching a disk.
+#ifndef GAMEGEN_MEMORY_GAME_H_
+#define GAMEGEN_MEMORY_GAME_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run.h"
+#include "gamegen/game_generator.h"
+
+namespace gamegen {
+
+class memory_game {
+ public:
+  // The current directory the run sees.
+  explicit memory_game(std::string cwd = "/game") : cwd_(std::move(cwd)) {}
+
+  // Adds a file under the exact name the run will compose (prefix + name).
+  void add(const std::string& path, std::vector<std::uint8_t> contents);
+  // Adds the whole game of write_game, the result files behind `results`.
+  void add_game(std::uint64_t seed, game_size size, const std::string& results);
+
+  plexrank::file_system file_system();
+
+  // What the run wrote at `path`, if anything.
+  const std::string* written(const std::string& path) const;
+
+ private:
+  std::string cwd_;
+  std::map<std::string, std::vector<std::uint8_t>, std::less<>> files_;
+  std::map<std::string, std::string, std::less<>> written_;
+};
+
+// A read-only stream over `bytes`, which must outlive it.
+std::FILE* open_memory(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace gamegen
+
+#endif  // GAMEGEN_MEMORY_GAME_H_
