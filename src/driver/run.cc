@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/options.h"
 #include "driver/paths.h"
 #include "driver/process.h"
 #include "gamedata/component_tables.h"
@@ -10,6 +11,7 @@
 #include "report/bulletin.h"
 #include "report/output_file.h"
 #include "report/score_table.h"
+#include "report/standings_json.h"
 
 namespace plexrank {
 
@@ -34,6 +36,20 @@ bool load_reference(const file_system& fs, const char* name, const char* what, s
   return true;
 }
 
+bool write_output(const file_system& fs, const std::string& path, std::string_view contents,
+                  std::FILE* out) {
+  switch (fs.replace_file(path, contents)) {
+    case write_status::ok: return true;
+    case write_status::cannot_create:
+      std::fprintf(out, "ERROR: Cannot create the file %s\n", path.c_str());
+      return false;
+    case write_status::cannot_write:
+      std::fprintf(out, "ERROR: Cannot write the file %s\n", path.c_str());
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 const file_system& real_file_system() {
@@ -42,20 +58,30 @@ const file_system& real_file_system() {
 }
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const file_system& fs) {
-  if (argc > 1 && argv[1][0] == '\0') {
-    std::fputs("plexrank: the game directory name is empty\n", err);
+  const options opts = parse_options(argc, argv);
+  if (!opts.error.empty()) {
+    std::fprintf(err, "plexrank: %s\nTry 'plexrank --help' for more information.\n",
+                 opts.error.c_str());
     return kExitUsage;
+  }
+  if (opts.help) {
+    std::fputs(kUsage, out);
+    return kExitOk;
+  }
+  if (opts.version) {
+    std::fputs("plexrank 1.2\n", out);
+    return kExitOk;
   }
   std::fputs("\nPlexrank v1.2\n\n", out);
 
   std::string prefix;
-  if (argc > 1) {
+  if (opts.game_dir) {
     const std::string cwd = fs.current_directory();
     if (cwd.empty()) {
       std::fputs("plexrank: cannot determine the current directory\n", err);
       return kExitStopped;
     }
-    prefix = directory_prefix(cwd, argv[1]);
+    prefix = directory_prefix(cwd, *opts.game_dir);
   }
 
   component_tables tables;
@@ -70,19 +96,19 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
 
   pass_result pass = process(fs.open_input, prefix, tables, out, err);
   name_and_total(races, &pass.player);
-  const std::string bulletin = format_bulletin(pass.player, rank_players(pass.player),
-                                               pass.game_day, pass.event_date, kDefaultLayout);
-  const std::string path = prefix + "plexrank.blt";
-  switch (fs.replace_file(path, bulletin)) {
-    case write_status::ok: return kExitOk;
-    case write_status::cannot_create:
-      std::fprintf(out, "ERROR: Cannot create the file %s\n", path.c_str());
-      return kExitStopped;
-    case write_status::cannot_write:
-      std::fprintf(out, "ERROR: Cannot write the file %s\n", path.c_str());
-      return kExitStopped;
+  const ranking order = rank_players(pass.player);
+  const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
+  if (!write_output(fs, prefix + "plexrank.blt",
+                    format_bulletin(pass.player, order, pass.game_day, pass.event_date, form), out)) {
+    return kExitStopped;
   }
-  return kExitStopped;
+  if (opts.json &&
+      !write_output(fs, prefix + "plexrank.json",
+                    format_standings_json(pass.player, order, pass.read, pass.game_day, pass.event_date),
+                    out)) {
+    return kExitStopped;
+  }
+  return kExitOk;
 }
 
 }  // namespace plexrank

@@ -1,11 +1,12 @@
 // A whole run, from the command line to the bulletin.
 //
-//   plexrank [GAME_DIR]
+//   plexrank [--breakdown] [--json] [GAME_DIR]     (see options.h)
 //
 // Prints the title, loads the four component files and race.nm from the
 // current directory (all five are tried, so every missing one is reported),
 // reads the eleven result files behind the game directory's prefix, and
-// writes the ranked bulletin plexrank.blt there.
+// writes the ranked bulletin plexrank.blt there (and plexrank.json with
+// --json).
 //
 // Exit status: 0 when the bulletin was written; 1 when the run stopped
 // early (a reference file missing, the bulletin not created or written);
