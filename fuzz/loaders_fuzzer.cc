@@ -35,10 +35,14 @@ std::size_t expected(std::size_t size, std::size_t record, std::size_t table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);
   component_tables t;
-  check(load(bytes, [&](std::FILE* f) { return read_hull(f, &t); }) == expected(size, kHullspecSize, kHulls));
-  check(load(bytes, [&](std::FILE* f) { return read_beam(f, &t); }) == expected(size, kBeamspecSize, kBeams));
-  check(load(bytes, [&](std::FILE* f) { return read_engine(f, &t); }) == expected(size, kEngspecSize, kEngines));
-  check(load(bytes, [&](std::FILE* f) { return read_torp(f, &t); }) == expected(size, kTorpspecSize, kTorps));
+  check(load(bytes, [&](std::FILE* f) { return read_hull(f, &t); }) ==
+        expected(size, kHullspecSize, kHulls));
+  check(load(bytes, [&](std::FILE* f) { return read_beam(f, &t); }) ==
+        expected(size, kBeamspecSize, kBeams));
+  check(load(bytes, [&](std::FILE* f) { return read_engine(f, &t); }) ==
+        expected(size, kEngspecSize, kEngines));
+  check(load(bytes, [&](std::FILE* f) { return read_torp(f, &t); }) ==
+        expected(size, kTorpspecSize, kTorps));
   const std::size_t loaded = expected(size, kHullspecSize, kHulls);
   if (loaded < kHulls) check(t.my_hull[loaded].cost == 0 && t.my_hull[loaded].name[0] == 0);
 

@@ -33,7 +33,8 @@ std::vector<std::uint8_t> without_block(const gamegen::player_game& g) {
   b.erase(at, at + static_cast<std::ptrdiff_t>(plexrank::kBlockSize));
   for (std::size_t k : {std::size_t{plexrank::kScoreSection}, std::size_t{7}}) {
     const std::uint32_t pos = static_cast<std::uint32_t>(l.offset[k] - plexrank::kBlockSize + 1);
-    for (int i = 0; i < 4; ++i) b[4 * k + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(pos >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      b[4 * k + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(pos >> (8 * i));
   }
   return b;
 }

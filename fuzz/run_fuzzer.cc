@@ -28,13 +28,14 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-const char* const kNames[16] = {"hullspec.dat", "beamspec.dat", "engspec.dat", "torpspec.dat",
-                                "race.nm",      "player1.rst",  "player2.rst", "player3.rst",
-                                "player4.rst",  "player5.rst",  "player6.rst", "player7.rst",
+const char* const kNames[16] = {"hullspec.dat", "beamspec.dat", "engspec.dat",  "torpspec.dat",
+                                "race.nm",      "player1.rst",  "player2.rst",  "player3.rst",
+                                "player4.rst",  "player5.rst",  "player6.rst",  "player7.rst",
                                 "player8.rst",  "player9.rst",  "player10.rst", "player11.rst"};
 
 bool has_line_end(const std::vector<std::uint8_t>& b) {
-  return std::find(b.begin(), b.end(), '\r') != b.end() || std::find(b.begin(), b.end(), '\n') != b.end();
+  return std::find(b.begin(), b.end(), '\r') != b.end() ||
+         std::find(b.begin(), b.end(), '\n') != b.end();
 }
 
 bool allowed_line(const std::string& line) {
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (bulletin != nullptr && !line_ends) {
     std::size_t lines = 0;
     for (std::size_t p = 0; (p = bulletin->find("\r\n", p)) != std::string::npos; p += 2) ++lines;
-    check(lines == 20 && bulletin->size() >= 2 && bulletin->compare(bulletin->size() - 2, 2, "\r\n") == 0);
+    check(lines == 20 && bulletin->size() >= 2 &&
+          bulletin->compare(bulletin->size() - 2, 2, "\r\n") == 0);
     check(bulletin->find('\n') == bulletin->find("\r\n") + 1);
   }
   if (references) {

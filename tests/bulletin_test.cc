@@ -42,7 +42,8 @@ score example_entry() {
 }
 
 TEST(BulletinTest, EmptyGameInTheStandingsLayout) {
-  const std::string text = format_bulletin(score_table{}, in_player_order(), 0, kNull, layout::standings);
+  const std::string text =
+      format_bulletin(score_table{}, in_player_order(), 0, kNull, layout::standings);
   const std::vector<std::string> l = lines(text);
   ASSERT_EQ(l.size(), 20u);
   const std::string blank_name(29, ' ');
@@ -99,7 +100,8 @@ TEST(BulletinTest, FieldWidths) {
       {"-32768 fills the field", [](score* s) { s->total_score = -32768; }, layout::standings,
        " 1  " + std::string(29, ' ') + " -32768       0       0       0       0"},
       {"a wide total widens its column", [](score* s) { s->total_score = 12345678; },
-       layout::standings, " 1  " + std::string(29, ' ') + " 12345678       0       0       0       0"},
+       layout::standings,
+       " 1  " + std::string(29, ' ') + " 12345678       0       0       0       0"},
       {"below -9999 shifts the breakdown row", [](score* s) { s->ship_score = -10000; },
        layout::breakdown, " 1  " + std::string(29, ' ') + "  -10000      0      0      0"},
       {"a 30-byte name shows 29", [](score* s) { s->name.fill('N'); }, layout::breakdown,
@@ -125,11 +127,13 @@ TEST(BulletinTest, DateIsBoundedToTenBytesAndEndsAtAZero) {
       {{0, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}, "DAY 7  (          )"},
   };
   for (const auto& c : cases) {
-    const auto l = lines(format_bulletin(score_table{}, in_player_order(), 7, c.date, layout::standings));
+    const auto l =
+        lines(format_bulletin(score_table{}, in_player_order(), 7, c.date, layout::standings));
     EXPECT_EQ(l[1], std::string(31, ' ') + c.line);
   }
-  EXPECT_EQ(lines(format_bulletin(score_table{}, in_player_order(), -32768, kNull, layout::standings))[1],
-            std::string(31, ' ') + "DAY -32768  ((null)    )");
+  EXPECT_EQ(
+      lines(format_bulletin(score_table{}, in_player_order(), -32768, kNull, layout::standings))[1],
+      std::string(31, ' ') + "DAY -32768  ((null)    )");
 }
 
 TEST(BulletinTest, RowsFollowTheRankingAndColumnSumsAreExact) {

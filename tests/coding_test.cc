@@ -10,9 +10,8 @@ TEST(CodingTest, Int16IsLittleEndianTwosComplement) {
     std::uint8_t b[2];
     std::int16_t want;
   } cases[] = {
-      {{0x00, 0x00}, 0},      {{0x01, 0x00}, 1},       {{0x00, 0x01}, 256},
-      {{0xFF, 0x7F}, 32767},  {{0x00, 0x80}, -32768},  {{0xFF, 0xFF}, -1},
-      {{0xFD, 0xFF}, -3},
+      {{0x00, 0x00}, 0},      {{0x01, 0x00}, 1},  {{0x00, 0x01}, 256}, {{0xFF, 0x7F}, 32767},
+      {{0x00, 0x80}, -32768}, {{0xFF, 0xFF}, -1}, {{0xFD, 0xFF}, -3},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_int16(c.b), c.want);
 }

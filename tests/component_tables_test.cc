@@ -14,7 +14,8 @@ using testing::put16;
 // n hull records whose cost field holds their 1-based position.
 bytes hull_file(std::size_t n, std::size_t extra_bytes = 0) {
   bytes b(n * kHullspecSize + extra_bytes, 0x11);
-  for (std::size_t i = 0; i < n; ++i) put16(&b, i * kHullspecSize + 58, static_cast<std::int16_t>(i + 1));
+  for (std::size_t i = 0; i < n; ++i)
+    put16(&b, i * kHullspecSize + 58, static_cast<std::int16_t>(i + 1));
   return b;
 }
 
@@ -23,12 +24,12 @@ TEST(ComponentTablesTest, HullFileFillsUpToTheTableAndDropsTheRest) {
     std::size_t records, extra;
     std::size_t loaded;
   } cases[] = {
-      {0, 0, 0},       // empty file
-      {0, 59, 0},      // a piece of one record is no record
-      {3, 0, 3},       // short
-      {3, 20, 3},      // short with a trailing piece
-      {200, 0, 200},   // exact
-      {201, 0, 200},   // over-long: the 201st is not read
+      {0, 0, 0},      // empty file
+      {0, 59, 0},     // a piece of one record is no record
+      {3, 0, 3},      // short
+      {3, 20, 3},     // short with a trailing piece
+      {200, 0, 200},  // exact
+      {201, 0, 200},  // over-long: the 201st is not read
       {250, 7, 200},
   };
   for (const auto& c : cases) {
@@ -46,7 +47,8 @@ TEST(ComponentTablesTest, HullFileFillsUpToTheTableAndDropsTheRest) {
 }
 
 TEST(ComponentTablesTest, EachLoaderStopsAtItsOwnTableSize) {
-  const bytes beams(13 * kBeamspecSize, 1), engines(11 * kEngspecSize, 1), torps(13 * kTorpspecSize, 1);
+  const bytes beams(13 * kBeamspecSize, 1), engines(11 * kEngspecSize, 1),
+      torps(13 * kTorpspecSize, 1);
   component_tables t;
   memory_file b(beams), e(engines), p(torps);
   EXPECT_EQ(read_beam(b.get(), &t), kBeams);

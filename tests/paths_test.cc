@@ -28,7 +28,8 @@ TEST(PathsTest, DirectoryPrefix) {
       {"/games", "/", "/"},
       {"/games", "caf\xC3\xA9", "/games/caf\xC3\xA9/"},
   };
-  for (const auto& c : cases) EXPECT_EQ(directory_prefix(c.cwd, c.argument), c.prefix) << c.argument;
+  for (const auto& c : cases)
+    EXPECT_EQ(directory_prefix(c.cwd, c.argument), c.prefix) << c.argument;
 }
 
 std::string contents(std::FILE* f) {

@@ -25,22 +25,17 @@ bytes race_file() {
   return b;
 }
 
-std::string text(const auto& field) { return std::string(field.data(), strnlen(field.data(), field.size())); }
+std::string text(const auto& field) {
+  return std::string(field.data(), strnlen(field.data(), field.size()));
+}
 
 TEST(RaceNamesTest, BlocksStandAtFixedOffsetsAndShortFilesLoseOnlyMissingNames) {
   struct {
     std::size_t length;
     std::size_t full, msg, adj;  // names loaded from each block
   } cases[] = {
-      {0, 0, 0, 0},
-      {29, 0, 0, 0},
-      {30, 1, 0, 0},
-      {329, 10, 0, 0},
-      {330, 11, 0, 0},
-      {550, 11, 11, 0},
-      {681, 11, 11, 10},
-      {682, 11, 11, 11},
-      {900, 11, 11, 11},
+      {0, 0, 0, 0},     {29, 0, 0, 0},     {30, 1, 0, 0},     {329, 10, 0, 0},   {330, 11, 0, 0},
+      {550, 11, 11, 0}, {681, 11, 11, 10}, {682, 11, 11, 11}, {900, 11, 11, 11},
   };
   for (const auto& c : cases) {
     bytes b = race_file();
@@ -48,8 +43,10 @@ TEST(RaceNamesTest, BlocksStandAtFixedOffsetsAndShortFilesLoseOnlyMissingNames) 
     const race_names n = decode_race_names(b);
     for (std::size_t i = 0; i < kRaces; ++i) {
       EXPECT_EQ(text(n.my_race[i].name), i < c.full ? "Full" + std::to_string(i) : "") << c.length;
-      EXPECT_EQ(text(n.my_race_msg[i].name), i < c.msg ? "Msg" + std::to_string(i) : "") << c.length;
-      EXPECT_EQ(text(n.my_race_score[i].name), i < c.adj ? "Adj" + std::to_string(i) : "") << c.length;
+      EXPECT_EQ(text(n.my_race_msg[i].name), i < c.msg ? "Msg" + std::to_string(i) : "")
+          << c.length;
+      EXPECT_EQ(text(n.my_race_score[i].name), i < c.adj ? "Adj" + std::to_string(i) : "")
+          << c.length;
     }
   }
 }

@@ -14,7 +14,8 @@ using testing::put32;
 // A record whose every 16-bit field holds its own offset: a field decoded
 // from the wrong place shows up as the wrong number.
 template <std::size_t N>
-bytes offsets16(std::initializer_list<std::size_t> int16_at, std::initializer_list<std::size_t> int32_at) {
+bytes offsets16(std::initializer_list<std::size_t> int16_at,
+                std::initializer_list<std::size_t> int32_at) {
   bytes b(N, 0xEE);
   for (std::size_t o : int16_at) put16(&b, o, static_cast<std::int16_t>(o));
   for (std::size_t o : int32_at) put32(&b, o, static_cast<std::int32_t>(0x10000 * o + o));
@@ -22,10 +23,9 @@ bytes offsets16(std::initializer_list<std::size_t> int16_at, std::initializer_li
 }
 
 TEST(RecordsTest, ShipFieldsStandAtTheirOffsets) {
-  bytes b = offsets16<kShipSize>(
-      {0, 2, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 65, 67,
-       69, 71, 73, 103, 105},
-      {});
+  bytes b = offsets16<kShipSize>({0,  2,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27,  29,
+                                  31, 33, 35, 37, 39, 41, 43, 65, 67, 69, 71, 73, 103, 105},
+                                 {});
   b[4] = 'X';
   b[45] = 'N';
   b[75] = 0x42;

@@ -66,7 +66,8 @@ TEST(ResultFileTest, DamagedSectionsHoldOnlyWholeRecords) {
     section_status status;
     std::int32_t count, records;
   } cases[] = {
-      {"whole", file_with({2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}),
+      {"whole",
+       file_with({2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}),
        section_status::ok, 2, 2},
       {"empty", file_with({0, 0}), section_status::ok, 0, 0},
       {"zero entry", file_with({2, 0}, 0), section_status::bad_position, 0, 0},
@@ -75,7 +76,8 @@ TEST(ResultFileTest, DamagedSectionsHoldOnlyWholeRecords) {
       {"beyond the end", file_with({2, 0}, INT32_MIN), section_status::past_end, 0, 0},
       {"count cut", file_with({2}), section_status::count_cut, 0, 0},
       {"negative count", file_with({0xFD, 0xFF, 1, 2, 3}), section_status::negative_count, 0, 0},
-      {"records cut", file_with({3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}),
+      {"records cut",
+       file_with({3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}),
        section_status::cut_short, 3, 2},
   };
   for (const auto& c : cases) {
@@ -125,12 +127,9 @@ TEST(ResultFileTest, ScoreSectionReplacesOnlyWhatTheFileHoldsInFull) {
     bool date_replaced, day_replaced;
     section_status status;
   } cases[] = {
-      {0, false, false, section_status::past_end},
-      {9, false, false, section_status::cut_short},
-      {10, true, false, section_status::cut_short},
-      {141, true, false, section_status::cut_short},
-      {142, true, true, section_status::cut_short},
-      {144, true, true, section_status::ok},
+      {0, false, false, section_status::past_end},  {9, false, false, section_status::cut_short},
+      {10, true, false, section_status::cut_short}, {141, true, false, section_status::cut_short},
+      {142, true, true, section_status::cut_short}, {144, true, true, section_status::ok},
   };
   for (const auto& c : cases) {
     bytes body = score_section("07-04-2027", 42);

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 #include "gamegen/game_generator.h"
 #include "test_util.h"
 
@@ -129,7 +131,8 @@ TEST_F(RunTest, HandMadeGameBulletinIsPinnedByteForByte) {
       "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n\r\n";
   want += row(1, "Race 1", 50, 1, 1, 1, 0);
   want += row(2, "Race 2", 4, 0, 0, 0, 2);
-  for (int rank = 3; rank <= 11; ++rank) want += row(rank, "Race " + std::to_string(rank), 0, 0, 0, 0, 0);
+  for (int rank = 3; rank <= 11; ++rank)
+    want += row(rank, "Race " + std::to_string(rank), 0, 0, 0, 0, 0);
   want += "\r\n                                               1       1       1       2\r\n";
   EXPECT_EQ(bulletin(), want);
   EXPECT_EQ(list_dir(dir_ / "game").size(), 12u) << "no temporary file left";
@@ -144,7 +147,8 @@ TEST_F(RunTest, WithoutAnArgumentEverythingIsInTheCurrentDirectory) {
   const auto r = run_plexrank(dir_.path(), {});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, kTitle);
-  EXPECT_NE(read_text(dir_ / "plexrank.blt").find(row(1, "Race 1", 50, 1, 1, 1, 0)), std::string::npos);
+  EXPECT_NE(read_text(dir_ / "plexrank.blt").find(row(1, "Race 1", 50, 1, 1, 1, 0)),
+            std::string::npos);
 }
 
 TEST_F(RunTest, UpperCaseFileNamesAreFound) {
@@ -185,7 +189,8 @@ TEST_F(RunTest, NoResultFileGivesElevenMessagesAndAnEmptyBulletin) {
   EXPECT_EQ(r.exit_code, 0);
   std::string want = kTitle;
   for (int n = 1; n <= 11; ++n) {
-    want += "ERROR: Cannot open the result file " + dir_.path() + "/game/player" + std::to_string(n) + ".rst\n";
+    want += "ERROR: Cannot open the result file " + dir_.path() + "/game/player" +
+            std::to_string(n) + ".rst\n";
   }
   EXPECT_EQ(r.out, want);
   EXPECT_NE(bulletin().find("DAY 0  ((null)    )\r\n"), std::string::npos);
@@ -202,22 +207,25 @@ TEST_F(RunTest, DayAndDateComeFromTheLastFileThatHoldsThem) {
   const auto r = run_plexrank(dir_.path(), {"game"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(bulletin().find("DAY 49  (12-22-2026)"), std::string::npos);
-  EXPECT_EQ(r.err, "plexrank: warning: " + dir_.path() +
-                       "/game/player10.rst: score section: it starts at or past the end of the file\n");
+  EXPECT_EQ(r.err,
+            "plexrank: warning: " + dir_.path() +
+                "/game/player10.rst: score section: it starts at or past the end of the file\n");
 }
 
 TEST_F(RunTest, DamagedSectionsAreReportedAndTheRunGoesOn) {
   write_example_game();
   testing::bytes b = gamegen::encode_result_file(example_player(1));
-  testing::put32(&b, 0, 0);                       // ships at position -1
-  testing::put16(&b, 32 + 2 + 107 + 2, -4);       // after the ship: sightings, then planets
+  testing::put32(&b, 0, 0);                  // ships at position -1
+  testing::put16(&b, 32 + 2 + 107 + 2, -4);  // after the ship: sightings, then planets
   write_result(1, b);
   const auto r = run_plexrank(dir_.path(), {"game"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::string(kTitle) + "error\n");
   const std::string file = dir_.path() + "/game/player1.rst";
-  EXPECT_EQ(r.err, "plexrank: warning: " + file + ": ships section: its position lies before the start of the file\n"
-                   "plexrank: warning: " + file + ": planets section: its record count is negative\n");
+  EXPECT_EQ(r.err, "plexrank: warning: " + file +
+                       ": ships section: its position lies before the start of the file\n"
+                       "plexrank: warning: " +
+                       file + ": planets section: its record count is negative\n");
   // The starbase alone is left for player 1.
   EXPECT_NE(bulletin().find(row(1, "Race 1", 34, 1, 0, 0, 0)), std::string::npos);
 }
@@ -226,8 +234,9 @@ TEST_F(RunTest, MissingGameDirectoryCannotTakeTheBulletin) {
   write_references(dir_.path(), example_references());
   const auto r = run_plexrank(dir_.path(), {"nosuchgame"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.out.find("ERROR: Cannot create the file " + dir_.path() + "/nosuchgame/plexrank.blt\n"),
-            std::string::npos);
+  EXPECT_NE(
+      r.out.find("ERROR: Cannot create the file " + dir_.path() + "/nosuchgame/plexrank.blt\n"),
+      std::string::npos);
 }
 
 TEST_F(RunTest, BulletinThatCannotBeWrittenLeavesTheOldOneAndNoTemporary) {
@@ -260,8 +269,8 @@ TEST_F(RunTest, BadGameDirectoryArguments) {
     std::string argument;
     int exit_code;
   } cases[] = {
-      {"afile", 1},      // a file, not a directory: no result files, no bulletin
-      {long_name, 1},    // longer than any path the system takes
+      {"afile", 1},    // a file, not a directory: no result files, no bulletin
+      {long_name, 1},  // longer than any path the system takes
       {"../" + std::string(dir_.path().substr(dir_.path().rfind('/') + 1)) + "/game", 0},
   };
   for (const auto& c : cases) {
@@ -300,6 +309,138 @@ TEST_F(RunTest, LaterArgumentsChangeNothing) {
   EXPECT_EQ(bulletin(), first);
 }
 
+std::string breakdown_row(int rank, const std::string& name, int ships, int planets, int bases) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%2d  %-29.29s %6d %6d %6d %6d\r\n", rank, name.c_str(), ships,
+                planets, bases, 0);
+  return buf;
+}
+
+TEST_F(RunTest, BreakdownOptionWritesTheScoreBreakdownLayout) {
+  write_example_game();
+  const auto r = run_plexrank(dir_.path(), {"--breakdown", "game"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err, "");
+  std::string want =
+      "\r\n                               DAY 51  (12-22-2026)\r\n\r\n\r\n"
+      "                                                   STAR   MINE\r\n"
+      "    EMPIRE                         SHIPS PLANETS  BASES  FIELDS\r\n\r\n";
+  want += breakdown_row(1, "Race 1", 3, 13, 34);
+  want += breakdown_row(2, "Race 2", 4, 0, 0);
+  for (int rank = 3; rank <= 11; ++rank)
+    want += breakdown_row(rank, "Race " + std::to_string(rank), 0, 0, 0);
+  want += "\r\n                                               1       1       1       2\r\n";
+  EXPECT_EQ(bulletin(), want);
+}
+
+TEST_F(RunTest, OptionsLeaveTheConsoleAndTheBulletinAsTheyAre) {
+  write_example_game();
+  const auto plain = run_plexrank(dir_.path(), {"game"});
+  const std::string plain_bulletin = bulletin();
+  EXPECT_FALSE(exists(dir_ / "game/plexrank.json"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--json", "game"}, {"game", "--json"}, {"--", "game"}}) {
+    const auto r = run_plexrank(dir_.path(), args);
+    EXPECT_EQ(r.exit_code, plain.exit_code) << args[0];
+    EXPECT_EQ(r.out, plain.out) << args[0];
+    EXPECT_EQ(r.err, plain.err) << args[0];
+    EXPECT_EQ(bulletin(), plain_bulletin) << args[0];
+  }
+}
+
+TEST_F(RunTest, HelpVersionAndUnknownOptionsWriteNothing) {
+  write_example_game();
+  struct {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out_starts;
+    const char* err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: plexrank [OPTION]... [GAME_DIR]\n", ""},
+      {{"game", "--help"}, 0, "Usage: plexrank", ""},
+      {{"--version"}, 0, "plexrank 1.2\n", ""},
+      {{"--x", "game"},
+       2,
+       "",
+       "plexrank: unknown option '--x'\nTry 'plexrank --help' for more information.\n"},
+      {{"game", "--json", "--breakdwn"},
+       2,
+       "",
+       "plexrank: unknown option '--breakdwn'\nTry 'plexrank --help' for more information.\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_plexrank(dir_.path(), c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args.back();
+    EXPECT_TRUE(r.out.starts_with(c.out_starts)) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(exists(dir_ / "game/plexrank.blt")) << c.args.back();
+    EXPECT_FALSE(exists(dir_ / "game/plexrank.json")) << c.args.back();
+  }
+  EXPECT_EQ(run_plexrank(dir_.path(), {"--version"}).out, "plexrank 1.2\n");
+}
+
+TEST_F(RunTest, JsonStandingsAgreeWithTheBulletin) {
+  // Race 3 carries code page 437 bytes; the last result file's date has a
+  // zero byte inside, which ends the text in the bulletin and in the JSON.
+  auto refs = example_references();
+  refs.races[2].name.fill(0);
+  std::memcpy(refs.races[2].name.data(), "K\x84hri \"Cl\xE0ns\"", 14);
+  write_references(dir_.path(), refs);
+  for (int n = 1; n <= 11; ++n) {
+    auto p = example_player(n);
+    if (n == 3) p.ships = example_player(2).ships;
+    if (n == 11) std::memcpy(p.date.data(), "12-2\0-2026", 10);
+    write_result(n, gamegen::encode_result_file(p));
+  }
+  write_bytes(dir_ / "game/player7.rst", {});  // read, but holds nothing
+  std::remove((dir_ / "game/player8.rst").c_str());
+
+  const auto r = run_plexrank(dir_.path(), {"game", "--json"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const auto doc = nlohmann::json::parse(read_text(dir_ / "game/plexrank.json"));
+  EXPECT_EQ(doc["game_day"], 51);
+  EXPECT_EQ(doc["event_date"], "12-2");
+  const auto players = doc["players"];
+  ASSERT_EQ(players.size(), 11u);
+  EXPECT_EQ(players[0]["player"], 1);
+  EXPECT_EQ(players[0]["total_score"], 50);
+  EXPECT_EQ(players[0]["starbase_score"], 34);
+  EXPECT_EQ(players[1]["player"], 2);
+  EXPECT_EQ(players[2]["player"], 3);  // equal to player 2, after it
+  EXPECT_EQ(players[2]["name"], "K\xC3\xA4hri \"Cl\xCE\xB1ns\"");
+
+  // Every bulletin row is the JSON entry of its rank; the JSON's names are
+  // the bulletin's bytes decoded.
+  const std::string text = bulletin();
+  EXPECT_NE(text.find("DAY 51  (12-2      )"), std::string::npos);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const auto& p = players[i];
+    const int player = p["player"];
+    EXPECT_EQ(p["rank"], i + 1);
+    EXPECT_EQ(p["read"], player != 8) << player;
+    EXPECT_EQ(
+        p["total_score"].get<int>(),
+        p["ship_score"].get<int>() + p["planet_score"].get<int>() + p["starbase_score"].get<int>());
+    const std::string name =
+        player == 3 ? std::string("K\x84hri \"Cl\xE0ns\"") : "Race " + std::to_string(player);
+    EXPECT_NE(text.find(row(static_cast<int>(i + 1), name, p["total_score"], p["no_starbases"],
+                            p["no_planets"], p["no_capital_ships"], p["no_freighters"])),
+              std::string::npos)
+        << "rank " << i + 1;
+  }
+}
+
+TEST_F(RunTest, JsonThatCannotBeCreatedStopsTheRun) {
+  write_example_game();
+  mkdir((dir_ / "game/plexrank.json").c_str(), 0755);
+  const auto r = run_plexrank(dir_.path(), {"--json", "game"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot create the file " + dir_.path() +
+                       "/game/plexrank.json\n");
+  EXPECT_EQ(list_dir(dir_ / "game").size(), 13u) << "no temporary file left";
+}
+
 TEST_F(RunTest, GeneratedDemoGameBulletinIsPinned) {
   // The demo game of the README (seed 1). Any change to the generator, the
   // valuation or the layout shows here first.
@@ -310,26 +451,26 @@ TEST_F(RunTest, GeneratedDemoGameBulletinIsPinned) {
   EXPECT_EQ(r.out, kTitle);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(bulletin(),
-      "\r\n"
-      "                               DAY 46  (08-23-2027)\r\n"
-      "\r\n"
-      "\r\n"
-      "                                             STAR           CAPITAL  CARGO\r\n"
-      "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n"
-      "\r\n"
-      " 1  United Republics of Morrow De   4338       4      31      44      11\r\n"
-      " 2  Sable Drift Syndicate           4277       6      34      22       1\r\n"
-      " 3  The Amber Collective            4207       4      28      48      21\r\n"
-      " 4  Zhaal Swarm                     4170       4      37      25      12\r\n"
-      " 5  Children of the Ninth Star      3084       2      21      53       6\r\n"
-      " 6  Kethri Clans                    2642       8      14      26       7\r\n"
-      " 7  Free Worlds of Halcyon          2616       7      12      40      13\r\n"
-      " 8  The Quorl Hegemony              2594       4       9      47      17\r\n"
-      " 9  Orsic Mining Combine            2334       3      15      40       4\r\n"
-      "10  The Veltrane Concord            2305       5      14      21       9\r\n"
-      "11  Imperial Tessaran Navy          2230       5       8      41       8\r\n"
-      "\r\n"
-      "                                              52     223     407     109\r\n");
+            "\r\n"
+            "                               DAY 46  (08-23-2027)\r\n"
+            "\r\n"
+            "\r\n"
+            "                                             STAR           CAPITAL  CARGO\r\n"
+            "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n"
+            "\r\n"
+            " 1  United Republics of Morrow De   4338       4      31      44      11\r\n"
+            " 2  Sable Drift Syndicate           4277       6      34      22       1\r\n"
+            " 3  The Amber Collective            4207       4      28      48      21\r\n"
+            " 4  Zhaal Swarm                     4170       4      37      25      12\r\n"
+            " 5  Children of the Ninth Star      3084       2      21      53       6\r\n"
+            " 6  Kethri Clans                    2642       8      14      26       7\r\n"
+            " 7  Free Worlds of Halcyon          2616       7      12      40      13\r\n"
+            " 8  The Quorl Hegemony              2594       4       9      47      17\r\n"
+            " 9  Orsic Mining Combine            2334       3      15      40       4\r\n"
+            "10  The Veltrane Concord            2305       5      14      21       9\r\n"
+            "11  Imperial Tessaran Navy          2230       5       8      41       8\r\n"
+            "\r\n"
+            "                                              52     223     407     109\r\n");
 }
 
 }  // namespace

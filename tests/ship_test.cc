@@ -86,7 +86,7 @@ TEST(ShipTest, ShipClasses) {
     std::int16_t no_beams, fighter_bays, torp_launchers;
     bool capital;
   } cases[] = {
-      {0, 0, 0, false}, {1, 0, 0, true}, {0, 1, 0, true},
+      {0, 0, 0, false}, {1, 0, 0, true},  {0, 1, 0, true},
       {0, 0, 1, true},  {-1, 0, 0, true}, {0, 0, -2, true},
   };
   for (const auto& c : cases) {
@@ -132,8 +132,17 @@ TEST(ShipTest, ComponentsOutsideTheTablesAddNothingAndAreReported) {
       {"hull 201", [](ship* s) { s->ship_type = 201; }, 0.0},
       {"engine 11", [](ship* s) { s->engine_type = 11; }, 1.0214285},
       {"beam 0 with beams fitted", [](ship* s) { s->no_beams = 2; }, hull_and_engines},
-      {"torpedo 13", [](ship* s) { s->torp_type = 13; s->torp_launchers = 1; }, hull_and_engines},
-      {"launchers without a torpedo type", [](ship* s) { s->torp_launchers = 4; s->fighters_torps = 9; },
+      {"torpedo 13",
+       [](ship* s) {
+         s->torp_type = 13;
+         s->torp_launchers = 1;
+       },
+       hull_and_engines},
+      {"launchers without a torpedo type",
+       [](ship* s) {
+         s->torp_launchers = 4;
+         s->fighters_torps = 9;
+       },
        hull_and_engines},
   };
   for (const auto& c : cases) {
@@ -162,8 +171,7 @@ TEST(ShipTest, DamageScalesWhatTheShipIsBuiltOfNotWhatItCarries) {
     std::int16_t damage;
     double value;
   } cases[] = {
-      {0, whole},   {-30, whole}, {50, built / 2 + carried},
-      {100, carried}, {150, carried},
+      {0, whole}, {-30, whole}, {50, built / 2 + carried}, {100, carried}, {150, carried},
   };
   for (const auto& c : cases) {
     s.damage = c.damage;

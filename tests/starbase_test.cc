@@ -26,8 +26,17 @@ TEST(StarbaseTest, TechUpgradeSums) {
   struct {
     std::int16_t tech;
     std::int64_t sum;
-  } cases[] = {{-5, 0}, {0, 0}, {1, 0}, {2, 100}, {3, 300}, {4, 600}, {5, 1000},
-               {10, 4500}, {26, 32500}, {27, 35100}, {32767, 53682176100}};
+  } cases[] = {{-5, 0},
+               {0, 0},
+               {1, 0},
+               {2, 100},
+               {3, 300},
+               {4, 600},
+               {5, 1000},
+               {10, 4500},
+               {26, 32500},
+               {27, 35100},
+               {32767, 53682176100}};
   for (const auto& c : cases) EXPECT_EQ(tech_upgrade(c.tech), c.sum) << c.tech;
 }
 
@@ -77,7 +86,7 @@ TEST(StarbaseTest, StorageIsPricedByItsOwnTableEntry) {
   component_tables t;
   for (std::size_t i = 0; i < kTorps; ++i) {
     t.my_torp[i].cost = static_cast<std::int16_t>(1000 * (i + 1));  // a launcher
-    t.my_torp[i].torp_cost = static_cast<std::int16_t>(i + 1);       // a torpedo
+    t.my_torp[i].torp_cost = static_cast<std::int16_t>(i + 1);      // a torpedo
   }
   starbase b{};
   b.torp_launcher[2] = 1;  // torpedo 3: launcher cost 3000 x 0.005 x 0.5
@@ -103,7 +112,7 @@ TEST(StarbaseTest, NegativeStorageAndStoredHullsAddNothing) {
 
 TEST(StarbaseTest, ValuesAreSummedBeforeTheTruncation) {
   starbase b{};
-  b.engine_tech = 2;  // 0.5 each
+  b.engine_tech = 2;                                                       // 0.5 each
   EXPECT_EQ(read_section({b, b}, component_tables{}).starbase_score, 23);  // 23.7428514
 }
 

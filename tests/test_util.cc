@@ -24,7 +24,9 @@ memory_file::memory_file(bytes data) : data_(std::move(data)) {
   if (f_ == nullptr) throw std::runtime_error("cannot open a memory stream");
 }
 
-memory_file::~memory_file() { std::fclose(f_); }
+memory_file::~memory_file() {
+  std::fclose(f_);
+}
 
 temp_dir::temp_dir() {
   std::string pattern = std::filesystem::temp_directory_path().string() + "/plexrank-test-XXXXXX";
@@ -53,7 +55,9 @@ std::string read_text(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
+bool exists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 std::vector<std::string> list_dir(const std::string& path) {
   std::vector<std::string> names;
@@ -77,7 +81,8 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
     dup2(err, 2);
     if (file_size_limit > 0) {
       signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      const rlimit limit{static_cast<rlim_t>(file_size_limit),
+                         static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<char*> argv;
@@ -115,7 +120,8 @@ void put16(bytes* b, std::size_t offset, std::int16_t v) {
 
 void put32(bytes* b, std::size_t offset, std::int32_t v) {
   const auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) (*b)[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    (*b)[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
 }  // namespace plexrank::testing

@@ -50,7 +50,8 @@ expected_values expected_for(const gamegen::player_game& g, const gamegen::resul
   e.entry.planet_score = truncate_score(planets);
   const std::size_t bases = whole(kStarbasesSection, kStarbaseSize, g.starbases.size());
   double starbases = static_cast<double>(term(static_cast<std::int32_t>(bases), starbase_weight));
-  for (std::size_t i = 0; i < bases; ++i) starbases = add_term(starbase_value(g.starbases[i], tables), starbases);
+  for (std::size_t i = 0; i < bases; ++i)
+    starbases = add_term(starbase_value(g.starbases[i], tables), starbases);
   e.entry.starbase_score = truncate_score(starbases);
   e.entry.no_starbases = static_cast<std::int32_t>(bases);
   if (length >= 4 * kScoreSection + 4) {
@@ -72,7 +73,8 @@ TEST(TruncationSweepTest, EveryCutValuesExactlyTheWholeRecordsItHolds) {
   const date_text before{'b', 'e', 'f', 'o', 'r', 'e', 0, 0, 0, 0};
   std::size_t failures = 0;
   for (std::size_t length = 0; length <= full.size() && failures < 5; ++length) {
-    const std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::vector<std::uint8_t> cut(full.begin(),
+                                        full.begin() + static_cast<std::ptrdiff_t>(length));
     std::FILE* f = gamegen::open_memory(cut);
     score entry;
     std::int16_t day = -1;
@@ -82,17 +84,20 @@ TEST(TruncationSweepTest, EveryCutValuesExactlyTheWholeRecordsItHolds) {
 
     const expected_values e = expected_for(g, layout, tables, length);
     const bool same =
-        entry.ship_score == e.entry.ship_score && entry.no_capital_ships == e.entry.no_capital_ships &&
-        entry.no_freighters == e.entry.no_freighters && entry.planet_score == e.entry.planet_score &&
-        entry.no_planets == e.entry.no_planets && entry.starbase_score == e.entry.starbase_score &&
+        entry.ship_score == e.entry.ship_score &&
+        entry.no_capital_ships == e.entry.no_capital_ships &&
+        entry.no_freighters == e.entry.no_freighters &&
+        entry.planet_score == e.entry.planet_score && entry.no_planets == e.entry.no_planets &&
+        entry.starbase_score == e.entry.starbase_score &&
         entry.no_starbases == e.entry.no_starbases && (day == g.game_day) == e.day_replaced &&
         (date == g.date) == e.date_replaced && (day == -1) != e.day_replaced &&
         (date == before) != e.date_replaced;
     if (!same) {
       ++failures;
-      ADD_FAILURE() << "cut at " << length << ": ships " << entry.ship_score << "/" << e.entry.ship_score
-                    << " planets " << entry.planet_score << "/" << e.entry.planet_score
-                    << " bases " << entry.starbase_score << "/" << e.entry.starbase_score;
+      ADD_FAILURE() << "cut at " << length << ": ships " << entry.ship_score << "/"
+                    << e.entry.ship_score << " planets " << entry.planet_score << "/"
+                    << e.entry.planet_score << " bases " << entry.starbase_score << "/"
+                    << e.entry.starbase_score;
     }
   }
   std::fclose(null);
@@ -108,10 +113,13 @@ TEST(TruncationSweepTest, AWholeRunOverEveryCutWritesItsBulletin) {
   const char* argv[] = {"plexrank", "g"};
   std::size_t failures = 0;
   for (std::size_t length = 0; length <= full.size() && failures < 5; ++length) {
-    game.add("/game/g/player11.rst", std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)));
+    game.add("/game/g/player11.rst",
+             std::vector<std::uint8_t>(full.begin(),
+                                       full.begin() + static_cast<std::ptrdiff_t>(length)));
     const int status = run(2, argv, null, null, game.file_system());
     const std::string* bulletin = game.written("/game/g/plexrank.blt");
-    if (status != 0 || bulletin == nullptr || std::count(bulletin->begin(), bulletin->end(), '\n') != 20) {
+    if (status != 0 || bulletin == nullptr ||
+        std::count(bulletin->begin(), bulletin->end(), '\n') != 20) {
       ++failures;
       ADD_FAILURE() << "cut at " << length << ": exit " << status;
     }

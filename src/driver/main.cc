@@ -2,4 +2,6 @@
 
 #include "driver/run.h"
 
-int main(int argc, char** argv) { return plexrank::run(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  return plexrank::run(argc, argv, stdout, stderr);
+}

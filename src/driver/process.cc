@@ -22,8 +22,8 @@ const char* describe(section_status status) {
   return "";
 }
 
-void report(section_status status, const std::string& name, const char* section,
-            std::FILE* out, std::FILE* err) {
+void report(section_status status, const std::string& name, const char* section, std::FILE* out,
+            std::FILE* err) {
   if (status == section_status::ok) return;
   if (status == section_status::bad_position) std::fputs("error\n", out);
   std::fprintf(err, "plexrank: warning: %s: %s: %s\n", name.c_str(), section, describe(status));
@@ -32,8 +32,8 @@ void report(section_status status, const std::string& name, const char* section,
 }  // namespace
 
 void read_result_file(std::FILE* frst, const std::string& name, const component_tables& tables,
-                      score* entry, std::int16_t* game_day, date_text* event_date,
-                      std::FILE* out, std::FILE* err) {
+                      score* entry, std::int16_t* game_day, date_text* event_date, std::FILE* out,
+                      std::FILE* err) {
   *entry = score{};
   result_file file;
   if (!open_result_file(frst, &file)) {
@@ -61,8 +61,8 @@ pass_result process(const input_opener& open_input, const std::string& prefix,
       continue;
     }
     pass.read[x] = true;
-    read_result_file(frst, name, tables, &pass.player[x], &pass.game_day, &pass.event_date,
-                     out, err);
+    read_result_file(frst, name, tables, &pass.player[x], &pass.game_day, &pass.event_date, out,
+                     err);
     std::fclose(frst);
   }
   return pass;

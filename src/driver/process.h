@@ -37,8 +37,8 @@ struct pass_result {
 // Reads and values one open result file into `entry`, `game_day` and
 // `event_date`. `name` is used in the messages.
 void read_result_file(std::FILE* frst, const std::string& name, const component_tables& tables,
-                      score* entry, std::int16_t* game_day, date_text* event_date,
-                      std::FILE* out, std::FILE* err);
+                      score* entry, std::int16_t* game_day, date_text* event_date, std::FILE* out,
+                      std::FILE* err);
 
 using input_opener = std::function<std::FILE*(const std::string& prefix, std::string_view name)>;
 

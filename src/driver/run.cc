@@ -87,10 +87,14 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
   component_tables tables;
   race_names races;
   bool loaded = true;
-  loaded &= load_reference(fs, "hullspec.dat", "hull", out, [&](std::FILE* f) { read_hull(f, &tables); });
-  loaded &= load_reference(fs, "beamspec.dat", "beam", out, [&](std::FILE* f) { read_beam(f, &tables); });
-  loaded &= load_reference(fs, "engspec.dat", "engine", out, [&](std::FILE* f) { read_engine(f, &tables); });
-  loaded &= load_reference(fs, "torpspec.dat", "torpedo", out, [&](std::FILE* f) { read_torp(f, &tables); });
+  loaded &=
+      load_reference(fs, "hullspec.dat", "hull", out, [&](std::FILE* f) { read_hull(f, &tables); });
+  loaded &=
+      load_reference(fs, "beamspec.dat", "beam", out, [&](std::FILE* f) { read_beam(f, &tables); });
+  loaded &= load_reference(fs, "engspec.dat", "engine", out,
+                           [&](std::FILE* f) { read_engine(f, &tables); });
+  loaded &= load_reference(fs, "torpspec.dat", "torpedo", out,
+                           [&](std::FILE* f) { read_torp(f, &tables); });
   loaded &= load_reference(fs, "race.nm", "race", out, [&](std::FILE* f) { races = read_race(f); });
   if (!loaded) return kExitStopped;
 
@@ -99,13 +103,14 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
   const ranking order = rank_players(pass.player);
   const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
   if (!write_output(fs, prefix + "plexrank.blt",
-                    format_bulletin(pass.player, order, pass.game_day, pass.event_date, form), out)) {
+                    format_bulletin(pass.player, order, pass.game_day, pass.event_date, form),
+                    out)) {
     return kExitStopped;
   }
-  if (opts.json &&
-      !write_output(fs, prefix + "plexrank.json",
-                    format_standings_json(pass.player, order, pass.read, pass.game_day, pass.event_date),
-                    out)) {
+  if (opts.json && !write_output(fs, prefix + "plexrank.json",
+                                 format_standings_json(pass.player, order, pass.read, pass.game_day,
+                                                       pass.event_date),
+                                 out)) {
     return kExitStopped;
   }
   return kExitOk;

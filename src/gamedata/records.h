@@ -83,15 +83,11 @@ struct planet {
   std::int16_t empire, number;
   std::array<char, 3> code;
   std::int16_t mines, factories, defense;
-  std::int32_t neutronium_mined, tritium_mined, duranium_mined,
-      molyibnium_mined;
+  std::int32_t neutronium_mined, tritium_mined, duranium_mined, molyibnium_mined;
   std::int32_t colonists, supplies, credits;
-  std::int32_t neutronium_ground, tritium_ground, duranium_ground,
-      molyibnium_ground;
-  std::int16_t neutronium_density, tritium_density, duranium_density,
-      molyibnium_density;
-  std::int16_t native_tax_rate, colonist_tax_rate, colonist_index,
-      native_index, planet_type;
+  std::int32_t neutronium_ground, tritium_ground, duranium_ground, molyibnium_ground;
+  std::int16_t neutronium_density, tritium_density, duranium_density, molyibnium_density;
+  std::int16_t native_tax_rate, colonist_tax_rate, colonist_index, native_index, planet_type;
   std::int32_t natives;
   std::int16_t native_government, temperature, UNKNOWN;
 };
@@ -187,8 +183,7 @@ constexpr std::size_t kRaceScoreSize = 12;
 constexpr std::size_t kRaceMsgOffset = kRaces * kRaceNameSize;
 constexpr std::size_t kRaceScoreOffset = kRaceMsgOffset + kRaces * kRaceMsgSize;
 constexpr std::size_t kRaceFileSize = kRaceScoreOffset + kRaces * kRaceScoreSize;
-static_assert(kRaceMsgOffset == 330 && kRaceScoreOffset == 550 &&
-              kRaceFileSize == 682);
+static_assert(kRaceMsgOffset == 330 && kRaceScoreOffset == 550 && kRaceFileSize == 682);
 
 struct race {
   std::array<char, kRaceNameSize> name;

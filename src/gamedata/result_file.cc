@@ -79,8 +79,7 @@ section open_section(result_file* file, std::size_t k, std::size_t record_size) 
   return s;
 }
 
-section_status read_score(result_file* file, std::int16_t* game_day,
-                          date_text* event_date) {
+section_status read_score(result_file* file, std::int16_t* game_day, date_text* event_date) {
   std::int64_t left = 0;
   const section_status status = seek_section(file, kScoreSection, &left);
   if (status != section_status::ok) return status;

@@ -94,8 +94,7 @@ using date_text = std::array<char, kEventDateSize>;
 // Reads the score section. `event_date` is replaced only when all 10 of its
 // bytes are in the file and `game_day` only when both of its bytes are;
 // otherwise each keeps the value it had.
-section_status read_score(result_file* file, std::int16_t* game_day,
-                          date_text* event_date);
+section_status read_score(result_file* file, std::int16_t* game_day, date_text* event_date);
 
 }  // namespace plexrank
 

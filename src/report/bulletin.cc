@@ -36,9 +36,8 @@ void put_text(std::string* out, const std::array<char, N>& text, std::size_t wid
 
 }  // namespace
 
-std::string format_bulletin(const score_table& player, const ranking& order,
-                            std::int16_t game_day, const date_text& event_date,
-                            layout form) {
+std::string format_bulletin(const score_table& player, const ranking& order, std::int16_t game_day,
+                            const date_text& event_date, layout form) {
   std::string out;
   out.reserve(1600);
   put(&out, "\n                               ");

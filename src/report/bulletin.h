@@ -31,9 +31,8 @@ enum class layout { standings, breakdown };
 constexpr int debug_data = 0;
 constexpr layout kDefaultLayout = debug_data == 1 ? layout::breakdown : layout::standings;
 
-std::string format_bulletin(const score_table& player, const ranking& order,
-                            std::int16_t game_day, const date_text& event_date,
-                            layout form);
+std::string format_bulletin(const score_table& player, const ranking& order, std::int16_t game_day,
+                            const date_text& event_date, layout form);
 
 }  // namespace plexrank
 

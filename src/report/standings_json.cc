@@ -42,8 +42,9 @@ void append_utf8(std::string* out, char32_t c) {
 
 template <std::size_t N>
 std::string_view text_of(const std::array<char, N>& field) {
-  return std::string_view(field.data(), static_cast<std::size_t>(
-                                            std::find(field.begin(), field.end(), '\0') - field.begin()));
+  return std::string_view(
+      field.data(),
+      static_cast<std::size_t>(std::find(field.begin(), field.end(), '\0') - field.begin()));
 }
 
 }  // namespace

@@ -22,17 +22,17 @@ std::int16_t mines_needed(std::int16_t no_mines, std::int32_t neut_min, std::int
   std::int16_t valid_mines = 0;
   for (const std::int16_t needed :
        {mines_required(no_mines, neut_min, neut_den), mines_required(no_mines, trit_min, trit_den),
-        mines_required(no_mines, dura_min, dura_den), mines_required(no_mines, moly_min, moly_den)}) {
+        mines_required(no_mines, dura_min, dura_den),
+        mines_required(no_mines, moly_min, moly_den)}) {
     valid_mines = std::max(valid_mines, needed);
   }
   return valid_mines;
 }
 
 double planet_value(const planet& p) {
-  const std::int16_t needed =
-      mines_needed(p.mines, p.neutronium_ground, p.tritium_ground, p.duranium_ground,
-                   p.molyibnium_ground, p.neutronium_density, p.tritium_density,
-                   p.duranium_density, p.molyibnium_density);
+  const std::int16_t needed = mines_needed(
+      p.mines, p.neutronium_ground, p.tritium_ground, p.duranium_ground, p.molyibnium_ground,
+      p.neutronium_density, p.tritium_density, p.duranium_density, p.molyibnium_density);
   double value = add_term(0.0, term(needed, mine_weight));
   value = add_term(value, term(p.factories, factory_weight));
   value = add_term(value, term(p.defense, defense_weight));

@@ -43,10 +43,9 @@ section_status read_starbases(result_file* file, const component_tables& tables,
   // The fixed part is formed from the records the file holds, before any
   // record's value is added.
   double total_value = static_cast<double>(term(sec.records, starbase_weight));
-  const bool complete =
-      for_each_record<kStarbaseSize>(file->frst, sec.records, [&](auto bytes) {
-        total_value = add_term(starbase_value(decode_starbase(bytes), tables), total_value);
-      });
+  const bool complete = for_each_record<kStarbaseSize>(file->frst, sec.records, [&](auto bytes) {
+    total_value = add_term(starbase_value(decode_starbase(bytes), tables), total_value);
+  });
   if (!complete) {
     entry->starbase_score = 0;
     entry->no_starbases = 0;

@@ -14,7 +14,9 @@
 namespace plexrank {
 
 namespace weight_bits {
-constexpr double d(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+constexpr double d(std::uint64_t bits) {
+  return std::bit_cast<double>(bits);
+}
 }  // namespace weight_bits
 
 // Base weights: one unit of money, of each mineral, of supplies.
@@ -28,10 +30,10 @@ constexpr double supplies_weight = weight_bits::d(0x3F6427A873E05AD7);    // 0.0
 // Factors: where goods are (stock, a ship's cash, mined, in the ground), and
 // the price of a torpedo relative to its cost.
 constexpr float stock_factor = std::bit_cast<float>(std::uint32_t{0x3F000000});  // 0.5f
-constexpr double ship_cash_factor = weight_bits::d(0x3FD3333333333333);  // 0.3
-constexpr double mined_factor = weight_bits::d(0x3FE6666666666666);      // 0.7
-constexpr double ground_factor = weight_bits::d(0x3FD999999999999A);     // 0.4
-constexpr double torpedo_factor = weight_bits::d(0x3F96AC9D825C6632);    // 0.02214285
+constexpr double ship_cash_factor = weight_bits::d(0x3FD3333333333333);          // 0.3
+constexpr double mined_factor = weight_bits::d(0x3FE6666666666666);              // 0.7
+constexpr double ground_factor = weight_bits::d(0x3FD999999999999A);             // 0.4
+constexpr double torpedo_factor = weight_bits::d(0x3F96AC9D825C6632);            // 0.02214285
 
 // Item weights: the value of one built item.
 constexpr double fighter_weight = weight_bits::d(0x3FE15361F76BDCC8);       // 0.54142855

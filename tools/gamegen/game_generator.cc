@@ -33,7 +33,9 @@ class random {
   std::uint64_t state_;
 };
 
-std::int16_t i16(int v) { return static_cast<std::int16_t>(v); }
+std::int16_t i16(int v) {
+  return static_cast<std::int16_t>(v);
+}
 
 template <std::size_t N>
 void set_text(std::array<char, N>* field, std::string_view text) {
@@ -63,49 +65,54 @@ class byte_writer {
   void int16s(const std::array<std::int16_t, N>& a) {
     for (std::int16_t v : a) int16(v);
   }
-  void append(const std::vector<std::uint8_t>& more) { out_.insert(out_.end(), more.begin(), more.end()); }
+  void append(const std::vector<std::uint8_t>& more) {
+    out_.insert(out_.end(), more.begin(), more.end());
+  }
   std::vector<std::uint8_t>& bytes() { return out_; }
 
  private:
   std::vector<std::uint8_t> out_;
 };
 
-constexpr std::string_view kRaceNames[kRaces] = {
-    "The Veltrane Concord",        "Orsic Mining Combine",   "Free Worlds of Halcyon",
-    "The Quorl Hegemony",          "Sable Drift Syndicate",  "Children of the Ninth Star",
-    "Imperial Tessaran Navy",      "The Amber Collective",   "Kethri Clans",
-    "United Republics of Morrow Deep", "Zhaal Swarm"};
-constexpr std::string_view kRaceShort[kRaces] = {
-    "Veltrane", "Orsic", "Halcyon", "Quorl", "Sable", "Ninth Star",
-    "Tessaran", "Amber", "Kethri", "Morrow", "Zhaal"};
+constexpr std::string_view kRaceNames[kRaces] = {"The Veltrane Concord",
+                                                 "Orsic Mining Combine",
+                                                 "Free Worlds of Halcyon",
+                                                 "The Quorl Hegemony",
+                                                 "Sable Drift Syndicate",
+                                                 "Children of the Ninth Star",
+                                                 "Imperial Tessaran Navy",
+                                                 "The Amber Collective",
+                                                 "Kethri Clans",
+                                                 "United Republics of Morrow Deep",
+                                                 "Zhaal Swarm"};
+constexpr std::string_view kRaceShort[kRaces] = {"Veltrane", "Orsic",      "Halcyon",  "Quorl",
+                                                 "Sable",    "Ninth Star", "Tessaran", "Amber",
+                                                 "Kethri",   "Morrow",     "Zhaal"};
 constexpr std::string_view kRaceAdjective[kRaces] = {
-    "Veltranian", "Orsic", "Halcyonese", "Quorlish", "Sable", "Ninthling",
-    "Tessaran", "Amberite", "Kethri", "Morrowan", "Zhaali"};
+    "Veltranian", "Orsic",    "Halcyonese", "Quorlish", "Sable", "Ninthling",
+    "Tessaran",   "Amberite", "Kethri",     "Morrowan", "Zhaali"};
 
-constexpr std::string_view kHullKinds[] = {"Scout", "Frigate", "Destroyer", "Cruiser",
-                                           "Battleship", "Carrier", "Freighter", "Tanker",
-                                           "Lancer", "Dreadnought"};
-constexpr std::string_view kEngineNames[] = {"Ion Pulse Drive", "Plasma Drive", "Fusion Drive",
-                                             "Hyper Fusion Drive", "Quantum Drive",
-                                             "Null Field Drive", "Graviton Drive",
-                                             "Fold Drive", "Singularity Drive"};
-constexpr std::string_view kBeamNames[] = {"Arc Emitter", "Pulse Laser", "Ion Lance",
-                                           "Phased Beam", "Particle Cannon", "Meson Beam",
-                                           "Plasma Lance", "Graviton Beam", "Disruptor",
-                                           "Tachyon Lance"};
-constexpr std::string_view kTorpNames[] = {"Kinetic Dart", "Fission Torpedo", "Photon Torpedo",
-                                           "Fusion Torpedo", "Antimatter Torpedo",
-                                           "Quantum Torpedo", "Void Torpedo", "Nova Torpedo",
-                                           "Graviton Mine", "Omega Torpedo"};
+constexpr std::string_view kHullKinds[] = {"Scout",      "Frigate",    "Destroyer", "Cruiser",
+                                           "Battleship", "Carrier",    "Freighter", "Tanker",
+                                           "Lancer",     "Dreadnought"};
+constexpr std::string_view kEngineNames[] = {
+    "Ion Pulse Drive",  "Plasma Drive",   "Fusion Drive", "Hyper Fusion Drive", "Quantum Drive",
+    "Null Field Drive", "Graviton Drive", "Fold Drive",   "Singularity Drive"};
+constexpr std::string_view kBeamNames[] = {
+    "Arc Emitter", "Pulse Laser",  "Ion Lance",     "Phased Beam", "Particle Cannon",
+    "Meson Beam",  "Plasma Lance", "Graviton Beam", "Disruptor",   "Tachyon Lance"};
+constexpr std::string_view kTorpNames[] = {
+    "Kinetic Dart",    "Fission Torpedo", "Photon Torpedo", "Fusion Torpedo", "Antimatter Torpedo",
+    "Quantum Torpedo", "Void Torpedo",    "Nova Torpedo",   "Graviton Mine",  "Omega Torpedo"};
 
 constexpr int kGeneratedHulls = 105;
 
 std::vector<std::uint8_t> encode_hullspec(const hullspec& h) {
   byte_writer w;
   w.bytes(h.name);
-  for (std::int16_t v : {h.unknown1, h.unknown2, h.tritium, h.duranium, h.molyibnium, h.fuel,
-                         h.crew, h.engines, h.mass, h.tech_level, h.cargo, h.fighter_bays,
-                         h.torpedo_launchers, h.beams, h.cost}) {
+  for (std::int16_t v :
+       {h.unknown1, h.unknown2, h.tritium, h.duranium, h.molyibnium, h.fuel, h.crew, h.engines,
+        h.mass, h.tech_level, h.cargo, h.fighter_bays, h.torpedo_launchers, h.beams, h.cost}) {
     w.int16(v);
   }
   return std::move(w.bytes());
@@ -146,12 +153,12 @@ std::vector<std::uint8_t> encode_all(const std::vector<T>& records, Encode encod
   return std::move(w.bytes());
 }
 
-ship make_ship(random& rng, int number, int player_number, const reference_files& refs,
-               bool full) {
+ship make_ship(random& rng, int number, int player_number, const reference_files& refs, bool full) {
   ship s{};
   s.number = i16(number);
   s.empire = i16(player_number);
-  set_text(&s.code, std::string(1, static_cast<char>('A' + rng.in(0, 25))) + std::to_string(rng.in(10, 99)));
+  set_text(&s.code,
+           std::string(1, static_cast<char>('A' + rng.in(0, 25))) + std::to_string(rng.in(10, 99)));
   s.warp_factor = i16(rng.in(0, 9));
   s.x_location = i16(rng.in(1000, 3000));
   s.y_location = i16(rng.in(1000, 3000));
@@ -160,12 +167,14 @@ ship make_ship(random& rng, int number, int player_number, const reference_files
   s.ship_type = i16(rng.in(1, kGeneratedHulls));
   const hullspec& hull = refs.hulls[static_cast<std::size_t>(s.ship_type - 1)];
   s.engine_type = i16(rng.in(1, static_cast<int>(refs.engines.size())));
-  const bool freighter = !full && hull.beams == 0 && hull.fighter_bays == 0 && hull.torpedo_launchers == 0;
+  const bool freighter =
+      !full && hull.beams == 0 && hull.fighter_bays == 0 && hull.torpedo_launchers == 0;
   if (!freighter) {
     s.no_beams = i16(full ? std::max<int>(1, hull.beams) : rng.in(0, hull.beams));
     s.beam_type = i16(rng.in(1, static_cast<int>(refs.beams.size())));
     s.fighter_bays = full ? hull.fighter_bays : i16(rng.in(0, hull.fighter_bays));
-    s.torp_launchers = i16(full ? std::max<int>(1, hull.torpedo_launchers) : rng.in(0, hull.torpedo_launchers));
+    s.torp_launchers =
+        i16(full ? std::max<int>(1, hull.torpedo_launchers) : rng.in(0, hull.torpedo_launchers));
     if (s.torp_launchers > 0) s.torp_type = i16(rng.in(1, static_cast<int>(refs.torps.size())));
     s.fighters_torps = i16(rng.in(0, 80));
   }
@@ -282,7 +291,8 @@ reference_files generate_reference_files(std::uint64_t seed) {
     e.molyibnium = i16(n * 4 + rng.in(0, 5));
     e.tech_level = i16(n + 1 > 10 ? 10 : n + 1);
     for (std::size_t w = 0; w < e.unknown.size(); ++w) {
-      e.unknown[w] = static_cast<std::int32_t>((w + 1) * (w + 1) * 100 * static_cast<std::size_t>(12 - n));
+      e.unknown[w] =
+          static_cast<std::int32_t>((w + 1) * (w + 1) * 100 * static_cast<std::size_t>(12 - n));
     }
     refs.engines.push_back(e);
   }
@@ -341,7 +351,8 @@ player_game generate_player(std::uint64_t seed, int player_number, game_size siz
   for (int n = 1; n <= planets; ++n) {
     g.planets.push_back(make_planet(rng, n, player_number, large || !rng.chance(10)));
   }
-  for (int n = 1; n <= starbases; ++n) g.starbases.push_back(make_starbase(rng, n, player_number, large));
+  for (int n = 1; n <= starbases; ++n)
+    g.starbases.push_back(make_starbase(rng, n, player_number, large));
   const int messages = rng.in(0, 6);
   for (int n = 0; n < messages; ++n) {
     g.messages.push_back("Turn report " + std::to_string(n + 1) + ": sector " +
@@ -371,7 +382,8 @@ component_tables as_tables(const reference_files& refs) {
   component_tables t;
   std::copy_n(refs.hulls.begin(), std::min(refs.hulls.size(), t.my_hull.size()), t.my_hull.begin());
   std::copy_n(refs.beams.begin(), std::min(refs.beams.size(), t.my_beam.size()), t.my_beam.begin());
-  std::copy_n(refs.engines.begin(), std::min(refs.engines.size(), t.my_engine.size()), t.my_engine.begin());
+  std::copy_n(refs.engines.begin(), std::min(refs.engines.size(), t.my_engine.size()),
+              t.my_engine.begin());
   std::copy_n(refs.torps.begin(), std::min(refs.torps.size(), t.my_torp.size()), t.my_torp.begin());
   return t;
 }
@@ -402,10 +414,10 @@ std::vector<std::uint8_t> encode_ship(const ship& s) {
   w.int16(s.number);
   w.int16(s.empire);
   w.bytes(s.code);
-  for (std::int16_t v : {s.warp_factor, s.x_waypoint, s.y_waypoint, s.x_location, s.y_location,
-                         s.engine_type, s.ship_type, s.beam_type, s.no_beams, s.fighter_bays,
-                         s.torp_type, s.fighters_torps, s.torp_launchers, s.mission, s.enemy,
-                         s.towing_ship, s.damage, s.crew, s.colonists}) {
+  for (std::int16_t v :
+       {s.warp_factor, s.x_waypoint, s.y_waypoint, s.x_location, s.y_location, s.engine_type,
+        s.ship_type, s.beam_type, s.no_beams, s.fighter_bays, s.torp_type, s.fighters_torps,
+        s.torp_launchers, s.mission, s.enemy, s.towing_ship, s.damage, s.crew, s.colonists}) {
     w.int16(v);
   }
   w.bytes(s.name);
@@ -422,15 +434,14 @@ std::vector<std::uint8_t> encode_planet(const planet& p) {
   w.int16(p.number);
   w.bytes(p.code);
   for (std::int16_t v : {p.mines, p.factories, p.defense}) w.int16(v);
-  for (std::int32_t v : {p.neutronium_mined, p.tritium_mined, p.duranium_mined,
-                         p.molyibnium_mined, p.colonists, p.supplies, p.credits,
-                         p.neutronium_ground, p.tritium_ground, p.duranium_ground,
-                         p.molyibnium_ground}) {
+  for (std::int32_t v : {p.neutronium_mined, p.tritium_mined, p.duranium_mined, p.molyibnium_mined,
+                         p.colonists, p.supplies, p.credits, p.neutronium_ground, p.tritium_ground,
+                         p.duranium_ground, p.molyibnium_ground}) {
     w.int32(v);
   }
-  for (std::int16_t v : {p.neutronium_density, p.tritium_density, p.duranium_density,
-                         p.molyibnium_density, p.native_tax_rate, p.colonist_tax_rate,
-                         p.colonist_index, p.native_index, p.planet_type}) {
+  for (std::int16_t v :
+       {p.neutronium_density, p.tritium_density, p.duranium_density, p.molyibnium_density,
+        p.native_tax_rate, p.colonist_tax_rate, p.colonist_index, p.native_index, p.planet_type}) {
     w.int16(v);
   }
   w.int32(p.natives);
@@ -449,9 +460,9 @@ std::vector<std::uint8_t> encode_starbase(const starbase& s) {
   w.int16s(s.beam);
   w.int16s(s.torp_launcher);
   w.int16s(s.torps);
-  for (std::int16_t v : {s.fighters, s.unknown1, s.unknown2, s.orders, s.build_hull,
-                         s.build_engine, s.build_beam, s.build_no_beam, s.build_torp,
-                         s.build_no_torp, s.unknown3}) {
+  for (std::int16_t v :
+       {s.fighters, s.unknown1, s.unknown2, s.orders, s.build_hull, s.build_engine, s.build_beam,
+        s.build_no_beam, s.build_torp, s.build_no_torp, s.unknown3}) {
     w.int16(v);
   }
   return std::move(w.bytes());

@@ -1,6 +1,5 @@
 #include "gamegen/memory_game.h"
 
-
 namespace gamegen {
 
 std::FILE* open_memory(const std::vector<std::uint8_t>& bytes) {
