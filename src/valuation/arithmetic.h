@@ -47,18 +47,6 @@ inline double add_term(double value, extended t) {
   return static_cast<double>(static_cast<extended>(value) + t);
 }
 
-// The four terms of a priced component (a hull, or engines, beams or
-// launchers fitted or stored): its cost and its three minerals, each times
-// its weight and then the trailing factors, in this order.
-template <typename Spec, typename... Factors>
-inline double add_component(double value, const Spec& c, Factors... factors) {
-  value = add_term(value, term(c.cost, mc_weight, factors...));
-  value = add_term(value, term(c.molyibnium, molyibnium_weight, factors...));
-  value = add_term(value, term(c.duranium, duranium_weight, factors...));
-  value = add_term(value, term(c.tritium, tritium_weight, factors...));
-  return value;
-}
-
 // A section total as a whole score, truncated toward zero. Totals of real
 // sections are far inside the range; the clamp keeps the conversion defined
 // for any double.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "valuation/arithmetic.h"
+#include "valuation/lanes.h"
 #include "valuation/weights.h"
 
 namespace plexrank {
@@ -29,36 +30,52 @@ std::int16_t mines_needed(std::int16_t no_mines, std::int32_t neut_min, std::int
   return valid_mines;
 }
 
+namespace {
+
+template <std::size_t K>
+void value_planets(lane_values<planet, K>& v) {
+  v.add([](const planet& p) {
+    return term(mines_needed(p.mines, p.neutronium_ground, p.tritium_ground, p.duranium_ground,
+                             p.molyibnium_ground, p.neutronium_density, p.tritium_density,
+                             p.duranium_density, p.molyibnium_density),
+                mine_weight);
+  });
+  v.add([](const planet& p) { return term(p.factories, factory_weight); });
+  v.add([](const planet& p) { return term(p.defense, defense_weight); });
+  v.add([](const planet& p) { return term(p.neutronium_mined, neutronium_weight, mined_factor); });
+  v.add([](const planet& p) { return term(p.tritium_mined, tritium_weight, mined_factor); });
+  v.add([](const planet& p) { return term(p.duranium_mined, duranium_weight, mined_factor); });
+  v.add([](const planet& p) { return term(p.molyibnium_mined, molyibnium_weight, mined_factor); });
+  v.add(
+      [](const planet& p) { return term(p.neutronium_ground, neutronium_weight, ground_factor); });
+  v.add([](const planet& p) { return term(p.tritium_ground, tritium_weight, ground_factor); });
+  v.add([](const planet& p) { return term(p.duranium_ground, duranium_weight, ground_factor); });
+  v.add(
+      [](const planet& p) { return term(p.molyibnium_ground, molyibnium_weight, ground_factor); });
+  v.add([](const planet& p) { return term(p.supplies, supplies_weight, mined_factor); });
+  v.add([](const planet& p) { return term(p.credits, mc_weight, stock_factor); });
+}
+
+}  // namespace
+
 double planet_value(const planet& p) {
-  const std::int16_t needed = mines_needed(
-      p.mines, p.neutronium_ground, p.tritium_ground, p.duranium_ground, p.molyibnium_ground,
-      p.neutronium_density, p.tritium_density, p.duranium_density, p.molyibnium_density);
-  double value = add_term(0.0, term(needed, mine_weight));
-  value = add_term(value, term(p.factories, factory_weight));
-  value = add_term(value, term(p.defense, defense_weight));
-  value = add_term(value, term(p.neutronium_mined, neutronium_weight, mined_factor));
-  value = add_term(value, term(p.tritium_mined, tritium_weight, mined_factor));
-  value = add_term(value, term(p.duranium_mined, duranium_weight, mined_factor));
-  value = add_term(value, term(p.molyibnium_mined, molyibnium_weight, mined_factor));
-  value = add_term(value, term(p.neutronium_ground, neutronium_weight, ground_factor));
-  value = add_term(value, term(p.tritium_ground, tritium_weight, ground_factor));
-  value = add_term(value, term(p.duranium_ground, duranium_weight, ground_factor));
-  value = add_term(value, term(p.molyibnium_ground, molyibnium_weight, ground_factor));
-  value = add_term(value, term(p.supplies, supplies_weight, mined_factor));
-  value = add_term(value, term(p.credits, mc_weight, stock_factor));
-  return value;
+  lane_values<planet, 1> v({&p});
+  value_planets(v);
+  return v[0];
 }
 
 section_status read_planets(result_file* file, score* entry) {
   const section sec = open_section(file, kPlanetsSection, kPlanetSize);
-  double total_value = 0.0;
+  auto value = [](auto& v) { value_planets(v); };
+  lane_total<planet, decltype(value)> total(0.0, value);
   std::int32_t valued = 0;
   const bool complete = for_each_record<kPlanetSize>(file->frst, sec.records, [&](auto bytes) {
     const planet p = decode_planet(bytes);
     if (p.empire == 0) return;
-    total_value = add_term(planet_value(p), total_value);
+    total.add(p);
     ++valued;
   });
+  const double total_value = total.total();
   if (!complete) {
     entry->planet_score = 0;
     entry->no_planets = 0;

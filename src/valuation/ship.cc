@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "valuation/arithmetic.h"
+#include "valuation/lanes.h"
 #include "valuation/weights.h"
 
 namespace plexrank {
@@ -23,33 +24,49 @@ double damaged(double value, std::int16_t damage) {
   return static_cast<double>(static_cast<extended>(value) * (100 - d) / 100);
 }
 
+template <std::size_t K>
+void value_ships(lane_values<ship, K>& v, const component_tables& tables) {
+  auto hull_of = [&](const ship& s) -> const hullspec& {
+    return entry_or_zero(tables.my_hull, s.ship_type);
+  };
+  auto torp_of = [&](const ship& s) -> const torpspec& {
+    return entry_or_zero(tables.my_torp, s.torp_type);
+  };
+  // Every component is priced: beams while none are fitted count zero
+  // times, and torpedo type 0 names no entry, so their terms are zero and
+  // add nothing.
+  v.add_component(hull_of, [](const ship&) { return std::tuple(); });
+  v.add_component(
+      [&](const ship& s) -> const engspec& {
+        return entry_or_zero(tables.my_engine, s.engine_type);
+      },
+      [&](const ship& s) { return std::tuple(hull_of(s).engines); });
+  v.add_component(
+      [&](const ship& s) -> const beamspec& { return entry_or_zero(tables.my_beam, s.beam_type); },
+      [](const ship& s) { return std::tuple(s.no_beams); });
+  v.add_component(torp_of, [](const ship& s) { return std::tuple(s.torp_launchers); });
+  v.apply(
+      [](double value, const ship& s) { return s.damage != 0 ? damaged(value, s.damage) : value; });
+
+  v.add([&](const ship& s) {
+    return s.torp_launchers > 0
+               ? term(s.fighters_torps, torpedo_factor, torp_of(s).torp_cost, mc_weight)
+               : term(s.fighters_torps, fighter_weight);
+  });
+  v.add([](const ship& s) { return term(s.molyibnium, molyibnium_weight, stock_factor); });
+  v.add([](const ship& s) { return term(s.duranium, duranium_weight, stock_factor); });
+  v.add([](const ship& s) { return term(s.tritium, tritium_weight, stock_factor); });
+  v.add([](const ship& s) { return term(s.neutronium, neutronium_weight, stock_factor); });
+  v.add([](const ship& s) { return term(s.supplies, supplies_weight, stock_factor); });
+  v.add([](const ship& s) { return term(s.credits, mc_weight, ship_cash_factor); });
+}
+
 }  // namespace
 
 double ship_value(const ship& s, const component_tables& tables) {
-  const hullspec& hull = entry_or_zero(tables.my_hull, s.ship_type);
-  const engspec& engine = entry_or_zero(tables.my_engine, s.engine_type);
-  const torpspec& torp = entry_or_zero(tables.my_torp, s.torp_type);
-
-  double value = add_component(0.0, hull);
-  value = add_component(value, engine, hull.engines);
-  if (s.no_beams != 0) {
-    value = add_component(value, entry_or_zero(tables.my_beam, s.beam_type), s.no_beams);
-  }
-  if (s.torp_type != 0) value = add_component(value, torp, s.torp_launchers);
-  if (s.damage != 0) value = damaged(value, s.damage);
-
-  if (s.torp_launchers > 0) {
-    value = add_term(value, term(s.fighters_torps, torpedo_factor, torp.torp_cost, mc_weight));
-  } else {
-    value = add_term(value, term(s.fighters_torps, fighter_weight));
-  }
-  value = add_term(value, term(s.molyibnium, molyibnium_weight, stock_factor));
-  value = add_term(value, term(s.duranium, duranium_weight, stock_factor));
-  value = add_term(value, term(s.tritium, tritium_weight, stock_factor));
-  value = add_term(value, term(s.neutronium, neutronium_weight, stock_factor));
-  value = add_term(value, term(s.supplies, supplies_weight, stock_factor));
-  value = add_term(value, term(s.credits, mc_weight, ship_cash_factor));
-  return value;
+  lane_values<ship, 1> v({&s});
+  value_ships(v, tables);
+  return v[0];
 }
 
 bool ship_components_valid(const ship& s) {
@@ -69,11 +86,12 @@ bool is_capital_ship(const ship& s) {
 section_status read_ships(result_file* file, const component_tables& tables, score* entry) {
   const section sec = open_section(file, kShipsSection, kShipSize);
   section_status status = sec.status;
-  double total_value = 0.0;
+  auto value = [&](auto& v) { value_ships(v, tables); };
+  lane_total<ship, decltype(value)> total(0.0, value);
   std::int32_t capital_ships = 0, freighters = 0;
   const bool complete = for_each_record<kShipSize>(file->frst, sec.records, [&](auto bytes) {
     const ship s = decode_ship(bytes);
-    total_value = add_term(ship_value(s, tables), total_value);
+    total.add(s);
     if (is_capital_ship(s)) {
       ++capital_ships;
     } else {
@@ -83,6 +101,7 @@ section_status read_ships(result_file* file, const component_tables& tables, sco
       status = section_status::bad_component;
     }
   });
+  double total_value = total.total();
   if (!complete) {
     total_value = 0.0;
     capital_ships = freighters = 0;

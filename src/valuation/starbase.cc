@@ -1,6 +1,7 @@
 #include "valuation/starbase.h"
 
 #include "valuation/arithmetic.h"
+#include "valuation/lanes.h"
 #include "valuation/weights.h"
 
 namespace plexrank {
@@ -10,42 +11,67 @@ std::int64_t tech_upgrade(std::int16_t tech) {
   return 50 * static_cast<std::int64_t>(tech) * (tech - 1);
 }
 
+namespace {
+
+constexpr std::size_t kStoredEngines = starbase{}.engine.size();
+constexpr std::size_t kStoredBeams = starbase{}.beam.size();
+constexpr std::size_t kStoredTorps = starbase{}.torps.size();
+
+template <std::size_t K>
+void value_starbases(lane_values<starbase, K>& v, const component_tables& tables) {
+  v.add([](const starbase& s) { return term(s.defense, base_defense_weight); });
+  v.add([](const starbase& s) { return term(s.fighters, fighter_weight); });
+  v.add([](const starbase& s) { return term(tech_upgrade(s.engine_tech), mc_weight); });
+  v.add([](const starbase& s) { return term(tech_upgrade(s.hull_tech), mc_weight); });
+  v.add([](const starbase& s) { return term(tech_upgrade(s.weapon_tech), mc_weight); });
+  v.add([](const starbase& s) { return term(tech_upgrade(s.torpedo_tech), mc_weight); });
+  // Stored components of every kind, then torpedoes. An empty slot, or one
+  // with a negative count, counts as holding none: its terms are zero and
+  // add nothing, exactly as skipping it would.
+  auto store = [&](const auto& spec, auto count_of) {
+    v.add_component(
+        [&](const starbase&) -> const auto& { return spec; },
+        [&](const starbase& s) {
+          const std::int16_t n = count_of(s);
+          return std::tuple(stock_factor, n > 0 ? n : std::int16_t{0});
+        });
+  };
+  for (std::size_t i = 0; i < kStoredEngines; ++i) {
+    store(tables.my_engine[i], [i](const starbase& s) { return s.engine[i]; });
+  }
+  for (std::size_t i = 0; i < kStoredBeams; ++i) {
+    store(tables.my_beam[i], [i](const starbase& s) { return s.beam[i]; });
+  }
+  for (std::size_t i = 0; i < kStoredTorps; ++i) {
+    store(tables.my_torp[i], [i](const starbase& s) { return s.torp_launcher[i]; });
+  }
+  for (std::size_t i = 0; i < kStoredTorps; ++i) {
+    const torpspec& torp = tables.my_torp[i];
+    v.add([&](const starbase& s) {
+      const std::int16_t n = s.torps[i] > 0 ? s.torps[i] : std::int16_t{0};
+      return term(n, torpedo_factor, torp.torp_cost, mc_weight, stock_factor);
+    });
+  }
+}
+
+}  // namespace
+
 double starbase_value(const starbase& s, const component_tables& tables) {
-  double value = add_term(0.0, term(s.defense, base_defense_weight));
-  value = add_term(value, term(s.fighters, fighter_weight));
-  for (const std::int16_t tech : {s.engine_tech, s.hull_tech, s.weapon_tech, s.torpedo_tech}) {
-    value = add_term(value, term(tech_upgrade(tech), mc_weight));
-  }
-  for (std::size_t i = 0; i < s.engine.size(); ++i) {
-    if (s.engine[i] > 0) {
-      value = add_component(value, tables.my_engine[i], stock_factor, s.engine[i]);
-    }
-  }
-  for (std::size_t i = 0; i < s.beam.size(); ++i) {
-    if (s.beam[i] > 0) value = add_component(value, tables.my_beam[i], stock_factor, s.beam[i]);
-  }
-  for (std::size_t i = 0; i < s.torp_launcher.size(); ++i) {
-    if (s.torp_launcher[i] > 0) {
-      value = add_component(value, tables.my_torp[i], stock_factor, s.torp_launcher[i]);
-    }
-  }
-  for (std::size_t i = 0; i < s.torps.size(); ++i) {
-    if (s.torps[i] > 0) {
-      value = add_term(value, term(s.torps[i], torpedo_factor, tables.my_torp[i].torp_cost,
-                                   mc_weight, stock_factor));
-    }
-  }
-  return value;
+  lane_values<starbase, 1> v({&s});
+  value_starbases(v, tables);
+  return v[0];
 }
 
 section_status read_starbases(result_file* file, const component_tables& tables, score* entry) {
   const section sec = open_section(file, kStarbasesSection, kStarbaseSize);
   // The fixed part is formed from the records the file holds, before any
   // record's value is added.
-  double total_value = static_cast<double>(term(sec.records, starbase_weight));
-  const bool complete = for_each_record<kStarbaseSize>(file->frst, sec.records, [&](auto bytes) {
-    total_value = add_term(starbase_value(decode_starbase(bytes), tables), total_value);
-  });
+  auto value = [&](auto& v) { value_starbases(v, tables); };
+  lane_total<starbase, decltype(value)> total(
+      static_cast<double>(term(sec.records, starbase_weight)), value);
+  const bool complete = for_each_record<kStarbaseSize>(
+      file->frst, sec.records, [&](auto bytes) { total.add(decode_starbase(bytes)); });
+  const double total_value = total.total();
   if (!complete) {
     entry->starbase_score = 0;
     entry->no_starbases = 0;

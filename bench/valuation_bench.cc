@@ -1,0 +1,126 @@
+// Costs of the per-record work and of whole runs.
+//
+//   build/bench/plexrank_bench [--benchmark_filter=REGEX]
+//
+// Per record: decoding a ship, a planet and a starbase from its bytes, and
+// valuing each (the starbase with every storage slot filled). Whole runs:
+// the demo and the large game, served from memory so that only the
+// program's own work is timed (bench/read_floor and hyperfine time the
+// real program against the cost of reading the files; see
+// docs/performance.md).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "driver/run.h"
+#include "gamegen/game_generator.h"
+#include "gamegen/memory_game.h"
+#include "valuation/planet.h"
+#include "valuation/ship.h"
+#include "valuation/starbase.h"
+
+namespace {
+
+using namespace plexrank;
+
+constexpr std::size_t kRecords = 4096;  // a working set that stays in L2
+
+const gamegen::reference_files& refs() {
+  static const gamegen::reference_files r = gamegen::generate_reference_files(7);
+  return r;
+}
+
+const component_tables& tables() {
+  static const component_tables t = gamegen::as_tables(refs());
+  return t;
+}
+
+const gamegen::player_game& large_player() {
+  static const gamegen::player_game g =
+      gamegen::generate_player(7, 1, gamegen::game_size::large, refs());
+  return g;
+}
+
+template <typename Record, typename Encode>
+std::vector<std::uint8_t> encoded(const std::vector<Record>& records, Encode encode) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    const auto b = encode(records[i]);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+template <std::size_t N, typename Decode>
+void decode_records(benchmark::State& state, const std::vector<std::uint8_t>& bytes, Decode decode) {
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kRecords; ++i) {
+      auto r = decode(record_bytes<N>(bytes.data() + i * N, N));
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
+void BM_decode_ship(benchmark::State& state) {
+  const auto bytes = encoded(large_player().ships, gamegen::encode_ship);
+  decode_records<kShipSize>(state, bytes, decode_ship);
+}
+void BM_decode_planet(benchmark::State& state) {
+  const auto bytes = encoded(large_player().planets, gamegen::encode_planet);
+  decode_records<kPlanetSize>(state, bytes, decode_planet);
+}
+void BM_decode_starbase(benchmark::State& state) {
+  const auto bytes = encoded(large_player().starbases, gamegen::encode_starbase);
+  decode_records<kStarbaseSize>(state, bytes, decode_starbase);
+}
+
+template <typename Record, typename Value>
+void value_records(benchmark::State& state, const std::vector<Record>& records, Value value) {
+  for (auto _ : state) {
+    double total = 0;
+    for (std::size_t i = 0; i < kRecords; ++i) total += value(records[i]);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+}
+
+void BM_value_ship(benchmark::State& state) {
+  value_records(state, large_player().ships, [](const ship& s) { return ship_value(s, tables()); });
+}
+void BM_value_planet(benchmark::State& state) {
+  value_records(state, large_player().planets, planet_value);
+}
+void BM_value_starbase(benchmark::State& state) {
+  value_records(state, large_player().starbases,
+                [](const starbase& s) { return starbase_value(s, tables()); });
+}
+
+void whole_run(benchmark::State& state, gamegen::game_size size) {
+  gamegen::memory_game game;
+  game.add_game(7, size, "game");
+  const plexrank::file_system fs = game.file_system();
+  std::FILE* null = std::fopen("/dev/null", "w");
+  const char* argv[] = {"plexrank", "game"};
+  for (auto _ : state) {
+    if (plexrank::run(2, argv, null, null, fs) != 0) state.SkipWithError("run failed");
+  }
+  std::fclose(null);
+}
+
+void BM_run_demo(benchmark::State& state) { whole_run(state, gamegen::game_size::demo); }
+void BM_run_large(benchmark::State& state) { whole_run(state, gamegen::game_size::large); }
+
+BENCHMARK(BM_decode_ship);
+BENCHMARK(BM_decode_planet);
+BENCHMARK(BM_decode_starbase);
+BENCHMARK(BM_value_ship);
+BENCHMARK(BM_value_planet);
+BENCHMARK(BM_value_starbase);
+BENCHMARK(BM_run_demo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_run_large)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
