@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
       std::perror(name.c_str());
       return 1;
     }
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) total += static_cast<unsigned long long>(got);
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+      total += static_cast<unsigned long long>(got);
     close(fd);
   }
   return total == 0;  // nothing to read is a mistake in the setup

@@ -17,6 +17,7 @@ cmake --build --preset bench >/dev/null
 bin=$PWD/build/bench
 games=$bin/games
 for size in demo large; do
+  mkdir -p "$games/$size"
   [ -d "$games/$size/game" ] || "$bin/gamegen" --seed 7 --size "$size" "$games/$size" >/dev/null
 done
 

@@ -3,7 +3,9 @@
 //   build/bench/plexrank_bench [--benchmark_filter=REGEX]
 //
 // Per record: decoding a ship, a planet and a starbase from its bytes, and
-// valuing each (the starbase with every storage slot filled). Whole runs:
+// valuing each alone (the starbase with every storage slot filled); then
+// whole sections of 32767 records read as a run reads them (decoded,
+// valued side by side, summed). Whole runs:
 // the demo and the large game, served from memory so that only the
 // program's own work is timed (bench/read_floor and hyperfine time the
 // real program against the cost of reading the files; see
@@ -53,7 +55,8 @@ std::vector<std::uint8_t> encoded(const std::vector<Record>& records, Encode enc
 }
 
 template <std::size_t N, typename Decode>
-void decode_records(benchmark::State& state, const std::vector<std::uint8_t>& bytes, Decode decode) {
+void decode_records(benchmark::State& state, const std::vector<std::uint8_t>& bytes,
+                    Decode decode) {
   for (auto _ : state) {
     for (std::size_t i = 0; i < kRecords; ++i) {
       auto r = decode(record_bytes<N>(bytes.data() + i * N, N));
@@ -97,20 +100,63 @@ void BM_value_starbase(benchmark::State& state) {
                 [](const starbase& s) { return starbase_value(s, tables()); });
 }
 
+// A whole section of 32767 records read from memory: decoding, valuing
+// records side by side and summing, as a run does it.
+template <typename Read>
+void read_section(benchmark::State& state, const gamegen::player_game& g, std::int32_t records,
+                  Read read) {
+  const std::vector<std::uint8_t> bytes = gamegen::encode_result_file(g);
+  for (auto _ : state) {
+    std::FILE* f = gamegen::open_memory(bytes);
+    result_file file;
+    open_result_file(f, &file);
+    read_header(&file);
+    score entry;
+    read(&file, &entry);
+    benchmark::DoNotOptimize(entry);
+    std::fclose(f);
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+}
+
+void BM_read_ships(benchmark::State& state) {
+  gamegen::player_game g;
+  g.ships = large_player().ships;
+  read_section(state, g, 32767, [](result_file* f, score* e) { read_ships(f, tables(), e); });
+}
+void BM_read_planets(benchmark::State& state) {
+  gamegen::player_game g;
+  g.planets = large_player().planets;
+  read_section(state, g, 32767, [](result_file* f, score* e) { read_planets(f, e); });
+}
+void BM_read_starbases(benchmark::State& state) {
+  gamegen::player_game g;
+  g.starbases = large_player().starbases;
+  read_section(state, g, 32767, [](result_file* f, score* e) { read_starbases(f, tables(), e); });
+}
+
 void whole_run(benchmark::State& state, gamegen::game_size size) {
   gamegen::memory_game game;
-  game.add_game(7, size, "game");
+  game.add_game(7, size, "/game/game/");  // the run's prefix for "game" in "/game"
   const plexrank::file_system fs = game.file_system();
   std::FILE* null = std::fopen("/dev/null", "w");
   const char* argv[] = {"plexrank", "game"};
   for (auto _ : state) {
-    if (plexrank::run(2, argv, null, null, fs) != 0) state.SkipWithError("run failed");
+    if (plexrank::run(2, argv, null, null, fs) != 0 ||
+        game.written("/game/game/plexrank.blt") == nullptr) {
+      state.SkipWithError("run failed");
+      break;
+    }
   }
   std::fclose(null);
 }
 
-void BM_run_demo(benchmark::State& state) { whole_run(state, gamegen::game_size::demo); }
-void BM_run_large(benchmark::State& state) { whole_run(state, gamegen::game_size::large); }
+void BM_run_demo(benchmark::State& state) {
+  whole_run(state, gamegen::game_size::demo);
+}
+void BM_run_large(benchmark::State& state) {
+  whole_run(state, gamegen::game_size::large);
+}
 
 BENCHMARK(BM_decode_ship);
 BENCHMARK(BM_decode_planet);
@@ -118,6 +164,9 @@ BENCHMARK(BM_decode_starbase);
 BENCHMARK(BM_value_ship);
 BENCHMARK(BM_value_planet);
 BENCHMARK(BM_value_starbase);
+BENCHMARK(BM_read_ships)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_read_planets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_read_starbases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_run_demo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_run_large)->Unit(benchmark::kMillisecond);
 

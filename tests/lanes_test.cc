@@ -34,7 +34,8 @@ TEST(LanesTest, TotalIsBitForBitTheOneAtATimeTotalForEveryTail) {
   for (std::size_t n = 0; n <= records.size(); ++n) {
     double want = 0.5;
     for (std::size_t i = 0; i < n; ++i) {
-      const double value = add_term(add_term(0.0, term(records[i].a, 3.0)), term(records[i].b, 0.1));
+      const double value =
+          add_term(add_term(0.0, term(records[i].a, 3.0)), term(records[i].b, 0.1));
       want = add_term(value, want);
     }
     auto value = [](auto& v) { value_pairs(v); };

@@ -1,5 +1,6 @@
 #include "gamedata/result_file.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -33,6 +34,14 @@ section_status seek_section(result_file* file, std::size_t k, std::int64_t* left
 bool open_result_file(std::FILE* frst, result_file* file) {
   *file = result_file{};
   file->frst = frst;
+  // A file's length comes from its inode; seeking to the end would also
+  // make the stream read the file's last block.
+  struct stat st;
+  const int fd = fileno(frst);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    file->size = st.st_size;
+    return true;
+  }
   if (fseeko(frst, 0, SEEK_END) != 0) return false;
   const off_t size = ftello(frst);
   if (size < 0 || fseeko(frst, 0, SEEK_SET) != 0) return false;
