@@ -64,6 +64,34 @@ TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   EXPECT_EQ(open_input(dir / "missing/", "player1.rst"), nullptr);
 }
 
+TEST(PathsTest, SmallAndLargeFilesReadAndSeekAlike) {
+  // Files up to 64 KiB are served from memory, larger ones from their
+  // descriptor; the readers must not tell the two apart.
+  temp_dir dir;
+  for (const std::size_t size : {0, 1, 5000, 65535, 65536, 65537, 200000}) {
+    testing::bytes data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    write_bytes(dir / "file", data);
+    std::FILE* f = open_input(dir.path() + "/", "file");
+    ASSERT_NE(f, nullptr) << size;
+    const std::string what = std::to_string(size) + " bytes";
+    ASSERT_EQ(fseeko(f, 0, SEEK_END), 0) << what;
+    EXPECT_EQ(ftello(f), static_cast<off_t>(size)) << what;
+    for (const std::size_t at : {std::size_t{0}, size / 3, size - std::min<std::size_t>(size, 5)}) {
+      ASSERT_EQ(fseeko(f, static_cast<off_t>(at), SEEK_SET), 0) << what;
+      std::uint8_t got[8] = {};
+      const std::size_t n = std::fread(got, 1, sizeof got, f);
+      EXPECT_EQ(n, std::min<std::size_t>(8, size - at)) << what << " at " << at;
+      for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(got[i], data[at + i]) << what << " at " << at;
+    }
+    ASSERT_EQ(fseeko(f, static_cast<off_t>(size) + 10, SEEK_SET), 0) << what;
+    std::uint8_t byte;
+    EXPECT_EQ(std::fread(&byte, 1, 1, f), 0u) << what << ": past the end";
+    EXPECT_NE(fseeko(f, -1, SEEK_SET), 0) << what << ": before the start";
+    std::fclose(f);
+  }
+}
+
 TEST(PathsTest, AFifoIsNotOpenedAndDoesNotBlock) {
   temp_dir dir;
   ASSERT_EQ(mkfifo((dir / "race.nm").c_str(), 0600), 0);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gamegen/game_generator.h"
+#include "gamegen/memory_game.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -439,6 +440,42 @@ TEST_F(RunTest, JsonThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot create the file " + dir_.path() +
                        "/game/plexrank.json\n");
   EXPECT_EQ(list_dir(dir_ / "game").size(), 13u) << "no temporary file left";
+}
+
+TEST_F(RunTest, FilesTooLargeToHoldScoreAsWhenServedFromMemory) {
+  // Player 1's file (about 270 KB) streams from its descriptor, the others
+  // are read whole; a run served from memory must write the same bulletin.
+  const auto refs = gamegen::generate_reference_files(4);
+  write_references(dir_.path(), refs);
+  gamegen::memory_game memory;
+  for (const char* name :
+       {"hullspec.dat", "beamspec.dat", "engspec.dat", "torpspec.dat", "race.nm"}) {
+    memory.add(name, testing::read_bytes(dir_ / name));
+  }
+  for (int n = 1; n <= 11; ++n) {
+    auto g = gamegen::generate_player(
+        4, n, n == 1 ? gamegen::game_size::large : gamegen::game_size::demo, refs);
+    if (n == 1) {
+      g.ships.resize(1000);
+      g.planets.resize(1000);
+      g.starbases.resize(500);
+    }
+    const auto bytes = gamegen::encode_result_file(g);
+    if (n == 1) {
+      ASSERT_GT(bytes.size(), 200000u);
+    }
+    write_result(n, bytes);
+    memory.add("/game/game/player" + std::to_string(n) + ".rst", bytes);
+  }
+  const auto r = run_plexrank(dir_.path(), {"game"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const char* argv[] = {"plexrank", "game"};
+  std::FILE* null = std::fopen("/dev/null", "w");
+  EXPECT_EQ(run(2, argv, null, null, memory.file_system()), 0);
+  std::fclose(null);
+  ASSERT_NE(memory.written("/game/game/plexrank.blt"), nullptr);
+  EXPECT_EQ(bulletin(), *memory.written("/game/game/plexrank.blt"));
+  EXPECT_NE(bulletin().find("    500    "), std::string::npos) << "player 1's 500 starbases";
 }
 
 TEST_F(RunTest, GeneratedDemoGameBulletinIsPinned) {

@@ -23,6 +23,9 @@ namespace plexrank {
 std::string directory_prefix(std::string_view current_dir, std::string_view argument);
 
 // Opens prefix + name for binary reading, or returns nullptr when it cannot.
+// A file of at most 64 KiB is read whole on opening and served from memory
+// (one system call instead of a seek and a block read per section); a
+// larger one is read from its descriptor as the stream is read.
 std::FILE* open_input(const std::string& prefix, std::string_view name);
 
 // The current directory, or an empty string when it cannot be determined.
