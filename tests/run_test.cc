@@ -109,6 +109,15 @@ class RunTest : public ::testing::Test {
   }
   std::string bulletin() const { return read_text(dir_ / "game/plexrank.blt"); }
 
+  // Runs the program on a well-formed game: exit 0, the title alone on
+  // stdout, nothing on stderr.
+  void run_clean(const std::vector<std::string>& args) {
+    const auto r = run_plexrank(dir_.path(), args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, kTitle);
+    EXPECT_EQ(r.err, "");
+  }
+
   temp_dir dir_;
 };
 
@@ -122,10 +131,7 @@ std::string row(int rank, const std::string& name, int total, int bases, int pla
 
 TEST_F(RunTest, HandMadeGameBulletinIsPinnedByteForByte) {
   write_example_game();
-  const auto r = run_plexrank(dir_.path(), {"game"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err, "");
+  run_clean({"game"});
   std::string want =
       "\r\n                               DAY 51  (12-22-2026)\r\n\r\n\r\n"
       "                                             STAR           CAPITAL  CARGO\r\n"
@@ -319,10 +325,7 @@ std::string breakdown_row(int rank, const std::string& name, int ships, int plan
 
 TEST_F(RunTest, BreakdownOptionWritesTheScoreBreakdownLayout) {
   write_example_game();
-  const auto r = run_plexrank(dir_.path(), {"--breakdown", "game"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err, "");
+  run_clean({"--breakdown", "game"});
   std::string want =
       "\r\n                               DAY 51  (12-22-2026)\r\n\r\n\r\n"
       "                                                   STAR   MINE\r\n"
@@ -483,10 +486,7 @@ TEST_F(RunTest, GeneratedDemoGameBulletinIsPinned) {
   // valuation or the layout shows here first.
   std::string err;
   ASSERT_TRUE(gamegen::write_game(1, gamegen::game_size::demo, dir_.path(), "game", &err)) << err;
-  const auto r = run_plexrank(dir_.path(), {"game"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err, "");
+  run_clean({"game"});
   EXPECT_EQ(bulletin(),
             "\r\n"
             "                               DAY 46  (08-23-2027)\r\n"
