@@ -56,14 +56,11 @@ TEST(LanesTest, SectionScoresMatchOneAtATimeValuation) {
   g.ships.resize(4001);
   g.planets.resize(3998);
   g.starbases.resize(2003);
-  testing::memory_file f(testing::result_file_of(g.ships, g.planets, g.starbases));
-  result_file file;
-  ASSERT_TRUE(open_result_file(f.get(), &file));
-  read_header(&file);
+  testing::opened_result_file file(testing::result_file_of(g.ships, g.planets, g.starbases));
   score got;
-  EXPECT_EQ(read_ships(&file, tables, &got), section_status::ok);
-  EXPECT_EQ(read_planets(&file, &got), section_status::ok);
-  EXPECT_EQ(read_starbases(&file, tables, &got), section_status::ok);
+  EXPECT_EQ(read_ships(file.get(), tables, &got), section_status::ok);
+  EXPECT_EQ(read_planets(file.get(), &got), section_status::ok);
+  EXPECT_EQ(read_starbases(file.get(), tables, &got), section_status::ok);
 
   double ships = 0.0, planets = 0.0;
   for (const ship& s : g.ships) ships = add_term(ship_value(s, tables), ships);

@@ -7,39 +7,12 @@
 namespace plexrank {
 namespace {
 
-using testing::memory_file;
-
-// The planet of the worked example: 120 mines of which 90 count.
-planet example_planet() {
-  planet p{};
-  p.empire = 3;
-  p.mines = 120;
-  p.factories = 100;
-  p.defense = 50;
-  p.neutronium_mined = 400;
-  p.tritium_mined = 300;
-  p.duranium_mined = 200;
-  p.molyibnium_mined = 100;
-  p.supplies = 250;
-  p.credits = 1000;
-  p.neutronium_ground = 8;
-  p.neutronium_density = 40;
-  p.tritium_ground = 5;
-  p.tritium_density = 10;
-  p.duranium_ground = 60;
-  p.duranium_density = 75;
-  p.molyibnium_ground = 9;
-  p.molyibnium_density = 12;
-  return p;
-}
+using testing::example_planet;
 
 score read_section(const std::vector<planet>& planets, section_status* status = nullptr) {
-  memory_file f(testing::result_file_of({}, planets, {}));
-  result_file file;
-  EXPECT_TRUE(open_result_file(f.get(), &file));
-  read_header(&file);
+  testing::opened_result_file file(testing::result_file_of({}, planets, {}));
   score s;
-  const section_status st = read_planets(&file, &s);
+  const section_status st = read_planets(file.get(), &s);
   if (status != nullptr) *status = st;
   return s;
 }
@@ -132,12 +105,9 @@ TEST(PlanetTest, SectionCutShortValuesTheWholeRecordsItHolds) {
   // past the end and cut the file inside the third planet.
   const std::size_t planets_at = 32 + 2 + 2;  // no ships, no sightings
   b.resize(planets_at + 2 + 2 * kPlanetSize + 40);
-  memory_file f(b);
-  result_file file;
-  ASSERT_TRUE(open_result_file(f.get(), &file));
-  read_header(&file);
+  testing::opened_result_file file(b);
   score s;
-  EXPECT_EQ(read_planets(&file, &s), section_status::cut_short);
+  EXPECT_EQ(read_planets(file.get(), &s), section_status::cut_short);
   EXPECT_EQ(s.no_planets, 2);
   EXPECT_EQ(s.planet_score, 26);  // 2 x 13.0993156
 }

@@ -28,19 +28,12 @@ const char kTitle[] = "\nPlexrank v1.2\n\n";
 // The reference tables of the worked examples, as files, and race names
 // "Race 1" to "Race 11".
 gamegen::reference_files example_references() {
+  const component_tables t = testing::example_tables();
   gamegen::reference_files r;
-  hullspec h{};
-  h.cost = 120, h.tritium = 10, h.duranium = 30, h.molyibnium = 20, h.engines = 2;
-  engspec e{};
-  e.cost = 30, e.tritium = 3, e.duranium = 7, e.molyibnium = 11;
-  beamspec b{};
-  b.cost = 12, b.tritium = 1, b.duranium = 4, b.molyibnium = 2;
-  torpspec t{};
-  t.torp_cost = 5, t.cost = 8, t.tritium = 1, t.duranium = 2, t.molyibnium = 4;
-  r.hulls = {h};
-  r.engines = {e};
-  r.beams = {b};
-  r.torps = {t};
+  r.hulls = {t.my_hull[0]};
+  r.engines = {t.my_engine[0]};
+  r.beams = {t.my_beam[0]};
+  r.torps = {t.my_torp[0]};
   for (std::size_t i = 0; i < kRaces; ++i) {
     const std::string name = "Race " + std::to_string(i + 1);
     std::memcpy(r.races[i].name.data(), name.data(), name.size());
@@ -69,24 +62,11 @@ gamegen::player_game example_player(int number) {
   g.game_day = static_cast<std::int16_t>(40 + number);
   std::memcpy(g.date.data(), "12-22-2026", 10);
   if (number == 1) {
-    ship s{};
-    s.ship_type = s.engine_type = s.beam_type = s.torp_type = 1;
-    s.no_beams = 3, s.torp_launchers = 2, s.fighters_torps = 20;
-    s.neutronium = 100, s.tritium = 50, s.duranium = 40, s.molyibnium = 30, s.supplies = 60;
-    s.credits = 500;
-    g.ships = {s};
-    planet p{};
-    p.empire = 1, p.mines = 120, p.factories = 100, p.defense = 50;
-    p.neutronium_mined = 400, p.tritium_mined = 300, p.duranium_mined = 200;
-    p.molyibnium_mined = 100, p.supplies = 250, p.credits = 1000;
-    p.neutronium_ground = 8, p.neutronium_density = 40, p.tritium_ground = 5;
-    p.tritium_density = 10, p.duranium_ground = 60, p.duranium_density = 75;
-    p.molyibnium_ground = 9, p.molyibnium_density = 12;
+    g.ships = {testing::example_ship()};
+    planet p = testing::example_planet();
+    p.empire = 1;
     g.planets = {p};
-    starbase b{};
-    b.defense = 100, b.fighters = 20, b.engine_tech = 5, b.hull_tech = 1, b.weapon_tech = 3;
-    b.torpedo_tech = 1;
-    g.starbases = {b};
+    g.starbases = {testing::example_starbase()};
   } else if (number == 2) {
     ship s{};
     s.ship_type = s.engine_type = 1;
@@ -160,16 +140,15 @@ TEST_F(RunTest, WithoutAnArgumentEverythingIsInTheCurrentDirectory) {
 
 TEST_F(RunTest, UpperCaseFileNamesAreFound) {
   write_example_game();
-  for (const std::string& name : list_dir(dir_.path())) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::rename((dir_ / name).c_str(), (dir_ / upper).c_str());
-  }
-  for (const std::string& name : list_dir(dir_ / "GAME")) {
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::rename((dir_ / ("GAME/" + name)).c_str(), (dir_ / ("GAME/" + upper)).c_str());
-  }
+  auto upper_case_names = [](const std::string& dir) {
+    for (const std::string& name : list_dir(dir)) {
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::rename((dir + "/" + name).c_str(), (dir + "/" + upper).c_str());
+    }
+  };
+  upper_case_names(dir_.path());  // the game directory becomes GAME
+  upper_case_names(dir_ / "GAME");
   const auto r = run_plexrank(dir_.path(), {"GAME"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, kTitle);

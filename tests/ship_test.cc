@@ -8,63 +8,14 @@
 namespace plexrank {
 namespace {
 
-using testing::memory_file;
-
-// The tables and the ship of the worked example: hull 1, engine 1, beam 1,
-// torpedo 1.
-component_tables example_tables() {
-  component_tables t;
-  hullspec& h = t.my_hull[0];
-  h.cost = 120;
-  h.tritium = 10;
-  h.duranium = 30;
-  h.molyibnium = 20;
-  h.engines = 2;
-  engspec& e = t.my_engine[0];
-  e.cost = 30;
-  e.tritium = 3;
-  e.duranium = 7;
-  e.molyibnium = 11;
-  beamspec& b = t.my_beam[0];
-  b.cost = 12;
-  b.tritium = 1;
-  b.duranium = 4;
-  b.molyibnium = 2;
-  torpspec& p = t.my_torp[0];
-  p.torp_cost = 5;
-  p.cost = 8;
-  p.tritium = 1;
-  p.duranium = 2;
-  p.molyibnium = 4;
-  return t;
-}
-
-ship example_ship() {
-  ship s{};
-  s.ship_type = 1;
-  s.engine_type = 1;
-  s.beam_type = 1;
-  s.no_beams = 3;
-  s.torp_type = 1;
-  s.torp_launchers = 2;
-  s.fighters_torps = 20;
-  s.neutronium = 100;
-  s.tritium = 50;
-  s.duranium = 40;
-  s.molyibnium = 30;
-  s.supplies = 60;
-  s.credits = 500;
-  return s;
-}
+using testing::example_ship;
+using testing::example_tables;
 
 score read_section(const std::vector<ship>& ships, const component_tables& t,
                    section_status* status = nullptr) {
-  memory_file f(testing::result_file_of(ships, {}, {}));
-  result_file file;
-  EXPECT_TRUE(open_result_file(f.get(), &file));
-  read_header(&file);
+  testing::opened_result_file file(testing::result_file_of(ships, {}, {}));
   score s;
-  const section_status st = read_ships(&file, t, &s);
+  const section_status st = read_ships(file.get(), t, &s);
   if (status != nullptr) *status = st;
   return s;
 }

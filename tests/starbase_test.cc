@@ -8,16 +8,11 @@
 namespace plexrank {
 namespace {
 
-using testing::memory_file;
-
 score read_section(const std::vector<starbase>& bases, const component_tables& t,
                    section_status* status = nullptr) {
-  memory_file f(testing::result_file_of({}, {}, bases));
-  result_file file;
-  EXPECT_TRUE(open_result_file(f.get(), &file));
-  read_header(&file);
+  testing::opened_result_file file(testing::result_file_of({}, {}, bases));
   score s;
-  const section_status st = read_starbases(&file, t, &s);
+  const section_status st = read_starbases(file.get(), t, &s);
   if (status != nullptr) *status = st;
   return s;
 }
@@ -41,13 +36,7 @@ TEST(StarbaseTest, TechUpgradeSums) {
 }
 
 TEST(StarbaseTest, WorkedExampleOne) {
-  starbase b{};
-  b.defense = 100;
-  b.fighters = 20;
-  b.engine_tech = 5;
-  b.hull_tech = 1;
-  b.weapon_tech = 3;
-  b.torpedo_tech = 1;
+  const starbase b = testing::example_starbase();
   const component_tables t;
   EXPECT_NEAR(starbase_value(b, t), 22.828571, 5e-7);
   const score s = read_section({b}, t);
@@ -141,12 +130,9 @@ TEST(StarbaseTest, CutShortSectionCountsAndPricesOnlyWholeRecords) {
   testing::bytes file = testing::result_file_of({}, {}, {b, b, b});
   const std::size_t bases_at = 32 + 2 + 2 + 2;  // no ships, sightings, planets
   file.resize(bases_at + 2 + kStarbaseSize + 100);
-  memory_file f(file);
-  result_file rf;
-  ASSERT_TRUE(open_result_file(f.get(), &rf));
-  read_header(&rf);
+  testing::opened_result_file rf(file);
   score s;
-  EXPECT_EQ(read_starbases(&rf, component_tables{}, &s), section_status::cut_short);
+  EXPECT_EQ(read_starbases(rf.get(), component_tables{}, &s), section_status::cut_short);
   EXPECT_EQ(s.no_starbases, 1);
   EXPECT_EQ(s.starbase_score, 11);  // 11.3714257 + 0.5
 }
@@ -155,12 +141,9 @@ TEST(StarbaseTest, NegativeCountHoldsNoStarbases) {
   testing::bytes file = testing::result_file_of({}, {}, {});
   const std::size_t bases_at = 32 + 2 + 2 + 2;
   testing::put16(&file, bases_at, -1);
-  memory_file f(file);
-  result_file rf;
-  ASSERT_TRUE(open_result_file(f.get(), &rf));
-  read_header(&rf);
+  testing::opened_result_file rf(file);
   score s;
-  EXPECT_EQ(read_starbases(&rf, component_tables{}, &s), section_status::negative_count);
+  EXPECT_EQ(read_starbases(rf.get(), component_tables{}, &s), section_status::negative_count);
   EXPECT_EQ(s.no_starbases, 0);
   EXPECT_EQ(s.starbase_score, 0);
 }

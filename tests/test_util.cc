@@ -14,6 +14,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 
@@ -26,6 +28,90 @@ memory_file::memory_file(bytes data) : data_(std::move(data)) {
 
 memory_file::~memory_file() {
   std::fclose(f_);
+}
+
+opened_result_file::opened_result_file(bytes image) : stream_(std::move(image)) {
+  EXPECT_TRUE(open_result_file(stream_.get(), &file_));
+  read_header(&file_);
+}
+
+component_tables example_tables() {
+  component_tables t;
+  hullspec& h = t.my_hull[0];
+  h.cost = 120;
+  h.tritium = 10;
+  h.duranium = 30;
+  h.molyibnium = 20;
+  h.engines = 2;
+  engspec& e = t.my_engine[0];
+  e.cost = 30;
+  e.tritium = 3;
+  e.duranium = 7;
+  e.molyibnium = 11;
+  beamspec& b = t.my_beam[0];
+  b.cost = 12;
+  b.tritium = 1;
+  b.duranium = 4;
+  b.molyibnium = 2;
+  torpspec& p = t.my_torp[0];
+  p.torp_cost = 5;
+  p.cost = 8;
+  p.tritium = 1;
+  p.duranium = 2;
+  p.molyibnium = 4;
+  return t;
+}
+
+ship example_ship() {
+  ship s{};
+  s.ship_type = 1;
+  s.engine_type = 1;
+  s.beam_type = 1;
+  s.no_beams = 3;
+  s.torp_type = 1;
+  s.torp_launchers = 2;
+  s.fighters_torps = 20;
+  s.neutronium = 100;
+  s.tritium = 50;
+  s.duranium = 40;
+  s.molyibnium = 30;
+  s.supplies = 60;
+  s.credits = 500;
+  return s;
+}
+
+planet example_planet() {
+  planet p{};
+  p.empire = 3;
+  p.mines = 120;
+  p.factories = 100;
+  p.defense = 50;
+  p.neutronium_mined = 400;
+  p.tritium_mined = 300;
+  p.duranium_mined = 200;
+  p.molyibnium_mined = 100;
+  p.supplies = 250;
+  p.credits = 1000;
+  p.neutronium_ground = 8;
+  p.neutronium_density = 40;
+  p.tritium_ground = 5;
+  p.tritium_density = 10;
+  p.duranium_ground = 60;
+  p.duranium_density = 75;
+  p.molyibnium_ground = 9;
+  p.molyibnium_density = 12;
+  return p;
+}
+
+starbase example_starbase() {
+  starbase b{};
+  b.defense = 100;
+  b.fighters = 20;
+  b.engine_tech = 5;
+  b.hull_tech = 1;
+  b.weapon_tech = 3;
+  b.torpedo_tech = 1;
+  return b;
 }
 
 temp_dir::temp_dir() {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/component_tables.h"
 #include "gamedata/records.h"
+#include "gamedata/result_file.h"
 
 namespace plexrank::testing {
 
@@ -57,6 +59,27 @@ struct run_result {
 // caps the size of files it may write (SIGXFSZ ignored, so writes fail).
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
                         long file_size_limit = 0);
+
+// A result file image opened as a run opens one, its section table read,
+// ready for the section readers.
+class opened_result_file {
+ public:
+  explicit opened_result_file(bytes image);
+  result_file* get() { return &file_; }
+
+ private:
+  memory_file stream_;
+  result_file file_;
+};
+
+// The worked examples of the valuations: tables with hull, engine, beam and
+// torpedo 1 filled; a ship built of them worth 3.558452025; a planet of 120
+// mines of which 90 count, worth 13.0993156 (owned by player 3); a starbase
+// worth 22.828571 beside its fixed part.
+component_tables example_tables();
+ship example_ship();
+planet example_planet();
+starbase example_starbase();
 
 // A well-formed result file holding these sections (and empty others).
 bytes result_file_of(const std::vector<ship>& ships, const std::vector<planet>& planets,
