@@ -32,7 +32,7 @@ result_file opened(const memory_file& f) {
 }
 
 TEST(ResultFileTest, ShortSectionTableZeroesTheEntriesItDoesNotHoldInFull) {
-  for (std::size_t length : {0, 3, 4, 7, 31, 32}) {
+  for (std::size_t length : std::initializer_list<std::size_t>{0, 3, 4, 7, 31, 32}) {
     bytes b = file_with({});
     b.resize(length);
     memory_file f(b);
