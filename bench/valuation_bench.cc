@@ -63,7 +63,7 @@ void decode_records(benchmark::State& state, const std::vector<std::uint8_t>& by
       benchmark::DoNotOptimize(r);
     }
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRecords));
 }
 
 void BM_decode_ship(benchmark::State& state) {
@@ -86,7 +86,7 @@ void value_records(benchmark::State& state, const std::vector<Record>& records, 
     for (std::size_t i = 0; i < kRecords; ++i) total += value(records[i]);
     benchmark::DoNotOptimize(total);
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kRecords));
 }
 
 void BM_value_ship(benchmark::State& state) {
