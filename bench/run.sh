@@ -1,37 +1,120 @@
 #!/usr/bin/env bash
 # Measures what docs/performance.md reports, in one session so that the
 # ratios hold on a noisy machine:
-#   - the per-record benchmarks (Google Benchmark),
-#   - plexrank against the read floor on the demo and the large game,
-#     alternated by hyperfine,
-#   - peak resident memory of both on both games (GNU time -v).
+#   1. the per-record benchmarks (Google Benchmark);
+#   2. the demo game: hyperfine alternating the dynamic C floor, the static
+#      floor and plexrank, in ROUNDS rounds of 10 x RUNS runs each (a demo
+#      run is a hundred times shorter than a large one);
+#   3. the large game in rounds of RUNS runs, on all cores, on two (taskset -c 0-1) and
+#      on one (taskset -c 0), each against the floors under the same taskset;
+#   4. the peak resident memory of all three on both games (GNU time -v);
+# then prints a summary of the ratios, each the median over the rounds of
+# plexrank's median run time over the floor's in the same round.
 #
-#   bench/run.sh [RUNS]        default: 30 timed runs of each command
+#   tools/install-deps --bench && bench/run.sh [RUNS]     default RUNS: 30
 #
-# Needs Google Benchmark, hyperfine and GNU time: tools/install-deps --bench.
+# Environment:
+#   ROUNDS=N             rounds of alternation per game and core set (default 5)
+#   PLEXRANK_ARGS=...    extra plexrank arguments, e.g. PLEXRANK_ARGS=--jobs=1
+#   PLEXRANK_BIN=PATH    measure another plexrank build (default build/bench/plexrank)
+#   MICRO=0              skip the Google Benchmark figures
+# Each round's hyperfine JSON and its full output stay in build/bench/results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-30}
+rounds=${ROUNDS:-5}
 cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
+cmake --build --preset bench -j 6 >/dev/null
 bin=$PWD/build/bench
+plexrank=${PLEXRANK_BIN:-$bin/plexrank}
+plexrank_args=${PLEXRANK_ARGS:-}
+results=$bin/results
 games=$bin/games
+rm -rf "$results"
+mkdir -p "$results"
 for size in demo large; do
   mkdir -p "$games/$size"
   [ -d "$games/$size/game" ] || "$bin/gamegen" --seed 7 --size "$size" "$games/$size" >/dev/null
 done
 
-"$bin/plexrank_bench" --benchmark_min_time=1
+# The floors and the program, as hyperfine runs them (-N: no shell).
+commands=(-n floor "$bin/read_floor game")
+[ -x "$bin/read_floor_static" ] && commands+=(-n floor_static "$bin/read_floor_static game")
+commands+=(-n plexrank "$plexrank $plexrank_args game")
 
-for size in demo large; do
-  cd "$games/$size"
-  hyperfine --warmup 5 --runs "$runs" -N \
-      --export-markdown "$bin/hyperfine-$size.md" \
-      "$bin/read_floor game" "$bin/plexrank game"
-  for program in read_floor plexrank; do
-    rss=$( { /usr/bin/time -v "$bin/$program" game >/dev/null; } 2>&1 |
-          awk -F': ' '/Maximum resident set size/ {print $2}')
-    echo "peak RSS: $size: $program: $rss KiB"
+if [ "${MICRO:-1}" != 0 ]; then
+  "$bin/plexrank_bench" --benchmark_min_time=1 | tee "$results/micro.txt"
+fi
+
+# time_rounds NAME SIZE RUNS [CPUS]: ROUNDS hyperfine rounds of RUNS runs in
+# SIZE's directory, pinned to CPUS when given.
+time_rounds() {
+  local name=$1 size=$2 runs=$3 cpus=${4:-} pin=()
+  [ -n "$cpus" ] && pin=(taskset -c "$cpus")
+  for round in $(seq "$rounds"); do
+    echo "bench: $name: round $round of $rounds" >&2
+    (cd "$games/$size" &&
+      "${pin[@]}" hyperfine -N --style basic --warmup 5 --runs "$runs" \
+        --export-json "$results/$name-$round.json" "${commands[@]}") \
+      >>"$results/$name.log" 2>&1
   done
-  cd - >/dev/null
-done
+}
+time_rounds demo demo $((10 * runs))
+time_rounds large-all-cores large "$runs"
+time_rounds large-two-cores large "$runs" 0-1
+time_rounds large-one-core large "$runs" 0
+
+read -ra extra <<<"$plexrank_args"
+for size in demo large; do
+  for program in "$bin/read_floor" "$bin/read_floor_static" "$plexrank"; do
+    [ -x "$program" ] || continue
+    args=(game)
+    [ "$program" = "$plexrank" ] && args=("${extra[@]}" game)
+    for _ in 1 2 3; do
+      (cd "$games/$size" && /usr/bin/time -v "$program" "${args[@]}" 2>&1 >/dev/null) |
+        awk -F': ' -v run="$size $(basename "$program")" \
+          '/Maximum resident set size/ {print run, $2}'
+    done
+  done
+done >"$results/rss.txt"
+
+python3 - "$results" <<'EOF'
+import json, pathlib, statistics, sys
+
+results = pathlib.Path(sys.argv[1])
+
+def medians(path):
+    data = json.loads(path.read_text())["results"]
+    return {r["command"]: statistics.median(r["times"]) for r in data}
+
+print("\nsummary (median over rounds; the range of the rounds in brackets)")
+for name, target in [("demo", 1.2), ("large-all-cores", 2.5), ("large-two-cores", 7.0),
+                     ("large-one-core", None)]:
+    rounds = [medians(p) for p in sorted(results.glob(f"{name}-*.json"))]
+    if not rounds:
+        continue
+    own = statistics.median(r["plexrank"] for r in rounds)
+    line = f"{name:16} plexrank {own * 1e3:8.2f} ms"
+    for floor in ("floor", "floor_static"):
+        if floor not in rounds[0]:
+            continue
+        ratios = [r["plexrank"] / r[floor] for r in rounds]
+        line += (f"  {statistics.median(ratios):5.2f} x {floor}"
+                 f" [{min(ratios):.2f} to {max(ratios):.2f}]")
+    if target is not None:
+        line += f"  (target {target} x floor)"
+    print(line)
+
+rss = {}
+for line in (results / "rss.txt").read_text().split("\n"):
+    if line:
+        size, program, kib = line.split()
+        program = {"read_floor": "floor", "read_floor_static": "floor_static"}.get(
+            program, "plexrank")
+        rss.setdefault((size, program), []).append(int(kib))
+print("\npeak RSS (KiB, lowest to highest of 3 runs)")
+for (size, program), kib in sorted(rss.items()):
+    print(f"{size:6} {program:18} {min(kib)} to {max(kib)}")
+growth = max(rss[("large", "plexrank")]) - min(rss[("demo", "plexrank")])
+print(f"large over demo: at most {growth} KiB (target 2048)")
+EOF
