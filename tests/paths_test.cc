@@ -68,7 +68,8 @@ TEST(PathsTest, SmallAndLargeFilesReadAndSeekAlike) {
   // Files up to 64 KiB are served from memory, larger ones from their
   // descriptor; the readers must not tell the two apart.
   temp_dir dir;
-  for (const std::size_t size : std::initializer_list<std::size_t>{0, 1, 5000, 65535, 65536, 65537, 200000}) {
+  for (const std::size_t size :
+       std::initializer_list<std::size_t>{0, 1, 5000, 65535, 65536, 65537, 200000}) {
     testing::bytes data(size);
     for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     write_bytes(dir / "file", data);
