@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 namespace plexrank {
@@ -12,54 +13,113 @@ options parse(std::vector<const char*> args) {
   return parse_options(static_cast<int>(args.size()), args.data());
 }
 
-TEST(OptionsTest, OptionsStandAnywhereAndTheFirstOtherArgumentIsTheGameDirectory) {
+// Every field of the options in one line, so that a table row states the
+// whole outcome and a difference shows at a glance.
+std::string summary(const options& o) {
+  auto text = [](const std::optional<std::string>& s) { return s ? "'" + *s + "'" : "-"; };
+  std::ostringstream out;
+  if (!o.error.empty()) return "error: " + o.error;
+  out << (o.help ? "help " : "") << (o.version ? "version " : "")
+      << (o.breakdown ? "breakdown " : "") << (o.json ? "json " : "") << "jobs=" << o.jobs
+      << " history=" << text(o.history) << " html=" << text(o.html) << " dir=" << text(o.game_dir);
+  return out.str();
+}
+
+TEST(OptionsTest, TableOfCommandLines) {
   struct {
     std::vector<const char*> args;
-    bool breakdown, json;
-    const char* game_dir;  // nullptr: none
+    const char* want;
   } cases[] = {
-      {{}, false, false, nullptr},
-      {{"GAME1"}, false, false, "GAME1"},
-      {{"--json", "GAME1"}, false, true, "GAME1"},
-      {{"GAME1", "--breakdown"}, true, false, "GAME1"},
-      {{"GAME1", "GAME2", "--json", "--breakdown"}, true, true, "GAME1"},
-      {{"--", "--json"}, false, false, "--json"},
-      {{"--json", "--", "--breakdown", "x"}, false, true, "--breakdown"},
-      {{"-x"}, false, false, "-x"},  // one dash is a name
-      {{"--json", "--json"}, false, true, nullptr},
+      // The game directory and where options may stand.
+      {{}, "jobs=0 history=- html=- dir=-"},
+      {{"GAME1"}, "jobs=0 history=- html=- dir='GAME1'"},
+      {{"--json", "GAME1"}, "json jobs=0 history=- html=- dir='GAME1'"},
+      {{"GAME1", "--breakdown"}, "breakdown jobs=0 history=- html=- dir='GAME1'"},
+      {{"GAME1", "GAME2", "--json", "--breakdown"},
+       "breakdown json jobs=0 history=- html=- dir='GAME1'"},
+      {{"--json", "--json"}, "json jobs=0 history=- html=- dir=-"},
+      {{"-"}, "jobs=0 history=- html=- dir='-'"},
+      {{"GAME1", ""}, "jobs=0 history=- html=- dir='GAME1'"},  // only the first one counts
+      // "--" ends the options.
+      {{"--", "--json"}, "jobs=0 history=- html=- dir='--json'"},
+      {{"--json", "--", "--breakdown", "x"}, "json jobs=0 history=- html=- dir='--breakdown'"},
+      {{"GAME1", "--", "--x"}, "jobs=0 history=- html=- dir='GAME1'"},
+      {{"--", "-j", "4"}, "jobs=0 history=- html=- dir='-j'"},
+      {{"--", "--help"}, "jobs=0 history=- html=- dir='--help'"},
+      // Help and version, wherever they stand.
+      {{"GAME1", "--help"}, "help jobs=0 history=- html=- dir='GAME1'"},
+      {{"--json", "--version"}, "version json jobs=0 history=- html=- dir=-"},
+      // Jobs, in every form; the last one given counts.
+      {{"-j", "4", "G"}, "jobs=4 history=- html=- dir='G'"},
+      {{"-j4"}, "jobs=4 history=- html=- dir=-"},
+      {{"--jobs=16"}, "jobs=16 history=- html=- dir=-"},
+      {{"--jobs", "1024"}, "jobs=1024 history=- html=- dir=-"},
+      {{"--jo=1"}, "jobs=1 history=- html=- dir=-"},
+      {{"-j", "2", "-j3"}, "jobs=3 history=- html=- dir=-"},
+      {{"-j", "007"}, "jobs=7 history=- html=- dir=-"},
+      {{"-j", "--json"}, "error: invalid number of jobs '--json'"},  // a value, not an option
+      {{"-j", "0"}, "error: invalid number of jobs '0'"},
+      {{"--jobs=1025"}, "error: invalid number of jobs '1025'"},
+      {{"-j", "99999999999999999999"}, "error: invalid number of jobs '99999999999999999999'"},
+      {{"-j", "+4"}, "error: invalid number of jobs '+4'"},
+      {{"-j", "-4"}, "error: invalid number of jobs '-4'"},
+      {{"-j", " 4"}, "error: invalid number of jobs ' 4'"},
+      {{"-j", "4 "}, "error: invalid number of jobs '4 '"},
+      {{"-j", "4x"}, "error: invalid number of jobs '4x'"},
+      {{"--jobs="}, "error: invalid number of jobs ''"},
+      {{"-j"}, "error: option '-j' requires an argument"},
+      {{"G", "--jobs"}, "error: option '--jobs' requires an argument"},
+      {{"--jo"}, "error: option '--jobs' requires an argument"},
+      // The optional file names take only the "=" form.
+      {{"--history"}, "jobs=0 history='' html=- dir=-"},
+      {{"--history=h.csv", "G"}, "jobs=0 history='h.csv' html=- dir='G'"},
+      {{"--history", "G"}, "jobs=0 history='' html=- dir='G'"},
+      {{"--hi=a", "--history"}, "jobs=0 history='' html=- dir=-"},
+      {{"--html", "--ht=p.html"}, "jobs=0 history=- html='p.html' dir=-"},
+      {{"--html=a=b"}, "jobs=0 history=- html='a=b' dir=-"},
+      {{"--history="}, "error: the file name after '--history=' is empty"},
+      {{"--htm="}, "error: the file name after '--html=' is empty"},
+      // Abbreviations.
+      {{"--b", "--js", "--he", "--v"}, "help version breakdown json jobs=0 history=- html=- dir=-"},
+      {{"--j"}, "error: option '--j' is ambiguous; possibilities: '--json' '--jobs'"},
+      {{"--h=x"}, "error: option '--h' is ambiguous; possibilities: '--history' '--html' '--help'"},
+      // Other faults; the first one is named.
+      {{"--x", "game"}, "error: unknown option '--x'"},
+      {{"GAME1", "--jsn", "--y"}, "error: unknown option '--jsn'"},
+      {{"--x=1"}, "error: unknown option '--x=1'"},
+      {{"--jsonx"}, "error: unknown option '--jsonx'"},
+      {{"-x"}, "error: unknown option '-x'"},
+      {{"-jx", "-y"}, "error: invalid number of jobs 'x'"},
+      {{"--help=1"}, "error: option '--help' doesn't allow an argument"},
+      {{"--br=1"}, "error: option '--breakdown' doesn't allow an argument"},
+      {{""}, "error: the game directory name is empty"},
+      {{"--", ""}, "error: the game directory name is empty"},
   };
   for (const auto& c : cases) {
-    const options o = parse(c.args);
-    const std::string what = c.args.empty() ? "(none)" : c.args[0];
-    EXPECT_EQ(o.error, "") << what;
-    EXPECT_EQ(o.breakdown, c.breakdown) << what;
-    EXPECT_EQ(o.json, c.json) << what;
-    ASSERT_EQ(o.game_dir.has_value(), c.game_dir != nullptr) << what;
-    if (c.game_dir) {
-      EXPECT_EQ(*o.game_dir, c.game_dir) << what;
-    }
+    std::string line;
+    for (const char* a : c.args) line += std::string(" '") + a + "'";
+    EXPECT_EQ(summary(parse(c.args)), c.want) << line;
   }
 }
 
-TEST(OptionsTest, UsageErrorsNameTheFirstFault) {
-  struct {
-    std::vector<const char*> args;
-    const char* error;
-  } cases[] = {
-      {{"--x"}, "unknown option '--x'"},
-      {{"GAME1", "--jsn", "--y"}, "unknown option '--jsn'"},
-      {{"--help=1"}, "unknown option '--help=1'"},
-      {{""}, "the game directory name is empty"},
-      {{"GAME1", ""}, ""},  // only the game directory itself must not be empty
-      {{"--", "--x"}, ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.error) << c.args[0];
+TEST(OptionsTest, RepeatedParsesStartAfresh) {
+  // A scan that stopped in the middle of "-jx" or after "--" must leave no
+  // trace in the next one.
+  EXPECT_EQ(summary(parse({"-xj4"})), "error: unknown option '-x'");
+  EXPECT_EQ(summary(parse({"--", "a"})), "jobs=0 history=- html=- dir='a'");
+  EXPECT_EQ(summary(parse({"-j4"})), "jobs=4 history=- html=- dir=-");
 }
 
-TEST(OptionsTest, HelpAndVersionAreSeenAfterOtherArguments) {
-  EXPECT_TRUE(parse({"GAME1", "--help"}).help);
-  EXPECT_TRUE(parse({"--json", "--version"}).version);
-  EXPECT_FALSE(parse({"--", "--help"}).help);
+TEST(OptionsTest, TheCallersArgumentsAreLeftAlone) {
+  const char* args[] = {"plexrank", "GAME1", "--json", "-j", "2"};
+  std::vector<const char*> before(std::begin(args), std::end(args));
+  parse_options(5, args);
+  EXPECT_EQ(std::vector<const char*>(std::begin(args), std::end(args)), before);
+}
+
+TEST(OptionsTest, HelpFitsEightyColumns) {
+  std::istringstream help(kUsage);
+  for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -101,27 +101,33 @@ class RunTest : public ::testing::Test {
   temp_dir dir_;
 };
 
-std::string row(int rank, const std::string& name, int total, int bases, int planets, int capital,
-                int freighters) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%2d  %-29.29s %6d  %6d  %6d  %6d  %6d\r\n", rank, name.c_str(),
-                total, bases, planets, capital, freighters);
-  return buf;
-}
+// The bulletin of the hand-made game, written out whole.
+const char kExampleBulletin[] =
+    "\r\n"
+    "                               DAY 51  (12-22-2026)\r\n"
+    "\r\n"
+    "\r\n"
+    "                                             STAR           CAPITAL  CARGO\r\n"
+    "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n"
+    "\r\n"
+    " 1  Race 1                            50       1       1       1       0\r\n"
+    " 2  Race 2                             4       0       0       0       2\r\n"
+    " 3  Race 3                             0       0       0       0       0\r\n"
+    " 4  Race 4                             0       0       0       0       0\r\n"
+    " 5  Race 5                             0       0       0       0       0\r\n"
+    " 6  Race 6                             0       0       0       0       0\r\n"
+    " 7  Race 7                             0       0       0       0       0\r\n"
+    " 8  Race 8                             0       0       0       0       0\r\n"
+    " 9  Race 9                             0       0       0       0       0\r\n"
+    "10  Race 10                            0       0       0       0       0\r\n"
+    "11  Race 11                            0       0       0       0       0\r\n"
+    "\r\n"
+    "                                               1       1       1       2\r\n";
 
 TEST_F(RunTest, HandMadeGameBulletinIsPinnedByteForByte) {
   write_example_game();
   run_clean({"game"});
-  std::string want =
-      "\r\n                               DAY 51  (12-22-2026)\r\n\r\n\r\n"
-      "                                             STAR           CAPITAL  CARGO\r\n"
-      "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n\r\n";
-  want += row(1, "Race 1", 50, 1, 1, 1, 0);
-  want += row(2, "Race 2", 4, 0, 0, 0, 2);
-  for (int rank = 3; rank <= 11; ++rank)
-    want += row(rank, "Race " + std::to_string(rank), 0, 0, 0, 0, 0);
-  want += "\r\n                                               1       1       1       2\r\n";
-  EXPECT_EQ(bulletin(), want);
+  EXPECT_EQ(bulletin(), kExampleBulletin);
   EXPECT_EQ(list_dir(dir_ / "game").size(), 12u) << "no temporary file left";
 }
 
@@ -134,8 +140,7 @@ TEST_F(RunTest, WithoutAnArgumentEverythingIsInTheCurrentDirectory) {
   const auto r = run_plexrank(dir_.path(), {});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, kTitle);
-  EXPECT_NE(read_text(dir_ / "plexrank.blt").find(row(1, "Race 1", 50, 1, 1, 1, 0)),
-            std::string::npos);
+  EXPECT_EQ(read_text(dir_ / "plexrank.blt"), kExampleBulletin);
 }
 
 TEST_F(RunTest, UpperCaseFileNamesAreFound) {
@@ -152,8 +157,7 @@ TEST_F(RunTest, UpperCaseFileNamesAreFound) {
   const auto r = run_plexrank(dir_.path(), {"GAME"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, kTitle);
-  EXPECT_NE(read_text(dir_ / "GAME/plexrank.blt").find(row(1, "Race 1", 50, 1, 1, 1, 0)),
-            std::string::npos);
+  EXPECT_EQ(read_text(dir_ / "GAME/plexrank.blt"), kExampleBulletin);
 }
 
 TEST_F(RunTest, MissingReferenceFilesAreAllReportedAndTheOldBulletinStays) {
@@ -179,8 +183,27 @@ TEST_F(RunTest, NoResultFileGivesElevenMessagesAndAnEmptyBulletin) {
             std::to_string(n) + ".rst\n";
   }
   EXPECT_EQ(r.out, want);
-  EXPECT_NE(bulletin().find("DAY 0  ((null)    )\r\n"), std::string::npos);
-  EXPECT_NE(bulletin().find(row(11, "Race 11", 0, 0, 0, 0, 0)), std::string::npos);
+  EXPECT_EQ(bulletin(),
+            "\r\n"
+            "                               DAY 0  ((null)    )\r\n"
+            "\r\n"
+            "\r\n"
+            "                                             STAR           CAPITAL  CARGO\r\n"
+            "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n"
+            "\r\n"
+            " 1  Race 1                             0       0       0       0       0\r\n"
+            " 2  Race 2                             0       0       0       0       0\r\n"
+            " 3  Race 3                             0       0       0       0       0\r\n"
+            " 4  Race 4                             0       0       0       0       0\r\n"
+            " 5  Race 5                             0       0       0       0       0\r\n"
+            " 6  Race 6                             0       0       0       0       0\r\n"
+            " 7  Race 7                             0       0       0       0       0\r\n"
+            " 8  Race 8                             0       0       0       0       0\r\n"
+            " 9  Race 9                             0       0       0       0       0\r\n"
+            "10  Race 10                            0       0       0       0       0\r\n"
+            "11  Race 11                            0       0       0       0       0\r\n"
+            "\r\n"
+            "                                               0       0       0       0\r\n");
 }
 
 TEST_F(RunTest, DayAndDateComeFromTheLastFileThatHoldsThem) {
@@ -213,7 +236,27 @@ TEST_F(RunTest, DamagedSectionsAreReportedAndTheRunGoesOn) {
                        "plexrank: warning: " +
                        file + ": planets section: its record count is negative\n");
   // The starbase alone is left for player 1.
-  EXPECT_NE(bulletin().find(row(1, "Race 1", 34, 1, 0, 0, 0)), std::string::npos);
+  EXPECT_EQ(bulletin(),
+            "\r\n"
+            "                               DAY 51  (12-22-2026)\r\n"
+            "\r\n"
+            "\r\n"
+            "                                             STAR           CAPITAL  CARGO\r\n"
+            "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n"
+            "\r\n"
+            " 1  Race 1                            34       1       0       0       0\r\n"
+            " 2  Race 2                             4       0       0       0       2\r\n"
+            " 3  Race 3                             0       0       0       0       0\r\n"
+            " 4  Race 4                             0       0       0       0       0\r\n"
+            " 5  Race 5                             0       0       0       0       0\r\n"
+            " 6  Race 6                             0       0       0       0       0\r\n"
+            " 7  Race 7                             0       0       0       0       0\r\n"
+            " 8  Race 8                             0       0       0       0       0\r\n"
+            " 9  Race 9                             0       0       0       0       0\r\n"
+            "10  Race 10                            0       0       0       0       0\r\n"
+            "11  Race 11                            0       0       0       0       0\r\n"
+            "\r\n"
+            "                                               1       0       0       2\r\n");
 }
 
 TEST_F(RunTest, MissingGameDirectoryCannotTakeTheBulletin) {
@@ -295,26 +338,30 @@ TEST_F(RunTest, LaterArgumentsChangeNothing) {
   EXPECT_EQ(bulletin(), first);
 }
 
-std::string breakdown_row(int rank, const std::string& name, int ships, int planets, int bases) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%2d  %-29.29s %6d %6d %6d %6d\r\n", rank, name.c_str(), ships,
-                planets, bases, 0);
-  return buf;
-}
-
 TEST_F(RunTest, BreakdownOptionWritesTheScoreBreakdownLayout) {
   write_example_game();
   run_clean({"--breakdown", "game"});
-  std::string want =
-      "\r\n                               DAY 51  (12-22-2026)\r\n\r\n\r\n"
-      "                                                   STAR   MINE\r\n"
-      "    EMPIRE                         SHIPS PLANETS  BASES  FIELDS\r\n\r\n";
-  want += breakdown_row(1, "Race 1", 3, 13, 34);
-  want += breakdown_row(2, "Race 2", 4, 0, 0);
-  for (int rank = 3; rank <= 11; ++rank)
-    want += breakdown_row(rank, "Race " + std::to_string(rank), 0, 0, 0);
-  want += "\r\n                                               1       1       1       2\r\n";
-  EXPECT_EQ(bulletin(), want);
+  EXPECT_EQ(bulletin(),
+            "\r\n"
+            "                               DAY 51  (12-22-2026)\r\n"
+            "\r\n"
+            "\r\n"
+            "                                                   STAR   MINE\r\n"
+            "    EMPIRE                         SHIPS PLANETS  BASES  FIELDS\r\n"
+            "\r\n"
+            " 1  Race 1                             3     13     34      0\r\n"
+            " 2  Race 2                             4      0      0      0\r\n"
+            " 3  Race 3                             0      0      0      0\r\n"
+            " 4  Race 4                             0      0      0      0\r\n"
+            " 5  Race 5                             0      0      0      0\r\n"
+            " 6  Race 6                             0      0      0      0\r\n"
+            " 7  Race 7                             0      0      0      0\r\n"
+            " 8  Race 8                             0      0      0      0\r\n"
+            " 9  Race 9                             0      0      0      0\r\n"
+            "10  Race 10                            0      0      0      0\r\n"
+            "11  Race 11                            0      0      0      0\r\n"
+            "\r\n"
+            "                                               1       1       1       2\r\n");
 }
 
 TEST_F(RunTest, OptionsLeaveTheConsoleAndTheBulletinAsTheyAre) {
@@ -342,7 +389,7 @@ TEST_F(RunTest, HelpVersionAndUnknownOptionsWriteNothing) {
   } cases[] = {
       {{"--help"}, 0, "Usage: plexrank [OPTION]... [GAME_DIR]\n", ""},
       {{"game", "--help"}, 0, "Usage: plexrank", ""},
-      {{"--version"}, 0, "plexrank 1.2\n", ""},
+      {{"--version"}, 0, "plexrank 1.2.0\n", ""},
       {{"--x", "game"},
        2,
        "",
@@ -351,6 +398,15 @@ TEST_F(RunTest, HelpVersionAndUnknownOptionsWriteNothing) {
        2,
        "",
        "plexrank: unknown option '--breakdwn'\nTry 'plexrank --help' for more information.\n"},
+      {{"--j", "game"},
+       2,
+       "",
+       "plexrank: option '--j' is ambiguous; possibilities: '--json' '--jobs'\n"
+       "Try 'plexrank --help' for more information.\n"},
+      {{"game", "-j", "0"},
+       2,
+       "",
+       "plexrank: invalid number of jobs '0'\nTry 'plexrank --help' for more information.\n"},
   };
   for (const auto& c : cases) {
     const auto r = run_plexrank(dir_.path(), c.args);
@@ -360,7 +416,7 @@ TEST_F(RunTest, HelpVersionAndUnknownOptionsWriteNothing) {
     EXPECT_FALSE(exists(dir_ / "game/plexrank.blt")) << c.args.back();
     EXPECT_FALSE(exists(dir_ / "game/plexrank.json")) << c.args.back();
   }
-  EXPECT_EQ(run_plexrank(dir_.path(), {"--version"}).out, "plexrank 1.2\n");
+  EXPECT_EQ(run_plexrank(dir_.path(), {"--version"}).out, "plexrank 1.2.0\n");
 }
 
 TEST_F(RunTest, JsonStandingsAgreeWithTheBulletin) {
@@ -393,24 +449,51 @@ TEST_F(RunTest, JsonStandingsAgreeWithTheBulletin) {
   EXPECT_EQ(players[2]["player"], 3);  // equal to player 2, after it
   EXPECT_EQ(players[2]["name"], "K\xC3\xA4hri \"Cl\xCE\xB1ns\"");
 
-  // Every bulletin row is the JSON entry of its rank; the JSON's names are
-  // the bulletin's bytes decoded.
-  const std::string text = bulletin();
-  EXPECT_NE(text.find("DAY 51  (12-2      )"), std::string::npos);
+  // The bulletin holds the name's bytes as they are and the date up to the
+  // zero byte; every JSON entry has the numbers of its bulletin row.
+  EXPECT_EQ(bulletin(),
+            "\r\n"
+            "                               DAY 51  (12-2      )\r\n"
+            "\r\n"
+            "\r\n"
+            "                                             STAR           CAPITAL  CARGO\r\n"
+            "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n"
+            "\r\n"
+            " 1  Race 1                            50       1       1       1       0\r\n"
+            " 2  Race 2                             4       0       0       0       2\r\n"
+            " 3  K\x84hri \"Cl\xE0ns\"                      4       0       0       0       2\r\n"
+            " 4  Race 4                             0       0       0       0       0\r\n"
+            " 5  Race 5                             0       0       0       0       0\r\n"
+            " 6  Race 6                             0       0       0       0       0\r\n"
+            " 7  Race 7                             0       0       0       0       0\r\n"
+            " 8  Race 8                             0       0       0       0       0\r\n"
+            " 9  Race 9                             0       0       0       0       0\r\n"
+            "10  Race 10                            0       0       0       0       0\r\n"
+            "11  Race 11                            0       0       0       0       0\r\n"
+            "\r\n"
+            "                                               1       1       1       4\r\n");
+  struct {
+    int player, total_score, no_starbases, no_planets, no_capital_ships, no_freighters;
+  } rows[] = {{1, 50, 1, 1, 1, 0}, {2, 4, 0, 0, 0, 2},  {3, 4, 0, 0, 0, 2}, {4, 0, 0, 0, 0, 0},
+              {5, 0, 0, 0, 0, 0},  {6, 0, 0, 0, 0, 0},  {7, 0, 0, 0, 0, 0}, {8, 0, 0, 0, 0, 0},
+              {9, 0, 0, 0, 0, 0},  {10, 0, 0, 0, 0, 0}, {11, 0, 0, 0, 0, 0}};
   for (std::size_t i = 0; i < players.size(); ++i) {
     const auto& p = players[i];
-    const int player = p["player"];
+    const auto& want = rows[i];
     EXPECT_EQ(p["rank"], i + 1);
-    EXPECT_EQ(p["read"], player != 8) << player;
+    EXPECT_EQ(p["player"], want.player) << "rank " << i + 1;
+    EXPECT_EQ(p["read"], want.player != 8) << want.player;
+    EXPECT_EQ(p["total_score"], want.total_score) << want.player;
+    EXPECT_EQ(p["no_starbases"], want.no_starbases) << want.player;
+    EXPECT_EQ(p["no_planets"], want.no_planets) << want.player;
+    EXPECT_EQ(p["no_capital_ships"], want.no_capital_ships) << want.player;
+    EXPECT_EQ(p["no_freighters"], want.no_freighters) << want.player;
     EXPECT_EQ(
         p["total_score"].get<int>(),
         p["ship_score"].get<int>() + p["planet_score"].get<int>() + p["starbase_score"].get<int>());
-    const std::string name =
-        player == 3 ? std::string("K\x84hri \"Cl\xE0ns\"") : "Race " + std::to_string(player);
-    EXPECT_NE(text.find(row(static_cast<int>(i + 1), name, p["total_score"], p["no_starbases"],
-                            p["no_planets"], p["no_capital_ships"], p["no_freighters"])),
-              std::string::npos)
-        << "rank " << i + 1;
+    if (want.player != 3) {
+      EXPECT_EQ(p["name"], "Race " + std::to_string(want.player));
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include "driver/options.h"
 #include "driver/paths.h"
 #include "driver/process.h"
+#include "driver/version.h"
 #include "gamedata/component_tables.h"
 #include "gamedata/race_names.h"
 #include "report/bulletin.h"
@@ -69,7 +70,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
     return kExitOk;
   }
   if (opts.version) {
-    std::fputs("plexrank 1.2\n", out);
+    std::fprintf(out, "plexrank %s\n", kVersion);
     return kExitOk;
   }
   std::fputs("\nPlexrank v1.2\n\n", out);
