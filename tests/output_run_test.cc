@@ -54,7 +54,8 @@ TEST(OutputRunTest, GameBelowADirectoryLongerThanAPathMayBe) {
   const int bulletin = openat(levels.back(), "game/plexrank.blt", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(bulletin, 0);
   std::string got(expected.size() + 1, '\0');
-  got.resize(static_cast<std::size_t>(std::max<ssize_t>(0, read(bulletin, got.data(), got.size()))));
+  got.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(0, read(bulletin, got.data(), got.size()))));
   close(bulletin);
   EXPECT_EQ(got, expected);
 
