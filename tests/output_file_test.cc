@@ -1,49 +1,279 @@
 #include "report/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "report/output_file_testing.h"
 #include "test_util.h"
 
 namespace plexrank {
 namespace {
 
-using testing::list_dir;
+namespace fs = std::filesystem;
 using testing::read_text;
 using testing::temp_dir;
 
-mode_t mode_of(const std::string& path) {
-  struct stat st;
-  EXPECT_EQ(stat(path.c_str(), &st), 0);
-  return st.st_mode & 07777;
+const std::string kOld = "OLD\r\n";
+const std::string kNew(2000, 'n');  // larger than the file-size limit below
+constexpr rlim_t kFileSizeLimit = 1000;
+
+void put(const std::string& path, const std::string& text, mode_t mode = 0644) {
+  testing::write_bytes(path, testing::bytes(text.begin(), text.end()));
+  ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+void link_to(const std::string& target, const std::string& path) {
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
 }
 
-TEST(OutputFileTest, NewFileGetsThePlainCreateMode) {
-  temp_dir dir;
-  const mode_t old_mask = umask(022);
-  EXPECT_EQ(replace_file(dir / "plexrank.blt", "new"), write_status::ok);
-  umask(old_mask);
-  EXPECT_EQ(read_text(dir / "plexrank.blt"), "new");
-  EXPECT_EQ(mode_of(dir / "plexrank.blt"), 0644u);
-  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"plexrank.blt"});
+enum class user {
+  self,          // whoever runs the tests
+  unprivileged,  // nobody when the tests run as root, else whoever runs them
+  root,          // only when the tests run as root
+};
+enum class event { none, file_size_limit, stopped_in_window };
+
+struct output_case {
+  const char* what;
+  // Builds the case in `dir`, whose subdirectories game/ and web/ exist.
+  std::function<void(const std::string& dir)> setup;
+  user as = user::self;
+  event during = event::none;
+  const char* name = "plexrank.blt";              // what replace_file writes, relative to game/
+  int ends = static_cast<int>(write_status::ok);  // the child's exit status
+  const char* file = "game/plexrank.blt";         // where the contents land; nullptr: nowhere
+  bool replaced = true;              // the file holds the new contents (else as before)
+  mode_t mode = 0;                   // the file's mode afterwards, when not 0
+  const char* other_name = nullptr;  // a hard link that must see the same contents
+};
+
+void PrintTo(const output_case& c, std::ostream* os) {
+  *os << c.what;
 }
 
-TEST(OutputFileTest, ReplacedFileKeepsItsMode) {
-  temp_dir dir;
-  testing::write_bytes(dir / "plexrank.blt", {'o', 'l', 'd'});
-  chmod((dir / "plexrank.blt").c_str(), 0640);
-  EXPECT_EQ(replace_file(dir / "plexrank.blt", "new"), write_status::ok);
-  EXPECT_EQ(read_text(dir / "plexrank.blt"), "new");
-  EXPECT_EQ(mode_of(dir / "plexrank.blt"), 0640u);
+constexpr int kCannotCreate = static_cast<int>(write_status::cannot_create);
+constexpr int kCannotWrite = static_cast<int>(write_status::cannot_write);
+
+const output_case kCases[] = {
+    {.what = "NewFileGetsThePlainCreateMode", .setup = [](const std::string&) {}, .mode = 0644},
+    {.what = "ReplacedFileKeepsItsMode",
+     .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld, 0640); },
+     .mode = 0640},
+    {.what = "RelativeSymlinkIsFollowed",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/web/b", kOld, 0664);
+           link_to("../web/b", d + "/game/plexrank.blt");
+         },
+     .file = "web/b",
+     .mode = 0664},
+    {.what = "AbsoluteSymlinkIsFollowed",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/web/b", kOld);
+           link_to(d + "/web/b", d + "/game/plexrank.blt");
+         },
+     .file = "web/b"},
+    {.what = "ChainOfSymlinksIsFollowed",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/web/b", kOld);
+           link_to("b", d + "/web/link");
+           link_to("../web/link", d + "/game/plexrank.blt");
+         },
+     .file = "web/b"},
+    {.what = "DanglingSymlinkCreatesItsFile",
+     .setup = [](const std::string& d) { link_to("../web/b", d + "/game/plexrank.blt"); },
+     .file = "web/b",
+     .mode = 0644},
+    {.what = "DanglingSymlinkIntoAMissingDirectory",
+     .setup = [](const std::string& d) { link_to("../nowhere/b", d + "/game/plexrank.blt"); },
+     .ends = kCannotCreate,
+     .file = nullptr},
+    {.what = "SymlinkLoop",
+     .setup =
+         [](const std::string& d) {
+           link_to("loop", d + "/game/plexrank.blt");
+           link_to("plexrank.blt", d + "/game/loop");
+         },
+     .ends = kCannotCreate,
+     .file = nullptr},
+    {.what = "SymlinkToADirectory",
+     .setup = [](const std::string& d) { link_to("../web", d + "/game/plexrank.blt"); },
+     .ends = kCannotCreate,
+     .file = nullptr},
+    {.what = "SymlinkToADevice",
+     .setup = [](const std::string& d) { link_to("/dev/null", d + "/game/plexrank.blt"); },
+     .ends = kCannotCreate,
+     .file = nullptr},
+    {.what = "DirectoryAtThePath",
+     .setup =
+         [](const std::string& d) {
+           ASSERT_EQ(mkdir((d + "/game/plexrank.blt").c_str(), 0755), 0);
+         },
+     .ends = kCannotCreate,
+     .file = nullptr},
+    {.what = "MissingDirectory",
+     .setup = [](const std::string&) {},
+     .name = "nowhere/plexrank.blt",
+     .ends = kCannotCreate,
+     .file = nullptr},
+    {.what = "NameWithSlashes",
+     .setup = [](const std::string& d) { put(d + "/web/history.csv", kOld, 0600); },
+     .name = "../web/history.csv",
+     .file = "web/history.csv",
+     .mode = 0600},
+    {.what = "HardLinksAllSeeTheNewContents",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0640);
+           ASSERT_EQ(link((d + "/game/plexrank.blt").c_str(), (d + "/web/copy").c_str()), 0);
+         },
+     .mode = 0640,
+     .other_name = "web/copy"},
+    {.what = "ReadOnlyFileIsNotReplaced",
+     .setup =
+         [](const std::string& d) {
+           ASSERT_EQ(chmod((d + "/game").c_str(), 0777), 0);
+           put(d + "/game/plexrank.blt", kOld, 0444);
+         },
+     .as = user::unprivileged,
+     .ends = kCannotCreate,
+     .replaced = false,
+     .mode = 0444},
+    {.what = "WritableFileInAReadOnlyDirectoryIsWrittenInPlace",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0666);
+           ASSERT_EQ(chmod((d + "/game").c_str(), 0555), 0);
+         },
+     .as = user::unprivileged,
+     .mode = 0666},
+    {.what = "OthersFileInAStickyDirectoryIsWrittenInPlace",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0666);
+           ASSERT_EQ(chmod((d + "/game").c_str(), 01777), 0);
+         },
+     .as = user::unprivileged,
+     .mode = 0666},
+    {.what = "OwnerAndGroupAreKept",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0664);
+           ASSERT_EQ(chown((d + "/game/plexrank.blt").c_str(), 65534, 65534), 0);
+         },
+     .as = user::root,
+     .mode = 0664},
+    {.what = "SetUserAndGroupIdAreNotCarried",
+     .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld, 06775); },
+     .mode = 0775},
+    {.what = "FileSizeLimitIsAFailedWrite",
+     .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld); },
+     .during = event::file_size_limit,
+     .ends = kCannotWrite,
+     .replaced = false},
+    {.what = "StoppedInsideTheWriteWindow",
+     .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld); },
+     .during = event::stopped_in_window,
+     .ends = 128 + SIGTERM},
+};
+
+struct entry {
+  fs::file_type type;
+  std::string link;  // a symlink's target
+  bool operator==(const entry&) const = default;
+};
+
+// Every name under `dir`, links not followed.
+void snapshot(const fs::path& dir, const fs::path& root, std::map<std::string, entry>* names) {
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const fs::file_type type = e.symlink_status().type();
+    (*names)[e.path().lexically_relative(root).string()] = {
+        type, type == fs::file_type::symlink ? fs::read_symlink(e.path()).string() : ""};
+    if (type == fs::file_type::directory) snapshot(e.path(), root, names);
+  }
+}
+std::map<std::string, entry> snapshot(const std::string& dir) {
+  std::map<std::string, entry> names;
+  snapshot(dir, dir, &names);
+  return names;
 }
 
-TEST(OutputFileTest, MissingDirectoryOrDirectoryAtThePathCannotBeCreated) {
-  temp_dir dir;
-  EXPECT_EQ(replace_file(dir / "nowhere/plexrank.blt", "x"), write_status::cannot_create);
-  mkdir((dir / "plexrank.blt").c_str(), 0755);
-  EXPECT_EQ(replace_file(dir / "plexrank.blt", "x"), write_status::cannot_create);
-  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"plexrank.blt"});
+class OutputFileTest : public ::testing::TestWithParam<output_case> {};
+
+TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
+  const output_case& c = GetParam();
+  const bool root = geteuid() == 0;
+  if (c.as == user::root && !root) {
+    GTEST_SKIP() << "needs root to give the old file an owner";
+  }
+  temp_dir tmp;
+  const std::string dir = tmp.path();
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);  // so that nobody can reach it
+  ASSERT_EQ(mkdir((dir + "/game").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/web").c_str(), 0755), 0);
+  c.setup(dir);
+  if (HasFatalFailure()) return;
+  const std::string file = c.file != nullptr ? dir + "/" + c.file : "";
+  struct stat before {};
+  const bool existed = c.file != nullptr && lstat(file.c_str(), &before) == 0;
+  const std::string contents_before = existed ? read_text(file) : "";
+  const auto names_before = snapshot(dir);
+
+  const int ended = testing::run_in_child(
+      [&] {
+        umask(022);
+        if (c.during == event::file_size_limit) {
+          signal(SIGXFSZ, SIG_DFL);
+          const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
+        }
+        if (c.during == event::stopped_in_window) {
+          output_file_testing::in_write_window = [] { kill(getpid(), SIGTERM); };
+        }
+        const int game = open((dir + "/game").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return static_cast<int>(replace_file(game, c.name, kNew));
+      },
+      c.as == user::unprivileged);
+  if (ended == testing::kCannotDropPrivileges) {
+    GTEST_SKIP() << "cannot become the user nobody";
+  }
+  EXPECT_EQ(ended, c.ends);
+
+  // No temporary and no other new name; every link as it was.
+  auto names_after = snapshot(dir);
+  if (!existed && c.replaced && c.file != nullptr) {
+    EXPECT_EQ(names_after.erase(c.file), 1u) << "created " << c.file;
+  }
+  EXPECT_EQ(names_after, names_before);
+  if (c.file == nullptr) return;
+
+  EXPECT_EQ(read_text(file), c.replaced ? kNew : contents_before);
+  if (c.other_name != nullptr) {
+    EXPECT_EQ(read_text(dir + "/" + c.other_name), kNew);
+  }
+  struct stat after {};
+  ASSERT_EQ(lstat(file.c_str(), &after), 0);
+  if (c.mode != 0) {
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << after.st_mode;
+  }
+  if (existed) {
+    EXPECT_EQ(after.st_uid, before.st_uid) << "owner kept";
+    EXPECT_EQ(after.st_gid, before.st_gid) << "group kept";
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputFileTest, ::testing::ValuesIn(kCases),
+                         [](const auto& tested) { return std::string(tested.param.what); });
 
 }  // namespace
 }  // namespace plexrank

@@ -41,7 +41,7 @@ std::string contents(std::FILE* f) {
 
 TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   temp_dir dir;
-  const std::string prefix = dir.path() + "/";
+  const game_dir game(dir.path(), dir.path() + "/");
   write_bytes(dir / "PLAYER1.RST", {'u'});
   write_bytes(dir / "player2.rst", {'l'});
   write_bytes(dir / "Player2.rst", {'m'});
@@ -51,17 +51,17 @@ TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   write_bytes(dir / "PLAYER4.RST", {'c'});
   mkdir((dir / "PLAYER5.RST").c_str(), 0755);
 
-  std::FILE* f = open_input(prefix, "player1.rst");
+  std::FILE* f = open_input(game, "player1.rst");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(contents(f), "u");
-  f = open_input(prefix, "player2.rst");
+  f = open_input(game, "player2.rst");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(contents(f), "l");
-  EXPECT_EQ(open_input(prefix, "player3.rst"), nullptr) << "two matches ignoring case";
-  EXPECT_EQ(open_input(prefix, "player4.rst"), nullptr) << "the exact name is a directory";
-  EXPECT_EQ(open_input(prefix, "player5.rst"), nullptr) << "the match is a directory";
-  EXPECT_EQ(open_input(prefix, "player6.rst"), nullptr);
-  EXPECT_EQ(open_input(dir / "missing/", "player1.rst"), nullptr);
+  EXPECT_EQ(open_input(game, "player3.rst"), nullptr) << "two matches ignoring case";
+  EXPECT_EQ(open_input(game, "player4.rst"), nullptr) << "the exact name is a directory";
+  EXPECT_EQ(open_input(game, "player5.rst"), nullptr) << "the match is a directory";
+  EXPECT_EQ(open_input(game, "player6.rst"), nullptr);
+  EXPECT_EQ(open_input(game_dir(dir / "missing", dir / "missing/"), "player1.rst"), nullptr);
 }
 
 TEST(PathsTest, SmallAndLargeFilesReadAndSeekAlike) {
@@ -73,7 +73,7 @@ TEST(PathsTest, SmallAndLargeFilesReadAndSeekAlike) {
     testing::bytes data(size);
     for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     write_bytes(dir / "file", data);
-    std::FILE* f = open_input(dir.path() + "/", "file");
+    std::FILE* f = open_input(game_dir(dir.path(), dir.path() + "/"), "file");
     ASSERT_NE(f, nullptr) << size;
     const std::string what = std::to_string(size) + " bytes";
     ASSERT_EQ(fseeko(f, 0, SEEK_END), 0) << what;
@@ -96,7 +96,7 @@ TEST(PathsTest, SmallAndLargeFilesReadAndSeekAlike) {
 TEST(PathsTest, AFifoIsNotOpenedAndDoesNotBlock) {
   temp_dir dir;
   ASSERT_EQ(mkfifo((dir / "race.nm").c_str(), 0600), 0);
-  EXPECT_EQ(open_input(dir.path() + "/", "race.nm"), nullptr);
+  EXPECT_EQ(open_input(game_dir(dir.path(), dir.path() + "/"), "race.nm"), nullptr);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +124,14 @@ temp_dir::temp_dir() {
 
 temp_dir::~temp_dir() {
   std::error_code ec;
+  namespace fs = std::filesystem;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entry_ec;
+    if (it->symlink_status(entry_ec).type() == fs::file_type::directory) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, entry_ec);
+    }
+  }
   std::filesystem::remove_all(path_, ec);
 }
 
@@ -154,6 +164,31 @@ std::vector<std::string> list_dir(const std::string& path) {
   return names;
 }
 
+int run_in_child(const std::function<int()>& body, bool unprivileged) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(kCannotDropPrivileges);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool change_directory(const std::string& path) {
+  if (chdir(path.c_str()) == 0) return true;
+  if (errno != ENAMETOOLONG || (path.front() == '/' && chdir("/") != 0)) return false;
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (end > at && chdir(path.substr(at, end - at).c_str()) != 0) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
                         long file_size_limit) {
   temp_dir capture;
@@ -162,7 +197,7 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
   if (pid == 0) {
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    if (out < 0 || err < 0 || !change_directory(cwd)) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
     if (file_size_limit > 0) {

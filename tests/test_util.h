@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ class memory_file {
   std::FILE* f_ = nullptr;
 };
 
-// A fresh directory, removed with everything in it at the end of the test.
+// A fresh directory, removed with everything in it at the end of the test
+// (write-protected directories in it included).
 class temp_dir {
  public:
   temp_dir();
@@ -54,6 +56,17 @@ struct run_result {
   int exit_code = -1;
   std::string out, err;
 };
+
+// Runs `body` in a forked child and returns its exit status, or 128 + the
+// signal that ended it. With `unprivileged`, a child of a root test process
+// first becomes the user nobody (user and group 65534, no supplementary
+// groups), and ends with kCannotDropPrivileges when it cannot.
+constexpr int kCannotDropPrivileges = 125;
+int run_in_child(const std::function<int()>& body, bool unprivileged = false);
+
+// chdir, also to a directory whose path is longer than the system allows in
+// one call (one component at a time).
+bool change_directory(const std::string& path);
 
 // Runs the built plexrank in `cwd` with `args`. A nonzero `file_size_limit`
 // caps the size of files it may write (SIGXFSZ ignored, so writes fail).

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace plexrank {
@@ -83,8 +84,8 @@ std::FILE* open_small(int fd, off_t size) {
 }
 
 // Opening without blocking keeps a FIFO at the path from hanging the run.
-std::FILE* open_regular(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+std::FILE* open_regular(int dir, const std::string& name) {
+  const int fd = openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -121,23 +122,49 @@ std::string directory_prefix(std::string_view current_dir, std::string_view argu
   return dir;
 }
 
-std::FILE* open_input(const std::string& prefix, std::string_view name) {
-  const std::string exact = prefix + std::string(name);
-  if (std::FILE* f = open_regular(exact)) return f;
+std::FILE* open_input(const game_dir& dir, std::string_view name) {
+  const std::string exact(name);
+  if (std::FILE* f = open_regular(dir.fd(), exact)) return f;
   struct stat st;
-  if (lstat(exact.c_str(), &st) == 0) return nullptr;  // there, but not a readable file
+  if (fstatat(dir.fd(), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return nullptr;  // there, but not a readable file
+  }
 
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(prefix.empty() ? "." : prefix.c_str()), closedir);
-  if (!dir) return nullptr;
+  const int list_fd = openat(dir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return nullptr;
+  std::unique_ptr<DIR, int (*)(DIR*)> list(fdopendir(list_fd), closedir);
+  if (!list) {
+    close(list_fd);
+    return nullptr;
+  }
   std::string match;
   int matches = 0;
-  while (const dirent* entry = readdir(dir.get())) {
+  while (const dirent* entry = readdir(list.get())) {
     if (equal_ignoring_ascii_case(entry->d_name, name)) {
       match = entry->d_name;
       ++matches;
     }
   }
-  return matches == 1 ? open_regular(prefix + match) : nullptr;
+  return matches == 1 ? open_regular(dir.fd(), match) : nullptr;
+}
+
+game_dir::game_dir(const std::string& path, std::string prefix)
+    : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), prefix_(std::move(prefix)) {}
+
+game_dir::~game_dir() {
+  if (fd_ >= 0) close(fd_);
+}
+
+game_dir::game_dir(game_dir&& other) noexcept
+    : fd_(std::exchange(other.fd_, AT_FDCWD)), prefix_(std::move(other.prefix_)) {}
+
+game_dir& game_dir::operator=(game_dir&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, AT_FDCWD);
+    prefix_ = std::move(other.prefix_);
+  }
+  return *this;
 }
 
 std::string current_directory() {

@@ -1,11 +1,14 @@
 // Where the program finds its files.
 //
 // The reference files are read from the current directory; result files and
-// the bulletin live behind the directory prefix. Without a game directory
-// argument the prefix is empty. With one, it is the absolute path of that
-// directory and a closing "/": a relative argument is joined to the current
-// directory, an absolute one is used as it stands, and no join ever doubles
-// the separator.
+// the bulletin live in the game directory. That directory is opened once and
+// its files are opened, created and renamed relative to its descriptor, so
+// no composed path ever has to fit the system's path length limit. Messages
+// name a file by the directory prefix and its name. Without a game
+// directory argument the prefix is empty. With one, it is the absolute path
+// of that directory and a closing "/": a relative argument is joined to the
+// current directory, an absolute one is used as it stands, and no join ever
+// doubles the separator.
 //
 // Game files often travel in upper case (PLAYER1.RST, HULLSPEC.DAT), so an
 // input file whose exact name is not in its directory is taken from the one
@@ -13,6 +16,8 @@
 // mean the file is missing. Only regular files are opened.
 #ifndef PLEXRANK_DRIVER_PATHS_H_
 #define PLEXRANK_DRIVER_PATHS_H_
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <string>
@@ -22,11 +27,35 @@ namespace plexrank {
 
 std::string directory_prefix(std::string_view current_dir, std::string_view argument);
 
-// Opens prefix + name for binary reading, or returns nullptr when it cannot.
+// A directory that files are opened in, and the prefix that names them in
+// messages. A directory that cannot be opened holds no descriptor: every
+// file in it then fails to open or to be created, as in a missing one.
+class game_dir {
+ public:
+  // The current directory, with an empty prefix.
+  game_dir() = default;
+  // Opens `path`, relative to the current directory or absolute.
+  game_dir(const std::string& path, std::string prefix);
+  ~game_dir();
+  game_dir(game_dir&& other) noexcept;
+  game_dir& operator=(game_dir&& other) noexcept;
+
+  // AT_FDCWD for the current directory, -1 when the directory did not open.
+  int fd() const { return fd_; }
+  const std::string& prefix() const { return prefix_; }
+  // The name of `file` in messages.
+  std::string path_of(std::string_view file) const { return prefix_ + std::string(file); }
+
+ private:
+  int fd_ = AT_FDCWD;
+  std::string prefix_;
+};
+
+// Opens `name` in `dir` for binary reading, or returns nullptr when it cannot.
 // A file of at most 64 KiB is read whole on opening and served from memory
 // (one system call instead of a seek and a block read per section); a
 // larger one is read from its descriptor as the stream is read.
-std::FILE* open_input(const std::string& prefix, std::string_view name);
+std::FILE* open_input(const game_dir& dir, std::string_view name);
 
 // The current directory, or an empty string when it cannot be determined.
 std::string current_directory();

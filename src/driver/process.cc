@@ -49,13 +49,13 @@ void read_result_file(std::FILE* frst, const std::string& name, const component_
   report(read_score(&file, game_day, event_date), name, "score section", out, err);
 }
 
-pass_result process(const input_opener& open_input, const std::string& prefix,
+pass_result process(const input_opener& open_input, const game_dir& dir,
                     const component_tables& tables, std::FILE* out, std::FILE* err) {
   pass_result pass;
   for (std::size_t x = 0; x < kPlayers; ++x) {
     const std::string base = "player" + std::to_string(x + 1) + ".rst";
-    const std::string name = prefix + base;
-    std::FILE* frst = open_input(prefix, base);
+    const std::string name = dir.path_of(base);
+    std::FILE* frst = open_input(dir, base);
     if (frst == nullptr) {
       std::fprintf(out, "ERROR: Cannot open the result file %s\n", name.c_str());
       continue;

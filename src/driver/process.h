@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/paths.h"
 #include "gamedata/component_tables.h"
 #include "gamedata/result_file.h"
 #include "report/score_table.h"
@@ -40,9 +41,9 @@ void read_result_file(std::FILE* frst, const std::string& name, const component_
                       score* entry, std::int16_t* game_day, date_text* event_date, std::FILE* out,
                       std::FILE* err);
 
-using input_opener = std::function<std::FILE*(const std::string& prefix, std::string_view name)>;
+using input_opener = std::function<std::FILE*(const game_dir& dir, std::string_view name)>;
 
-pass_result process(const input_opener& open_input, const std::string& prefix,
+pass_result process(const input_opener& open_input, const game_dir& dir,
                     const component_tables& tables, std::FILE* out, std::FILE* err);
 
 }  // namespace plexrank

@@ -28,7 +28,7 @@ using file_ptr = std::unique_ptr<std::FILE, closer>;
 template <typename Load>
 bool load_reference(const file_system& fs, const char* name, const char* what, std::FILE* out,
                     Load load) {
-  const file_ptr f(fs.open_input("", name));
+  const file_ptr f(fs.open_input(game_dir(), name));
   if (!f) {
     std::fprintf(out, "\nERROR: can't open the %s data file %s\n", what, name);
     return false;
@@ -37,9 +37,10 @@ bool load_reference(const file_system& fs, const char* name, const char* what, s
   return true;
 }
 
-bool write_output(const file_system& fs, const std::string& path, std::string_view contents,
-                  std::FILE* out) {
-  switch (fs.replace_file(path, contents)) {
+bool write_output(const file_system& fs, const game_dir& dir, std::string_view name,
+                  std::string_view contents, std::FILE* out) {
+  const std::string path = dir.path_of(name);
+  switch (fs.replace_file(dir, name, contents)) {
     case write_status::ok: return true;
     case write_status::cannot_create:
       std::fprintf(out, "ERROR: Cannot create the file %s\n", path.c_str());
@@ -54,7 +55,11 @@ bool write_output(const file_system& fs, const std::string& path, std::string_vi
 }  // namespace
 
 const file_system& real_file_system() {
-  static const file_system fs{current_directory, open_input, replace_file};
+  static const file_system fs{
+      current_directory, open_input,
+      [](const game_dir& dir, std::string_view name, std::string_view contents) {
+        return replace_file(dir.fd(), name, contents);
+      }};
   return fs;
 }
 
@@ -75,14 +80,15 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
   }
   std::fputs("\nPlexrank v1.2\n\n", out);
 
-  std::string prefix;
+  game_dir dir;
   if (opts.game_dir) {
     const std::string cwd = fs.current_directory();
     if (cwd.empty()) {
       std::fputs("plexrank: cannot determine the current directory\n", err);
       return kExitStopped;
     }
-    prefix = directory_prefix(cwd, *opts.game_dir);
+    // One that does not open reports every file in it as missing.
+    dir = game_dir(*opts.game_dir, directory_prefix(cwd, *opts.game_dir));
   }
 
   component_tables tables;
@@ -99,16 +105,16 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
   loaded &= load_reference(fs, "race.nm", "race", out, [&](std::FILE* f) { races = read_race(f); });
   if (!loaded) return kExitStopped;
 
-  pass_result pass = process(fs.open_input, prefix, tables, out, err);
+  pass_result pass = process(fs.open_input, dir, tables, out, err);
   name_and_total(races, &pass.player);
   const ranking order = rank_players(pass.player);
   const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
-  if (!write_output(fs, prefix + "plexrank.blt",
+  if (!write_output(fs, dir, "plexrank.blt",
                     format_bulletin(pass.player, order, pass.game_day, pass.event_date, form),
                     out)) {
     return kExitStopped;
   }
-  if (opts.json && !write_output(fs, prefix + "plexrank.json",
+  if (opts.json && !write_output(fs, dir, "plexrank.json",
                                  format_standings_json(pass.player, order, pass.read, pass.game_day,
                                                        pass.event_date),
                                  out)) {

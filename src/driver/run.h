@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/paths.h"
 #include "report/output_file.h"
 
 namespace plexrank {
@@ -28,11 +29,13 @@ constexpr int kExitStopped = 1;
 constexpr int kExitUsage = 2;
 
 // The run's edges to the file system, so that a whole run can also be
-// driven over files held in memory.
+// driven over files held in memory. Files are named relative to a
+// directory; messages name them by dir.path_of(name).
 struct file_system {
   std::function<std::string()> current_directory;
-  std::function<std::FILE*(const std::string& prefix, std::string_view name)> open_input;
-  std::function<write_status(const std::string& path, std::string_view contents)> replace_file;
+  std::function<std::FILE*(const game_dir& dir, std::string_view name)> open_input;
+  std::function<write_status(const game_dir& dir, std::string_view name, std::string_view contents)>
+      replace_file;
 };
 
 const file_system& real_file_system();

@@ -28,12 +28,13 @@ void memory_game::add_game(std::uint64_t seed, game_size size, const std::string
 plexrank::file_system memory_game::file_system() {
   plexrank::file_system fs;
   fs.current_directory = [this] { return cwd_; };
-  fs.open_input = [this](const std::string& prefix, std::string_view name) -> std::FILE* {
-    const auto it = files_.find(prefix + std::string(name));
+  fs.open_input = [this](const plexrank::game_dir& dir, std::string_view name) -> std::FILE* {
+    const auto it = files_.find(dir.path_of(name));
     return it == files_.end() ? nullptr : open_memory(it->second);
   };
-  fs.replace_file = [this](const std::string& path, std::string_view contents) {
-    written_[path] = std::string(contents);
+  fs.replace_file = [this](const plexrank::game_dir& dir, std::string_view name,
+                           std::string_view contents) {
+    written_[dir.path_of(name)] = std::string(contents);
     return plexrank::write_status::ok;
   };
   return fs;

@@ -20,7 +20,7 @@ class memory_game {
   // The current directory the run sees.
   explicit memory_game(std::string cwd = "/game") : cwd_(std::move(cwd)) {}
 
-  // Adds a file under the exact name the run will compose (prefix + name).
+  // Adds a file under the name the run's messages give it (prefix + name).
   void add(const std::string& path, std::vector<std::uint8_t> contents);
   // Adds the whole game of write_game, the result files behind `results`.
   void add_game(std::uint64_t seed, game_size size, const std::string& results);
