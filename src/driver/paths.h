@@ -14,19 +14,20 @@
 #ifndef PLEXRANK_DRIVER_PATHS_H_
 #define PLEXRANK_DRIVER_PATHS_H_
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "gamedata/random_access_file.h"
 
 namespace plexrank {
 
 std::string directory_prefix(std::string_view current_dir, std::string_view argument);
 
-// Opens prefix + name for binary reading, or returns nullptr when it cannot.
-// A file of at most 64 KiB is read whole on opening and served from memory
-// (one system call instead of a seek and a block read per section); a
-// larger one is read from its descriptor as the stream is read.
-std::FILE* open_input(const std::string& prefix, std::string_view name);
+// Opens prefix + name for reading, or returns nullptr when it cannot. How
+// the file is then served (whole from memory or read as asked) is
+// open_descriptor's choice, in input_file.h.
+std::unique_ptr<random_access_file> open_input(const std::string& prefix, std::string_view name);
 
 // The current directory, or an empty string when it cannot be determined.
 std::string current_directory();

@@ -16,9 +16,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "gamedata/random_access_file.h"
 #include "report/output_file.h"
 
 namespace plexrank {
@@ -31,7 +33,9 @@ constexpr int kExitUsage = 2;
 // driven over files held in memory.
 struct file_system {
   std::function<std::string()> current_directory;
-  std::function<std::FILE*(const std::string& prefix, std::string_view name)> open_input;
+  std::function<std::unique_ptr<random_access_file>(const std::string& prefix,
+                                                    std::string_view name)>
+      open_input;
   std::function<write_status(const std::string& path, std::string_view contents)> replace_file;
 };
 
