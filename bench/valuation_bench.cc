@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "driver/run.h"
@@ -107,14 +108,12 @@ void read_section(benchmark::State& state, const gamegen::player_game& g, std::i
                   Read read) {
   const std::vector<std::uint8_t> bytes = gamegen::encode_result_file(g);
   for (auto _ : state) {
-    std::FILE* f = gamegen::open_memory(bytes);
-    result_file file;
-    open_result_file(f, &file);
+    const memory_file f{std::span<const std::uint8_t>(bytes)};
+    result_file file = open_result_file(f);
     read_header(&file);
     score entry;
     read(&file, &entry);
     benchmark::DoNotOptimize(entry);
-    std::fclose(f);
   }
   state.SetItemsProcessed(state.iterations() * records);
 }
@@ -122,17 +121,18 @@ void read_section(benchmark::State& state, const gamegen::player_game& g, std::i
 void BM_read_ships(benchmark::State& state) {
   gamegen::player_game g;
   g.ships = large_player().ships;
-  read_section(state, g, 32767, [](result_file* f, score* e) { read_ships(f, tables(), e); });
+  read_section(state, g, 32767, [](const result_file* f, score* e) { read_ships(f, tables(), e); });
 }
 void BM_read_planets(benchmark::State& state) {
   gamegen::player_game g;
   g.planets = large_player().planets;
-  read_section(state, g, 32767, [](result_file* f, score* e) { read_planets(f, e); });
+  read_section(state, g, 32767, [](const result_file* f, score* e) { read_planets(f, e); });
 }
 void BM_read_starbases(benchmark::State& state) {
   gamegen::player_game g;
   g.starbases = large_player().starbases;
-  read_section(state, g, 32767, [](result_file* f, score* e) { read_starbases(f, tables(), e); });
+  read_section(state, g, 32767,
+               [](const result_file* f, score* e) { read_starbases(f, tables(), e); });
 }
 
 void whole_run(benchmark::State& state, gamegen::game_size size) {

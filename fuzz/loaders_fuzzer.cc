@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <span>
 
 #include "gamedata/component_tables.h"
 #include "gamedata/race_names.h"
-#include "gamegen/memory_game.h"
+#include "gamedata/random_access_file.h"
 
 namespace {
 
@@ -18,14 +18,6 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-template <typename Load>
-std::size_t load(const std::vector<std::uint8_t>& bytes, Load l) {
-  std::FILE* f = gamegen::open_memory(bytes);
-  const std::size_t n = l(f);
-  std::fclose(f);
-  return n;
-}
-
 std::size_t expected(std::size_t size, std::size_t record, std::size_t table) {
   return size / record < table ? size / record : table;
 }
@@ -33,22 +25,16 @@ std::size_t expected(std::size_t size, std::size_t record, std::size_t table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::uint8_t> bytes(data, data + size);
+  const memory_file f(std::span<const std::uint8_t>(data, size));
   component_tables t;
-  check(load(bytes, [&](std::FILE* f) { return read_hull(f, &t); }) ==
-        expected(size, kHullspecSize, kHulls));
-  check(load(bytes, [&](std::FILE* f) { return read_beam(f, &t); }) ==
-        expected(size, kBeamspecSize, kBeams));
-  check(load(bytes, [&](std::FILE* f) { return read_engine(f, &t); }) ==
-        expected(size, kEngspecSize, kEngines));
-  check(load(bytes, [&](std::FILE* f) { return read_torp(f, &t); }) ==
-        expected(size, kTorpspecSize, kTorps));
+  check(read_hull(f, &t) == expected(size, kHullspecSize, kHulls));
+  check(read_beam(f, &t) == expected(size, kBeamspecSize, kBeams));
+  check(read_engine(f, &t) == expected(size, kEngspecSize, kEngines));
+  check(read_torp(f, &t) == expected(size, kTorpspecSize, kTorps));
   const std::size_t loaded = expected(size, kHullspecSize, kHulls);
   if (loaded < kHulls) check(t.my_hull[loaded].cost == 0 && t.my_hull[loaded].name[0] == 0);
 
-  std::FILE* f = gamegen::open_memory(bytes);
   const race_names names = read_race(f);
-  std::fclose(f);
   for (std::size_t i = 0; i < kRaces; ++i) {
     const std::size_t at = i * kRaceNameSize;
     if (at + kRaceNameSize <= size) {

@@ -58,9 +58,9 @@ TEST(LanesTest, SectionScoresMatchOneAtATimeValuation) {
   g.starbases.resize(2003);
   testing::opened_result_file file(testing::result_file_of(g.ships, g.planets, g.starbases));
   score got;
-  EXPECT_EQ(read_ships(file.get(), tables, &got), section_status::ok);
-  EXPECT_EQ(read_planets(file.get(), &got), section_status::ok);
-  EXPECT_EQ(read_starbases(file.get(), tables, &got), section_status::ok);
+  EXPECT_EQ(read_ships(file.get(), tables, &got).status, section_status::ok);
+  EXPECT_EQ(read_planets(file.get(), &got).status, section_status::ok);
+  EXPECT_EQ(read_starbases(file.get(), tables, &got).status, section_status::ok);
 
   double ships = 0.0, planets = 0.0;
   for (const ship& s : g.ships) ships = add_term(ship_value(s, tables), ships);

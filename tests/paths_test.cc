@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <span>
+#include <thread>
+#include <vector>
+
 #include "test_util.h"
 
 namespace plexrank {
@@ -32,10 +39,12 @@ TEST(PathsTest, DirectoryPrefix) {
     EXPECT_EQ(directory_prefix(c.cwd, c.argument), c.prefix) << c.argument;
 }
 
-std::string contents(std::FILE* f) {
-  std::string s;
-  for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
-  std::fclose(f);
+std::string contents(const random_access_file& f) {
+  std::string s(static_cast<std::size_t>(f.size()), '\0');
+  const read_result got =
+      f.read_at(0, std::span(reinterpret_cast<std::uint8_t*>(s.data()), s.size()));
+  EXPECT_EQ(got.status, read_status::ok);
+  s.resize(got.bytes);
   return s;
 }
 
@@ -51,12 +60,12 @@ TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   write_bytes(dir / "PLAYER4.RST", {'c'});
   mkdir((dir / "PLAYER5.RST").c_str(), 0755);
 
-  std::FILE* f = open_input(game, "player1.rst");
+  auto f = open_input(game, "player1.rst");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(contents(f), "u");
+  EXPECT_EQ(contents(*f), "u");
   f = open_input(game, "player2.rst");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(contents(f), "l");
+  EXPECT_EQ(contents(*f), "l");
   EXPECT_EQ(open_input(game, "player3.rst"), nullptr) << "two matches ignoring case";
   EXPECT_EQ(open_input(game, "player4.rst"), nullptr) << "the exact name is a directory";
   EXPECT_EQ(open_input(game, "player5.rst"), nullptr) << "the match is a directory";
@@ -64,33 +73,58 @@ TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   EXPECT_EQ(open_input(game_dir(dir / "missing", dir / "missing/"), "player1.rst"), nullptr);
 }
 
-TEST(PathsTest, SmallAndLargeFilesReadAndSeekAlike) {
-  // Files up to 64 KiB are served from memory, larger ones from their
-  // descriptor; the readers must not tell the two apart.
+TEST(PathsTest, SmallAndLargeFilesReadAlike) {
+  // Files up to 64 KiB are read whole on opening, larger ones as asked; the
+  // readers must not tell the two apart.
   temp_dir dir;
   for (const std::size_t size :
        std::initializer_list<std::size_t>{0, 1, 5000, 65535, 65536, 65537, 200000}) {
     testing::bytes data(size);
     for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     write_bytes(dir / "file", data);
-    std::FILE* f = open_input(game_dir(dir.path(), dir.path() + "/"), "file");
+    const auto f = open_input(game_dir(dir.path(), dir.path() + "/"), "file");
     ASSERT_NE(f, nullptr) << size;
     const std::string what = std::to_string(size) + " bytes";
-    ASSERT_EQ(fseeko(f, 0, SEEK_END), 0) << what;
-    EXPECT_EQ(ftello(f), static_cast<off_t>(size)) << what;
-    for (const std::size_t at : {std::size_t{0}, size / 3, size - std::min<std::size_t>(size, 5)}) {
-      ASSERT_EQ(fseeko(f, static_cast<off_t>(at), SEEK_SET), 0) << what;
+    EXPECT_EQ(f->size(), static_cast<std::int64_t>(size)) << what;
+    for (const std::size_t at :
+         {std::size_t{0}, size / 3, size - std::min<std::size_t>(size, 5), size, size + 10}) {
       std::uint8_t got[8] = {};
-      const std::size_t n = std::fread(got, 1, sizeof got, f);
-      EXPECT_EQ(n, std::min<std::size_t>(8, size - at)) << what << " at " << at;
-      for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(got[i], data[at + i]) << what << " at " << at;
+      const read_result r = f->read_at(static_cast<std::int64_t>(at), got);
+      ASSERT_EQ(r.status, read_status::ok) << what << " at " << at;
+      EXPECT_EQ(r.bytes, at < size ? std::min<std::size_t>(8, size - at) : 0)
+          << what << " at " << at;
+      for (std::size_t i = 0; i < r.bytes; ++i) {
+        EXPECT_EQ(got[i], data[at + i]) << what << " at " << at;
+      }
     }
-    ASSERT_EQ(fseeko(f, static_cast<off_t>(size) + 10, SEEK_SET), 0) << what;
     std::uint8_t byte;
-    EXPECT_EQ(std::fread(&byte, 1, 1, f), 0u) << what << ": past the end";
-    EXPECT_NE(fseeko(f, -1, SEEK_SET), 0) << what << ": before the start";
-    std::fclose(f);
+    EXPECT_EQ(f->read_at(-1, std::span(&byte, 1)).status, read_status::failed) << what;
   }
+}
+
+TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
+  temp_dir dir;
+  testing::bytes data(300000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 253);
+  write_bytes(dir / "file", data);
+  const auto f = open_input(game_dir(dir.path(), dir.path() + "/"), "file");
+  ASSERT_NE(f, nullptr);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (std::size_t t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      std::array<std::uint8_t, 1000> got;
+      for (std::size_t at = t * 1000; at + got.size() <= data.size(); at += 4000) {
+        const read_result r = f->read_at(static_cast<std::int64_t>(at), got);
+        if (r.bytes != got.size() ||
+            !std::equal(got.begin(), got.end(), data.begin() + static_cast<std::ptrdiff_t>(at))) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(PathsTest, AFifoIsNotOpenedAndDoesNotBlock) {

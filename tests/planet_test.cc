@@ -12,7 +12,7 @@ using testing::example_planet;
 score read_section(const std::vector<planet>& planets, section_status* status = nullptr) {
   testing::opened_result_file file(testing::result_file_of({}, planets, {}));
   score s;
-  const section_status st = read_planets(file.get(), &s);
+  const section_status st = read_planets(file.get(), &s).status;
   if (status != nullptr) *status = st;
   return s;
 }
@@ -107,7 +107,7 @@ TEST(PlanetTest, SectionCutShortValuesTheWholeRecordsItHolds) {
   b.resize(planets_at + 2 + 2 * kPlanetSize + 40);
   testing::opened_result_file file(b);
   score s;
-  EXPECT_EQ(read_planets(file.get(), &s), section_status::cut_short);
+  EXPECT_EQ(read_planets(file.get(), &s).status, section_status::cut_short);
   EXPECT_EQ(s.no_planets, 2);
   EXPECT_EQ(s.planet_score, 26);  // 2 x 13.0993156
 }

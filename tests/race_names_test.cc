@@ -71,9 +71,9 @@ TEST(RaceNamesTest, PlayerNameKeepsAtMost29BytesAndAlwaysEndsInZeros) {
   }
 }
 
-TEST(RaceNamesTest, ReadRaceLoadsFromAStream) {
-  testing::memory_file f(race_file());
-  const race_names n = read_race(f.get());
+TEST(RaceNamesTest, ReadRaceLoadsFromAFile) {
+  const memory_file f(race_file());
+  const race_names n = read_race(f);
   EXPECT_EQ(text(n.my_race[10].name), "Full10");
   EXPECT_EQ(text(n.my_race_score[10].name), "Adj10");
 }

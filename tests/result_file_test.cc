@@ -11,7 +11,6 @@ namespace plexrank {
 namespace {
 
 using testing::bytes;
-using testing::memory_file;
 using testing::put16;
 using testing::put32;
 
@@ -25,8 +24,7 @@ bytes file_with(const bytes& body, std::int32_t entry = kHeaderSize + 1) {
 }
 
 result_file opened(const memory_file& f) {
-  result_file file;
-  EXPECT_TRUE(open_result_file(f.get(), &file));
+  result_file file = open_result_file(f);
   read_header(&file);
   return file;
 }
@@ -36,8 +34,7 @@ TEST(ResultFileTest, ShortSectionTableZeroesTheEntriesItDoesNotHoldInFull) {
     bytes b = file_with({});
     b.resize(length);
     memory_file f(b);
-    result_file file;
-    ASSERT_TRUE(open_result_file(f.get(), &file));
+    result_file file = open_result_file(f);
     file.header.fill(99);  // as a previous file would have left it
     EXPECT_EQ(read_header(&file), length == kHeaderSize) << length;
     for (std::size_t k = 0; k < kSectionCount; ++k) {
@@ -75,7 +72,7 @@ TEST(ResultFileTest, DamagedSectionsHoldOnlyWholeRecords) {
       {"at the end", file_with({2, 0}, kHeaderSize + 3), section_status::past_end, 0, 0},
       {"beyond the end", file_with({2, 0}, INT32_MIN), section_status::past_end, 0, 0},
       {"count cut", file_with({2}), section_status::count_cut, 0, 0},
-      {"negative count", file_with({0xFD, 0xFF, 1, 2, 3}), section_status::negative_count, 0, 0},
+      {"negative count", file_with({0xFD, 0xFF, 1, 2, 3}), section_status::negative_count, -3, 0},
       {"records cut",
        file_with({3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}),
        section_status::cut_short, 3, 2},
@@ -104,7 +101,7 @@ TEST(ResultFileTest, RecordsArriveInOrderAcrossBufferRefills) {
   ASSERT_EQ(s.records, kRecords);
   std::int32_t next = 0;
   bool in_order = true;
-  EXPECT_TRUE(for_each_record<kRecord>(file.frst, s.records, [&](record_bytes<kRecord> r) {
+  EXPECT_TRUE(for_each_record<kRecord>(f, first_record(s), s.records, [&](record_bytes<kRecord> r) {
     in_order = in_order && r[0] == (next & 0xFF) && r[1] == (next >> 8);
     ++next;
   }));
@@ -138,7 +135,7 @@ TEST(ResultFileTest, ScoreSectionReplacesOnlyWhatTheFileHoldsInFull) {
     result_file file = opened(f);
     std::int16_t day = 7;
     date_text date = before;
-    EXPECT_EQ(read_score(&file, &day, &date), c.status) << c.length;
+    EXPECT_EQ(read_score(&file, &day, &date).status, c.status) << c.length;
     EXPECT_EQ(date, c.date_replaced ? after : before) << c.length;
     EXPECT_EQ(day, c.day_replaced ? 42 : 7) << c.length;
   }
@@ -149,7 +146,7 @@ TEST(ResultFileTest, ScoreSectionAtAnInvalidPositionKeepsDayAndDate) {
   result_file file = opened(f);
   std::int16_t day = 7;
   date_text date{};
-  EXPECT_EQ(read_score(&file, &day, &date), section_status::bad_position);
+  EXPECT_EQ(read_score(&file, &day, &date).status, section_status::bad_position);
   EXPECT_EQ(day, 7);
   EXPECT_EQ(date, date_text{});
 }

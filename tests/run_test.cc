@@ -218,7 +218,8 @@ TEST_F(RunTest, DayAndDateComeFromTheLastFileThatHoldsThem) {
   EXPECT_NE(bulletin().find("DAY 49  (12-22-2026)"), std::string::npos);
   EXPECT_EQ(r.err,
             "plexrank: warning: " + dir_.path() +
-                "/game/player10.rst: score section: it starts at or past the end of the file\n");
+                "/game/player10.rst: score section: it starts at or past the end of the file "
+                "(section at byte 4043, file 4043 bytes)\n");
 }
 
 TEST_F(RunTest, DamagedSectionsAreReportedAndTheRunGoesOn) {
@@ -232,9 +233,12 @@ TEST_F(RunTest, DamagedSectionsAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(r.out, std::string(kTitle) + "error\n");
   const std::string file = dir_.path() + "/game/player1.rst";
   EXPECT_EQ(r.err, "plexrank: warning: " + file +
-                       ": ships section: its position lies before the start of the file\n"
+                       ": ships section: its position lies before the start of the file "
+                       "(section at byte -1, file 4535 bytes)\n"
                        "plexrank: warning: " +
-                       file + ": planets section: its record count is negative\n");
+                       file +
+                       ": planets section: its record count is negative "
+                       "(0 of -4 records, section at byte 143, file 4535 bytes)\n");
   // The starbase alone is left for player 1.
   EXPECT_EQ(bulletin(),
             "\r\n"

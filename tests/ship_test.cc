@@ -15,7 +15,7 @@ score read_section(const std::vector<ship>& ships, const component_tables& t,
                    section_status* status = nullptr) {
   testing::opened_result_file file(testing::result_file_of(ships, {}, {}));
   score s;
-  const section_status st = read_ships(file.get(), t, &s);
+  const section_status st = read_ships(file.get(), t, &s).status;
   if (status != nullptr) *status = st;
   return s;
 }

@@ -12,7 +12,7 @@ score read_section(const std::vector<starbase>& bases, const component_tables& t
                    section_status* status = nullptr) {
   testing::opened_result_file file(testing::result_file_of({}, {}, bases));
   score s;
-  const section_status st = read_starbases(file.get(), t, &s);
+  const section_status st = read_starbases(file.get(), t, &s).status;
   if (status != nullptr) *status = st;
   return s;
 }
@@ -132,7 +132,7 @@ TEST(StarbaseTest, CutShortSectionCountsAndPricesOnlyWholeRecords) {
   file.resize(bases_at + 2 + kStarbaseSize + 100);
   testing::opened_result_file rf(file);
   score s;
-  EXPECT_EQ(read_starbases(rf.get(), component_tables{}, &s), section_status::cut_short);
+  EXPECT_EQ(read_starbases(rf.get(), component_tables{}, &s).status, section_status::cut_short);
   EXPECT_EQ(s.no_starbases, 1);
   EXPECT_EQ(s.starbase_score, 11);  // 11.3714257 + 0.5
 }
@@ -143,7 +143,8 @@ TEST(StarbaseTest, NegativeCountHoldsNoStarbases) {
   testing::put16(&file, bases_at, -1);
   testing::opened_result_file rf(file);
   score s;
-  EXPECT_EQ(read_starbases(rf.get(), component_tables{}, &s), section_status::negative_count);
+  EXPECT_EQ(read_starbases(rf.get(), component_tables{}, &s).status,
+            section_status::negative_count);
   EXPECT_EQ(s.no_starbases, 0);
   EXPECT_EQ(s.starbase_score, 0);
 }

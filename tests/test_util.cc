@@ -19,21 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "gamegen/game_generator.h"
-#include "gamegen/memory_game.h"
 
 namespace plexrank::testing {
 
-memory_file::memory_file(bytes data) : data_(std::move(data)) {
-  f_ = gamegen::open_memory(data_);
-  if (f_ == nullptr) throw std::runtime_error("cannot open a memory stream");
-}
-
-memory_file::~memory_file() {
-  std::fclose(f_);
-}
-
-opened_result_file::opened_result_file(bytes image) : stream_(std::move(image)) {
-  EXPECT_TRUE(open_result_file(stream_.get(), &file_));
+opened_result_file::opened_result_file(bytes image)
+    : in_(std::move(image)), file_(open_result_file(in_)) {
   read_header(&file_);
 }
 

@@ -1,4 +1,4 @@
-// Fixtures shared by the tests: in-memory streams, temporary directories,
+// Fixtures shared by the tests: result file images, temporary directories,
 // and running the built program as a child process.
 #ifndef PLEXRANK_TESTS_TEST_UTIL_H_
 #define PLEXRANK_TESTS_TEST_UTIL_H_
@@ -10,26 +10,13 @@
 #include <vector>
 
 #include "gamedata/component_tables.h"
+#include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
 
 namespace plexrank::testing {
 
 using bytes = std::vector<std::uint8_t>;
-
-// A read-only stdio stream over a copy of `data`.
-class memory_file {
- public:
-  explicit memory_file(bytes data);
-  ~memory_file();
-  memory_file(const memory_file&) = delete;
-  memory_file& operator=(const memory_file&) = delete;
-  std::FILE* get() const { return f_; }
-
- private:
-  bytes data_;
-  std::FILE* f_ = nullptr;
-};
 
 // A fresh directory, removed with everything in it at the end of the test
 // (write-protected directories in it included).
@@ -81,7 +68,7 @@ class opened_result_file {
   result_file* get() { return &file_; }
 
  private:
-  memory_file stream_;
+  memory_file in_;
   result_file file_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 
 #include "driver/process.h"
 #include "driver/run.h"
@@ -75,12 +76,11 @@ TEST(TruncationSweepTest, EveryCutValuesExactlyTheWholeRecordsItHolds) {
   for (std::size_t length = 0; length <= full.size() && failures < 5; ++length) {
     const std::vector<std::uint8_t> cut(full.begin(),
                                         full.begin() + static_cast<std::ptrdiff_t>(length));
-    std::FILE* f = gamegen::open_memory(cut);
+    const memory_file f{std::span<const std::uint8_t>(cut)};
     score entry;
     std::int16_t day = -1;
     date_text date = before;
     read_result_file(f, "cut", tables, &entry, &day, &date, null, null);
-    std::fclose(f);
 
     const expected_values e = expected_for(g, layout, tables, length);
     const bool same =

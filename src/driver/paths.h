@@ -19,9 +19,11 @@
 
 #include <fcntl.h>
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "gamedata/random_access_file.h"
 
 namespace plexrank {
 
@@ -51,11 +53,10 @@ class game_dir {
   std::string prefix_;
 };
 
-// Opens `name` in `dir` for binary reading, or returns nullptr when it cannot.
-// A file of at most 64 KiB is read whole on opening and served from memory
-// (one system call instead of a seek and a block read per section); a
-// larger one is read from its descriptor as the stream is read.
-std::FILE* open_input(const game_dir& dir, std::string_view name);
+// Opens `name` in `dir` for reading, or returns nullptr when it cannot. How
+// the file is then served (whole from memory or read as asked) is
+// open_descriptor's choice, in input_file.h.
+std::unique_ptr<random_access_file> open_input(const game_dir& dir, std::string_view name);
 
 // The current directory, or an empty string when it cannot be determined.
 std::string current_directory();

@@ -1,5 +1,8 @@
 #include "driver/process.h"
 
+#include <memory>
+#include <string>
+
 #include "valuation/planet.h"
 #include "valuation/ship.h"
 #include "valuation/starbase.h"
@@ -22,31 +25,46 @@ const char* describe(section_status status) {
   return "";
 }
 
-void report(section_status status, const std::string& name, const char* section, std::FILE* out,
-            std::FILE* err) {
-  if (status == section_status::ok) return;
-  if (status == section_status::bad_position) std::fputs("error\n", out);
-  std::fprintf(err, "plexrank: warning: %s: %s: %s\n", name.c_str(), section, describe(status));
+// Records read against records claimed are told only where the count was
+// read and the file disagrees with it.
+bool tells_records(section_status status) {
+  return status == section_status::cut_short || status == section_status::negative_count;
+}
+
+void warn(const std::string& name, const char* what, section_status status,
+          const std::string& numbers, std::FILE* err) {
+  std::fprintf(err, "plexrank: warning: %s: %s: %s (%s)\n", name.c_str(), what, describe(status),
+               numbers.c_str());
+}
+
+void report(const section& s, bool counted, const std::string& name, const char* what,
+            std::FILE* out, std::FILE* err) {
+  if (s.status == section_status::ok) return;
+  if (s.status == section_status::bad_position) std::fputs("error\n", out);
+  std::string numbers;
+  if (counted && tells_records(s.status)) {
+    numbers = std::to_string(s.records) + " of " + std::to_string(s.count) + " records, ";
+  }
+  numbers += "section at byte " + std::to_string(s.position) + ", file " +
+             std::to_string(s.file_size) + " bytes";
+  warn(name, what, s.status, numbers, err);
 }
 
 }  // namespace
 
-void read_result_file(std::FILE* frst, const std::string& name, const component_tables& tables,
-                      score* entry, std::int16_t* game_day, date_text* event_date, std::FILE* out,
-                      std::FILE* err) {
+void read_result_file(const random_access_file& in, const std::string& name,
+                      const component_tables& tables, score* entry, std::int16_t* game_day,
+                      date_text* event_date, std::FILE* out, std::FILE* err) {
   *entry = score{};
-  result_file file;
-  if (!open_result_file(frst, &file)) {
-    report(section_status::read_failed, name, "result file", out, err);
-    return;
-  }
+  result_file file = open_result_file(in);
   if (!read_header(&file)) {
-    report(section_status::cut_short, name, "section table", out, err);
+    warn(name, "section table", section_status::cut_short,
+         "file " + std::to_string(file.size) + " bytes", err);
   }
-  report(read_ships(&file, tables, entry), name, "ships section", out, err);
-  report(read_planets(&file, entry), name, "planets section", out, err);
-  report(read_starbases(&file, tables, entry), name, "starbases section", out, err);
-  report(read_score(&file, game_day, event_date), name, "score section", out, err);
+  report(read_ships(&file, tables, entry), true, name, "ships section", out, err);
+  report(read_planets(&file, entry), true, name, "planets section", out, err);
+  report(read_starbases(&file, tables, entry), true, name, "starbases section", out, err);
+  report(read_score(&file, game_day, event_date), false, name, "score section", out, err);
 }
 
 pass_result process(const input_opener& open_input, const game_dir& dir,
@@ -55,15 +73,14 @@ pass_result process(const input_opener& open_input, const game_dir& dir,
   for (std::size_t x = 0; x < kPlayers; ++x) {
     const std::string base = "player" + std::to_string(x + 1) + ".rst";
     const std::string name = dir.path_of(base);
-    std::FILE* frst = open_input(dir, base);
-    if (frst == nullptr) {
+    const std::unique_ptr<random_access_file> frst = open_input(dir, base);
+    if (!frst) {
       std::fprintf(out, "ERROR: Cannot open the result file %s\n", name.c_str());
       continue;
     }
     pass.read[x] = true;
-    read_result_file(frst, name, tables, &pass.player[x], &pass.game_day, &pass.event_date, out,
+    read_result_file(*frst, name, tables, &pass.player[x], &pass.game_day, &pass.event_date, out,
                      err);
-    std::fclose(frst);
   }
   return pass;
 }

@@ -11,6 +11,15 @@
 // file and "error" for a section whose position cannot be set go to `out`;
 // a warning naming the file and the section goes to `err` for every damaged
 // section. A well-formed game writes nothing to `err`.
+//
+// A warning says how much of the section was there, as far as that applies:
+//   plexrank: warning: FILE: SECTION: REASON (41 of 57 records, section at
+//   byte 22, file 4410 bytes)
+// all on one line. "section at byte" is the 0-based offset of the section's
+// first byte, its table entry less one, so a zero entry shows as -1. The
+// records held in full against the records the count claims are given for
+// a counted section cut short or with a negative count; a cut section table
+// gives only the file's size.
 #ifndef PLEXRANK_DRIVER_PROCESS_H_
 #define PLEXRANK_DRIVER_PROCESS_H_
 
@@ -18,11 +27,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "driver/paths.h"
 #include "gamedata/component_tables.h"
+#include "gamedata/random_access_file.h"
 #include "gamedata/result_file.h"
 #include "report/score_table.h"
 
@@ -37,11 +48,12 @@ struct pass_result {
 
 // Reads and values one open result file into `entry`, `game_day` and
 // `event_date`. `name` is used in the messages.
-void read_result_file(std::FILE* frst, const std::string& name, const component_tables& tables,
-                      score* entry, std::int16_t* game_day, date_text* event_date, std::FILE* out,
-                      std::FILE* err);
+void read_result_file(const random_access_file& in, const std::string& name,
+                      const component_tables& tables, score* entry, std::int16_t* game_day,
+                      date_text* event_date, std::FILE* out, std::FILE* err);
 
-using input_opener = std::function<std::FILE*(const game_dir& dir, std::string_view name)>;
+using input_opener =
+    std::function<std::unique_ptr<random_access_file>(const game_dir& dir, std::string_view name)>;
 
 pass_result process(const input_opener& open_input, const game_dir& dir,
                     const component_tables& tables, std::FILE* out, std::FILE* err);

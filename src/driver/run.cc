@@ -18,22 +18,17 @@ namespace plexrank {
 
 namespace {
 
-struct closer {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, closer>;
-
 // Opens one reference file from the current directory and loads it, or
 // prints the loader's message.
 template <typename Load>
 bool load_reference(const file_system& fs, const char* name, const char* what, std::FILE* out,
                     Load load) {
-  const file_ptr f(fs.open_input(game_dir(), name));
+  const std::unique_ptr<random_access_file> f = fs.open_input(game_dir(), name);
   if (!f) {
     std::fprintf(out, "\nERROR: can't open the %s data file %s\n", what, name);
     return false;
   }
-  load(f.get());
+  load(*f);
   return true;
 }
 
@@ -94,15 +89,16 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
   component_tables tables;
   race_names races;
   bool loaded = true;
-  loaded &=
-      load_reference(fs, "hullspec.dat", "hull", out, [&](std::FILE* f) { read_hull(f, &tables); });
-  loaded &=
-      load_reference(fs, "beamspec.dat", "beam", out, [&](std::FILE* f) { read_beam(f, &tables); });
+  loaded &= load_reference(fs, "hullspec.dat", "hull", out,
+                           [&](const auto& f) { read_hull(f, &tables); });
+  loaded &= load_reference(fs, "beamspec.dat", "beam", out,
+                           [&](const auto& f) { read_beam(f, &tables); });
   loaded &= load_reference(fs, "engspec.dat", "engine", out,
-                           [&](std::FILE* f) { read_engine(f, &tables); });
+                           [&](const auto& f) { read_engine(f, &tables); });
   loaded &= load_reference(fs, "torpspec.dat", "torpedo", out,
-                           [&](std::FILE* f) { read_torp(f, &tables); });
-  loaded &= load_reference(fs, "race.nm", "race", out, [&](std::FILE* f) { races = read_race(f); });
+                           [&](const auto& f) { read_torp(f, &tables); });
+  loaded &=
+      load_reference(fs, "race.nm", "race", out, [&](const auto& f) { races = read_race(f); });
   if (!loaded) return kExitStopped;
 
   pass_result pass = process(fs.open_input, dir, tables, out, err);

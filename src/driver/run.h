@@ -16,10 +16,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "driver/paths.h"
+#include "gamedata/random_access_file.h"
 #include "report/output_file.h"
 
 namespace plexrank {
@@ -33,7 +35,8 @@ constexpr int kExitUsage = 2;
 // directory; messages name them by dir.path_of(name).
 struct file_system {
   std::function<std::string()> current_directory;
-  std::function<std::FILE*(const game_dir& dir, std::string_view name)> open_input;
+  std::function<std::unique_ptr<random_access_file>(const game_dir& dir, std::string_view name)>
+      open_input;
   std::function<write_status(const game_dir& dir, std::string_view name, std::string_view contents)>
       replace_file;
 };

@@ -7,9 +7,11 @@ namespace plexrank {
 namespace {
 
 template <std::size_t Size, typename T, std::size_t N>
-std::size_t load(std::FILE* f, std::array<T, N>* table, T (*decode)(record_bytes<Size>)) {
+std::size_t load(const random_access_file& in, std::array<T, N>* table,
+                 T (*decode)(record_bytes<Size>)) {
   std::array<std::uint8_t, N * Size> bytes;
-  const std::size_t records = std::fread(bytes.data(), 1, bytes.size(), f) / Size;
+  const read_result got = in.read_at(0, bytes);
+  const std::size_t records = got.status == read_status::ok ? got.bytes / Size : 0;
   for (std::size_t i = 0; i < records; ++i) {
     (*table)[i] = decode(record_bytes<Size>(bytes.data() + i * Size, Size));
   }
@@ -18,20 +20,20 @@ std::size_t load(std::FILE* f, std::array<T, N>* table, T (*decode)(record_bytes
 
 }  // namespace
 
-std::size_t read_hull(std::FILE* f, component_tables* tables) {
-  return load(f, &tables->my_hull, decode_hullspec);
+std::size_t read_hull(const random_access_file& in, component_tables* tables) {
+  return load(in, &tables->my_hull, decode_hullspec);
 }
 
-std::size_t read_beam(std::FILE* f, component_tables* tables) {
-  return load(f, &tables->my_beam, decode_beamspec);
+std::size_t read_beam(const random_access_file& in, component_tables* tables) {
+  return load(in, &tables->my_beam, decode_beamspec);
 }
 
-std::size_t read_engine(std::FILE* f, component_tables* tables) {
-  return load(f, &tables->my_engine, decode_engspec);
+std::size_t read_engine(const random_access_file& in, component_tables* tables) {
+  return load(in, &tables->my_engine, decode_engspec);
 }
 
-std::size_t read_torp(std::FILE* f, component_tables* tables) {
-  return load(f, &tables->my_torp, decode_torpspec);
+std::size_t read_torp(const random_access_file& in, component_tables* tables) {
+  return load(in, &tables->my_torp, decode_torpspec);
 }
 
 }  // namespace plexrank

@@ -5,13 +5,15 @@
 // 1-based position n describes component number n and fills entry n - 1.
 // A file may hold fewer records than its table (the rest stays zero, and a
 // zero entry prices its component at nothing) or more (the rest is not
-// read). A trailing piece shorter than one record is dropped.
+// read). A trailing piece shorter than one record is dropped, and a file
+// that cannot be read loads nothing.
 #ifndef PLEXRANK_GAMEDATA_COMPONENT_TABLES_H_
 #define PLEXRANK_GAMEDATA_COMPONENT_TABLES_H_
 
 #include <array>
-#include <cstdio>
+#include <cstddef>
 
+#include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
 
 namespace plexrank {
@@ -28,12 +30,12 @@ struct component_tables {
   std::array<torpspec, kTorps> my_torp{};
 };
 
-// Each loader reads its open file from the start into its table. The
+// Each loader reads its file from the start into its table. The
 // returned count is the number of whole records loaded.
-std::size_t read_hull(std::FILE* f, component_tables* tables);
-std::size_t read_beam(std::FILE* f, component_tables* tables);
-std::size_t read_engine(std::FILE* f, component_tables* tables);
-std::size_t read_torp(std::FILE* f, component_tables* tables);
+std::size_t read_hull(const random_access_file& in, component_tables* tables);
+std::size_t read_beam(const random_access_file& in, component_tables* tables);
+std::size_t read_engine(const random_access_file& in, component_tables* tables);
+std::size_t read_torp(const random_access_file& in, component_tables* tables);
 
 // Table entry for a 1-based component number, or nullptr when the number
 // lies outside the table.

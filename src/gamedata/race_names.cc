@@ -27,10 +27,11 @@ race_names decode_race_names(std::span<const std::uint8_t> bytes) {
   return names;
 }
 
-race_names read_race(std::FILE* f) {
+race_names read_race(const random_access_file& in) {
   std::array<std::uint8_t, kRaceFileSize> bytes;
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  return decode_race_names(std::span<const std::uint8_t>(bytes.data(), got));
+  const read_result got = in.read_at(0, bytes);
+  const std::size_t held = got.status == read_status::ok ? got.bytes : 0;
+  return decode_race_names(std::span<const std::uint8_t>(bytes.data(), held));
 }
 
 std::array<char, kRaceNameSize> player_name(const race& r) {

@@ -13,9 +13,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 
+#include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
 
 namespace plexrank {
@@ -28,8 +28,8 @@ struct race_names {
 
 race_names decode_race_names(std::span<const std::uint8_t> bytes);
 
-// Loads race.nm from its open stream.
-race_names read_race(std::FILE* f);
+// Loads race.nm from its file; one that cannot be read holds no names.
+race_names read_race(const random_access_file& in);
 
 // A player's name as the bulletin holds it: the full name up to its first
 // zero byte, at most 29 bytes, then zero bytes, so it is always terminated.

@@ -14,17 +14,18 @@
 //   - a count that is not there in full, or a negative count: no records;
 //   - only records delivered in full are read, so a section cut short holds
 //     the whole records that are in the file.
-// Readers work on a stdio stream, so the same code runs on files and on
-// in-memory buffers (fmemopen).
+// Every read names its offset in the file (random_access_file.h): a reader
+// keeps no position and no state between files, so files, and the sections
+// of one file, can be read side by side.
 #ifndef PLEXRANK_GAMEDATA_RESULT_FILE_H_
 #define PLEXRANK_GAMEDATA_RESULT_FILE_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 
+#include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
 
 namespace plexrank {
@@ -32,59 +33,72 @@ namespace plexrank {
 // What became of one section; anything but `ok` means the file is damaged.
 enum class section_status {
   ok,
-  bad_position,    // the position is negative: the stream cannot be set there
+  bad_position,    // the position is negative: no byte of the file is there
   past_end,        // the section starts at or after the end of the file
   count_cut,       // the file ends inside the record count
   negative_count,  // the record count is below zero
   cut_short,       // the file ends inside the section: fewer whole records
                    // than the count says, or a short score section
   bad_component,   // a record names a component number outside its table
-  read_failed,     // the stream failed while reading bytes it said it held
+  read_failed,     // the file failed while reading bytes it said it held
 };
 
 struct result_file {
-  std::FILE* frst = nullptr;
-  std::int64_t size = 0;  // the file's length in bytes
+  const random_access_file* in = nullptr;  // not owned
+  std::int64_t size = 0;                   // the file's length in bytes
   section_table header{};
 };
 
-// Binds an open stream (positioned at its start) to a result_file and
-// measures its length. False when the stream cannot be measured.
-bool open_result_file(std::FILE* frst, result_file* file);
+// Binds an open file to a result_file; the file must outlive it.
+result_file open_result_file(const random_access_file& in);
 
-// Reads the section table from the stream's first 32 bytes. Entries that
-// the file does not supply in full are 0. False when it is cut short.
+// Reads the section table from the file's first 32 bytes. Entries that the
+// file does not supply in full are 0. False when it is cut short.
 bool read_header(result_file* file);
 
 // The byte offset at which section k starts: header[k] - 1 in 32 bits.
 std::int32_t section_position(const section_table& header, std::size_t k);
 
-// A counted section opened for reading its records.
+// One section as read, with what a report of its damage needs.
 struct section {
   section_status status = section_status::ok;
-  std::int32_t count = 0;    // records the section claims (0 if undelivered)
-  std::int32_t records = 0;  // whole records that the file holds, <= count
+  std::int32_t position = 0;   // 0-based offset of its first byte (may be < 0)
+  std::int64_t file_size = 0;  // the whole file's length in bytes
+  std::int32_t count = 0;      // records its count claims, as the file gives
+                               // it (negative too; 0 if not delivered)
+  std::int32_t records = 0;    // whole records the file holds and that were
+                               // read, <= count
 };
 
-// Positions the stream at section k and reads its count. `records` is the
-// number of records of `record_size` that may then be read.
-section open_section(result_file* file, std::size_t k, std::size_t record_size);
+// The offset of a counted section's first record.
+inline std::int64_t first_record(const section& s) {
+  return static_cast<std::int64_t>(s.position) + static_cast<std::int64_t>(kCountSize);
+}
 
-// Reads `records` records of N bytes from the stream's position and calls
-// f(record_bytes<N>) for each, in file order, through a fixed buffer. False
-// when the stream delivers fewer bytes than asked for.
+// Reads the count of section k. `records` is the number of records of
+// `record_size` that may then be read from first_record().
+section open_section(const result_file* file, std::size_t k, std::size_t record_size);
+
+// Reads `records` records of N bytes from `offset` and calls
+// f(record_bytes<N>) for each, in file order, a batch at a time through a
+// fixed 64 KiB buffer, so memory does not grow with the file. False when
+// the file delivers fewer bytes than asked for.
 template <std::size_t N, typename F>
-bool for_each_record(std::FILE* frst, std::int32_t records, F&& f) {
+bool for_each_record(const random_access_file& in, std::int64_t offset, std::int32_t records,
+                     F&& f) {
   constexpr std::size_t kBatch = 65536 / N;
   std::array<std::uint8_t, kBatch * N> buffer;
   while (records > 0) {
     const std::size_t n =
         records < static_cast<std::int32_t>(kBatch) ? static_cast<std::size_t>(records) : kBatch;
-    if (std::fread(buffer.data(), N, n, frst) != n) return false;
+    const std::span<std::uint8_t> batch(buffer.data(), n * N);
+    const read_result got = in.read_at(offset, batch);
+    if (got.status != read_status::ok || got.bytes != batch.size()) return false;
     for (std::size_t i = 0; i < n; ++i) {
       f(record_bytes<N>(buffer.data() + i * N, N));
     }
     records -= static_cast<std::int32_t>(n);
+    offset += static_cast<std::int64_t>(batch.size());
   }
   return true;
 }
@@ -93,8 +107,8 @@ using date_text = std::array<char, kEventDateSize>;
 
 // Reads the score section. `event_date` is replaced only when all 10 of its
 // bytes are in the file and `game_day` only when both of its bytes are;
-// otherwise each keeps the value it had.
-section_status read_score(result_file* file, std::int16_t* game_day, date_text* event_date);
+// otherwise each keeps the value it had. The section holds no records.
+section read_score(const result_file* file, std::int16_t* game_day, date_text* event_date);
 
 }  // namespace plexrank
 

@@ -64,26 +64,29 @@ double planet_value(const planet& p) {
   return v[0];
 }
 
-section_status read_planets(result_file* file, score* entry) {
-  const section sec = open_section(file, kPlanetsSection, kPlanetSize);
+section read_planets(const result_file* file, score* entry) {
+  section sec = open_section(file, kPlanetsSection, kPlanetSize);
   auto value = [](auto& v) { value_planets(v); };
   lane_total<planet, decltype(value)> total(0.0, value);
   std::int32_t valued = 0;
-  const bool complete = for_each_record<kPlanetSize>(file->frst, sec.records, [&](auto bytes) {
-    const planet p = decode_planet(bytes);
-    if (p.empire == 0) return;
-    total.add(p);
-    ++valued;
-  });
+  const bool complete =
+      for_each_record<kPlanetSize>(*file->in, first_record(sec), sec.records, [&](auto bytes) {
+        const planet p = decode_planet(bytes);
+        if (p.empire == 0) return;
+        total.add(p);
+        ++valued;
+      });
   const double total_value = total.total();
   if (!complete) {
     entry->planet_score = 0;
     entry->no_planets = 0;
-    return section_status::read_failed;
+    sec.status = section_status::read_failed;
+    sec.records = 0;
+    return sec;
   }
   entry->planet_score = truncate_score(total_value);
   entry->no_planets = valued;
-  return sec.status;
+  return sec;
 }
 
 }  // namespace plexrank

@@ -35,8 +35,9 @@ std::int16_t mines_needed(std::int16_t no_mines, std::int32_t neut_min, std::int
 double planet_value(const planet& p);
 
 // Values the planets section of the open file into planet_score and
-// no_planets of `entry`.
-section_status read_planets(result_file* file, score* entry);
+// no_planets of `entry`. A section that cannot be read values nothing and
+// holds no records.
+section read_planets(const result_file* file, score* entry);
 
 }  // namespace plexrank
 

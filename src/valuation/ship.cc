@@ -83,34 +83,35 @@ bool is_capital_ship(const ship& s) {
   return s.no_beams != 0 || s.fighter_bays != 0 || s.torp_launchers != 0;
 }
 
-section_status read_ships(result_file* file, const component_tables& tables, score* entry) {
-  const section sec = open_section(file, kShipsSection, kShipSize);
-  section_status status = sec.status;
+section read_ships(const result_file* file, const component_tables& tables, score* entry) {
+  section sec = open_section(file, kShipsSection, kShipSize);
   auto value = [&](auto& v) { value_ships(v, tables); };
   lane_total<ship, decltype(value)> total(0.0, value);
   std::int32_t capital_ships = 0, freighters = 0;
-  const bool complete = for_each_record<kShipSize>(file->frst, sec.records, [&](auto bytes) {
-    const ship s = decode_ship(bytes);
-    total.add(s);
-    if (is_capital_ship(s)) {
-      ++capital_ships;
-    } else {
-      ++freighters;
-    }
-    if (status == section_status::ok && !ship_components_valid(s)) {
-      status = section_status::bad_component;
-    }
-  });
+  const bool complete =
+      for_each_record<kShipSize>(*file->in, first_record(sec), sec.records, [&](auto bytes) {
+        const ship s = decode_ship(bytes);
+        total.add(s);
+        if (is_capital_ship(s)) {
+          ++capital_ships;
+        } else {
+          ++freighters;
+        }
+        if (sec.status == section_status::ok && !ship_components_valid(s)) {
+          sec.status = section_status::bad_component;
+        }
+      });
   double total_value = total.total();
   if (!complete) {
     total_value = 0.0;
     capital_ships = freighters = 0;
-    status = section_status::read_failed;
+    sec.status = section_status::read_failed;
+    sec.records = 0;
   }
   entry->ship_score = truncate_score(total_value);
   entry->no_capital_ships = capital_ships;
   entry->no_freighters = freighters;
-  return status;
+  return sec;
 }
 
 }  // namespace plexrank

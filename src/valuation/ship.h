@@ -26,8 +26,9 @@ bool ship_components_valid(const ship& s);
 bool is_capital_ship(const ship& s);
 
 // Values the ships section of the open file into ship_score,
-// no_capital_ships and no_freighters of `entry`.
-section_status read_ships(result_file* file, const component_tables& tables, score* entry);
+// no_capital_ships and no_freighters of `entry`. A section that cannot be
+// read values nothing and holds no records.
+section read_ships(const result_file* file, const component_tables& tables, score* entry);
 
 }  // namespace plexrank
 

@@ -62,24 +62,27 @@ double starbase_value(const starbase& s, const component_tables& tables) {
   return v[0];
 }
 
-section_status read_starbases(result_file* file, const component_tables& tables, score* entry) {
-  const section sec = open_section(file, kStarbasesSection, kStarbaseSize);
+section read_starbases(const result_file* file, const component_tables& tables, score* entry) {
+  section sec = open_section(file, kStarbasesSection, kStarbaseSize);
   // The fixed part is formed from the records the file holds, before any
   // record's value is added.
   auto value = [&](auto& v) { value_starbases(v, tables); };
   lane_total<starbase, decltype(value)> total(
       static_cast<double>(term(sec.records, starbase_weight)), value);
-  const bool complete = for_each_record<kStarbaseSize>(
-      file->frst, sec.records, [&](auto bytes) { total.add(decode_starbase(bytes)); });
+  const bool complete =
+      for_each_record<kStarbaseSize>(*file->in, first_record(sec), sec.records,
+                                     [&](auto bytes) { total.add(decode_starbase(bytes)); });
   const double total_value = total.total();
   if (!complete) {
     entry->starbase_score = 0;
     entry->no_starbases = 0;
-    return section_status::read_failed;
+    sec.status = section_status::read_failed;
+    sec.records = 0;
+    return sec;
   }
   entry->starbase_score = truncate_score(total_value);
   entry->no_starbases = sec.records;
-  return sec.status;
+  return sec;
 }
 
 }  // namespace plexrank

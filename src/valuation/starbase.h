@@ -25,8 +25,9 @@ std::int64_t tech_upgrade(std::int16_t tech);
 double starbase_value(const starbase& s, const component_tables& tables);
 
 // Values the starbases section of the open file into starbase_score and
-// no_starbases of `entry`. Every record counts, whatever it holds.
-section_status read_starbases(result_file* file, const component_tables& tables, score* entry);
+// no_starbases of `entry`. Every record counts, whatever it holds. A
+// section that cannot be read values nothing and holds no records.
+section read_starbases(const result_file* file, const component_tables& tables, score* entry);
 
 }  // namespace plexrank
 

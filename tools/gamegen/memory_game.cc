@@ -1,12 +1,9 @@
 #include "gamegen/memory_game.h"
 
-namespace gamegen {
+#include <memory>
+#include <span>
 
-std::FILE* open_memory(const std::vector<std::uint8_t>& bytes) {
-  static std::uint8_t empty;
-  void* data = bytes.empty() ? &empty : const_cast<std::uint8_t*>(bytes.data());
-  return fmemopen(data, bytes.size(), "rb");
-}
+namespace gamegen {
 
 void memory_game::add(const std::string& path, std::vector<std::uint8_t> contents) {
   files_[path] = std::move(contents);
@@ -28,9 +25,11 @@ void memory_game::add_game(std::uint64_t seed, game_size size, const std::string
 plexrank::file_system memory_game::file_system() {
   plexrank::file_system fs;
   fs.current_directory = [this] { return cwd_; };
-  fs.open_input = [this](const plexrank::game_dir& dir, std::string_view name) -> std::FILE* {
+  fs.open_input = [this](const plexrank::game_dir& dir,
+                         std::string_view name) -> std::unique_ptr<plexrank::random_access_file> {
     const auto it = files_.find(dir.path_of(name));
-    return it == files_.end() ? nullptr : open_memory(it->second);
+    if (it == files_.end()) return nullptr;
+    return std::make_unique<plexrank::memory_file>(std::span<const std::uint8_t>(it->second));
   };
   fs.replace_file = [this](const plexrank::game_dir& dir, std::string_view name,
                            std::string_view contents) {

@@ -25,6 +25,8 @@ class memory_game {
   // Adds the whole game of write_game, the result files behind `results`.
   void add_game(std::uint64_t seed, game_size size, const std::string& results);
 
+  // Serves each file as a view of the bytes held here; a file added again
+  // under the same name must not replace one that a run still reads.
   plexrank::file_system file_system();
 
   // What the run wrote at `path`, if anything.
@@ -35,9 +37,6 @@ class memory_game {
   std::map<std::string, std::vector<std::uint8_t>, std::less<>> files_;
   std::map<std::string, std::string, std::less<>> written_;
 };
-
-// A read-only stream over `bytes`, which must outlive it.
-std::FILE* open_memory(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace gamegen
 

@@ -1,0 +1,137 @@
+#include "driver/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gamedata/random_access_file.h"
+#include "test_util.h"
+
+namespace plexrank {
+namespace {
+
+using testing::bytes;
+using testing::example_ship;
+using testing::example_tables;
+
+// A file with one unreadable byte: every read that takes it fails, as a
+// bad block on a disk would.
+class failing_file final : public random_access_file {
+ public:
+  failing_file(bytes data, std::int64_t bad) : in_(std::move(data)), bad_(bad) {}
+  std::int64_t size() const override { return in_.size(); }
+  read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
+    if (offset <= bad_ && bad_ < offset + static_cast<std::int64_t>(out.size())) {
+      return {read_status::failed, 0};
+    }
+    return in_.read_at(offset, out);
+  }
+
+ private:
+  memory_file in_;
+  std::int64_t bad_;
+};
+
+struct messages {
+  std::string out, err;
+  score entry;
+};
+
+messages read_messages(const random_access_file& in) {
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  std::size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  messages m;
+  std::int16_t day = 0;
+  date_text date{};
+  read_result_file(in, "g/player3.rst", example_tables(), &m.entry, &day, &date, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  m.out = out_text;
+  m.err = err_text;
+  std::free(out_text);
+  std::free(err_text);
+  return m;
+}
+
+// Ships at byte 32, then the empty sightings, planets and starbases
+// sections, 2 bytes each, then the messages, the block and the score.
+bytes game_file(std::size_t ships) {
+  return testing::result_file_of(std::vector<ship>(ships, example_ship()), {}, {});
+}
+
+TEST(ProcessTest, WarningsSayWhereTheSectionIsAndHowMuchOfItTheFileHolds) {
+  bytes cut = game_file(57);
+  cut.resize(32 + 2 + 41 * kShipSize + 60);
+  bytes bad_hull = game_file(2);
+  testing::put16(&bad_hull, 32 + 2 + kShipSize + 28, 201);  // the second ship's hull
+  bytes count_cut = game_file(1);
+  count_cut.resize(32 + 2 + kShipSize + 2 + 1);  // inside the planets count
+  bytes score_cut = game_file(1);
+  score_cut.resize(score_cut.size() - 4);
+  struct {
+    const char* what;
+    bytes file;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"ships cut", cut, "",
+       "plexrank: warning: g/player3.rst: ships section: the file ends inside it "
+       "(41 of 57 records, section at byte 32, file 4481 bytes)\n"
+       "plexrank: warning: g/player3.rst: planets section: it starts at or past the end of the "
+       "file (section at byte 6135, file 4481 bytes)\n"
+       "plexrank: warning: g/player3.rst: starbases section: it starts at or past the end of the "
+       "file (section at byte 6137, file 4481 bytes)\n"
+       "plexrank: warning: g/player3.rst: score section: it starts at or past the end of the "
+       "file (section at byte 10142, file 4481 bytes)\n"},
+      {"table cut", bytes(20, 0), "error\nerror\nerror\nerror\n",
+       "plexrank: warning: g/player3.rst: section table: the file ends inside it (file 20 bytes)\n"
+       "plexrank: warning: g/player3.rst: ships section: its position lies before the start of "
+       "the file (section at byte -1, file 20 bytes)\n"
+       "plexrank: warning: g/player3.rst: planets section: its position lies before the start of "
+       "the file (section at byte -1, file 20 bytes)\n"
+       "plexrank: warning: g/player3.rst: starbases section: its position lies before the start "
+       "of the file (section at byte -1, file 20 bytes)\n"
+       "plexrank: warning: g/player3.rst: score section: its position lies before the start of "
+       "the file (section at byte -1, file 20 bytes)\n"},
+      {"bad hull", bad_hull, "",
+       "plexrank: warning: g/player3.rst: ships section: a ship names a component outside the "
+       "tables (section at byte 32, file 4401 bytes)\n"},
+      {"count cut", count_cut, "",
+       "plexrank: warning: g/player3.rst: planets section: the file ends inside its record count "
+       "(section at byte 143, file 144 bytes)\n"
+       "plexrank: warning: g/player3.rst: starbases section: it starts at or past the end of the "
+       "file (section at byte 145, file 144 bytes)\n"
+       "plexrank: warning: g/player3.rst: score section: it starts at or past the end of the "
+       "file (section at byte 4150, file 144 bytes)\n"},
+      {"score cut", score_cut, "",
+       "plexrank: warning: g/player3.rst: score section: the file ends inside it "
+       "(section at byte 4150, file 4290 bytes)\n"},
+  };
+  for (const auto& c : cases) {
+    const memory_file in(c.file);
+    const messages m = read_messages(in);
+    EXPECT_EQ(m.out, c.out) << c.what;
+    EXPECT_EQ(m.err, c.err) << c.what;
+  }
+}
+
+TEST(ProcessTest, ASectionThatCannotBeReadValuesNothing) {
+  const bytes file = game_file(700);  // more than one batch of ships
+  const failing_file in(file, 32 + 2 + 650 * kShipSize);
+  const messages m = read_messages(in);
+  EXPECT_EQ(m.err,
+            "plexrank: warning: g/player3.rst: ships section: the file could not be read "
+            "(section at byte 32, file 79087 bytes)\n");
+  EXPECT_EQ(m.entry.ship_score, 0);
+  EXPECT_EQ(m.entry.no_capital_ships, 0);
+}
+
+}  // namespace
+}  // namespace plexrank
