@@ -79,6 +79,13 @@ std::unique_ptr<random_access_file> open_input(const game_dir& dir, std::string_
 game_dir::game_dir(const std::string& path, std::string prefix)
     : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), prefix_(std::move(prefix)) {}
 
+game_dir game_dir::named(std::string prefix) {
+  game_dir dir;
+  dir.fd_ = -1;
+  dir.prefix_ = std::move(prefix);
+  return dir;
+}
+
 game_dir::~game_dir() {
   if (fd_ >= 0) close(fd_);
 }

@@ -38,6 +38,9 @@ class game_dir {
   game_dir() = default;
   // Opens `path`, relative to the current directory or absolute.
   game_dir(const std::string& path, std::string prefix);
+  // A directory known only by its prefix, with no descriptor: for files
+  // that are served from memory, never from the disk.
+  static game_dir named(std::string prefix);
   ~game_dir();
   game_dir(game_dir&& other) noexcept;
   game_dir& operator=(game_dir&& other) noexcept;

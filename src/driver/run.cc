@@ -51,7 +51,11 @@ bool write_output(const file_system& fs, const game_dir& dir, std::string_view n
 
 const file_system& real_file_system() {
   static const file_system fs{
-      current_directory, open_input,
+      current_directory,
+      [](const std::string& argument, std::string prefix) {
+        return game_dir(argument, std::move(prefix));
+      },
+      open_input,
       [](const game_dir& dir, std::string_view name, std::string_view contents) {
         return replace_file(dir.fd(), name, contents);
       }};
@@ -83,7 +87,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
       return kExitStopped;
     }
     // One that does not open reports every file in it as missing.
-    dir = game_dir(*opts.game_dir, directory_prefix(cwd, *opts.game_dir));
+    dir = fs.open_game_dir(*opts.game_dir, directory_prefix(cwd, *opts.game_dir));
   }
 
   component_tables tables;

@@ -35,6 +35,9 @@ constexpr int kExitUsage = 2;
 // directory; messages name them by dir.path_of(name).
 struct file_system {
   std::function<std::string()> current_directory;
+  // The game directory named by the command-line argument, and the prefix
+  // that names its files in messages.
+  std::function<game_dir(const std::string& argument, std::string prefix)> open_game_dir;
   std::function<std::unique_ptr<random_access_file>(const game_dir& dir, std::string_view name)>
       open_input;
   std::function<write_status(const game_dir& dir, std::string_view name, std::string_view contents)>

@@ -25,6 +25,9 @@ void memory_game::add_game(std::uint64_t seed, game_size size, const std::string
 plexrank::file_system memory_game::file_system() {
   plexrank::file_system fs;
   fs.current_directory = [this] { return cwd_; };
+  fs.open_game_dir = [](const std::string&, std::string prefix) {
+    return plexrank::game_dir::named(std::move(prefix));
+  };
   fs.open_input = [this](const plexrank::game_dir& dir,
                          std::string_view name) -> std::unique_ptr<plexrank::random_access_file> {
     const auto it = files_.find(dir.path_of(name));
