@@ -105,8 +105,9 @@ TEST(HistoryTest, FormatsRfc4180AndReadsItBack) {
 }
 
 TEST(HistoryTest, ReadsLineFeedsAByteOrderMarkAndNoLastLineEnd) {
-  const std::string lf = std::string(kHeader).replace(std::strlen(kHeader) - 2, 1, "") +
-                         "3,d,1,2,\"a\nb\",1,1,0,0,0,0,0,0,0,true\n4,d,1,2,x,1,1,0,0,0,0,0,0,0,false";
+  const std::string lf =
+      std::string(kHeader).replace(std::strlen(kHeader) - 2, 1, "") +
+      "3,d,1,2,\"a\nb\",1,1,0,0,0,0,0,0,0,true\n4,d,1,2,x,1,1,0,0,0,0,0,0,0,false";
   const history_parse p = parse_history("\xEF\xBB\xBF" + lf);
   ASSERT_EQ(p.fault, history_fault::none);
   ASSERT_EQ(p.rows.size(), 2u);
@@ -135,8 +136,8 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
        3, 0},
       {kHeader + std::string("4x,d,1,2,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number, 2,
        0},
-      {kHeader + std::string("40000,d,1,2,n,1,1,0,0,0,0,0,0,0,true\r\n"),
-       history_fault::bad_number, 2, 0},
+      {kHeader + std::string("40000,d,1,2,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number,
+       2, 0},
       {kHeader + std::string("46,d,12,2,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number,
        2, 2},
       {kHeader + std::string("46,d,1,0,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number, 2,
@@ -168,7 +169,9 @@ TEST(HistoryTest, MergingReplacesTheTurnsDayAndKeepsDaysInOrder) {
   many = merge_history(many, turn_of(49));
   many = merge_history(many, turn_of(46));
   std::vector<std::int16_t> expected;
-  for (const std::int16_t d : {std::int16_t{45}, std::int16_t{46}, std::int16_t{47}, std::int16_t{49}}) expected.insert(expected.end(), 11, d);
+  for (const std::int16_t d :
+       {std::int16_t{45}, std::int16_t{46}, std::int16_t{47}, std::int16_t{49}})
+    expected.insert(expected.end(), 11, d);
   EXPECT_EQ(days_of(many), expected);
   for (std::size_t k = 0; k < many.size(); ++k) {
     EXPECT_EQ(many[k].rank, static_cast<int>(k % 11) + 1);

@@ -9,10 +9,11 @@
 namespace plexrank {
 
 const std::array<std::string_view, 15> kHistoryFields = {
-    "game_day",       "event_date",      "rank",         "player",       "name",
-    "total_score",    "ship_score",      "planet_score", "starbase_score",
-    "minefield_score", "no_starbases",   "no_planets",   "no_capital_ships",
-    "no_freighters",  "read"};
+    "game_day",         "event_date",    "rank",
+    "player",           "name",          "total_score",
+    "ship_score",       "planet_score",  "starbase_score",
+    "minefield_score",  "no_starbases",  "no_planets",
+    "no_capital_ships", "no_freighters", "read"};
 
 namespace {
 
@@ -157,7 +158,8 @@ history_parse parse_history(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos) {
     out.fault = history_fault::not_utf8;
-    out.line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
+    out.line = 1 + static_cast<std::size_t>(std::count(
+                       text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
     return out;
   }
   split_result split = split_records(text);
