@@ -14,9 +14,9 @@ namespace {
 // Okabe and Ito's colours less their yellow, too faint on white, and three
 // of Tol's muted ones; by player number. Each player also has its own
 // marker shape.
-constexpr std::array<std::string_view, 11> kColour = {
-    "#0072B2", "#E69F00", "#009E73", "#CC79A7", "#56B4E9", "#D55E00",
-    "#000000", "#882255", "#999933", "#332288", "#888888"};
+constexpr std::array<std::string_view, 11> kColour = {"#0072B2", "#E69F00", "#009E73", "#CC79A7",
+                                                      "#56B4E9", "#D55E00", "#000000", "#882255",
+                                                      "#999933", "#332288", "#888888"};
 
 // Marker outlines around the point, as relative path commands: circle,
 // square, triangles up and down, diamond, plus, cross, triangles right and
@@ -45,14 +45,14 @@ constexpr std::string_view kStyle = R"(
 :root{color-scheme:light;--ink:#1f2328;--muted:#59636e;--rule:#d1d9e0;--head:#f6f8fa}
 *{box-sizing:border-box}
 body{margin:0;background:#fff;color:var(--ink);font:16px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,"Helvetica Neue",Arial,sans-serif}
-main{max-width:1200px;margin:0 auto;padding:20px 24px 32px}
+main{max-width:1280px;margin:0 auto;padding:20px 24px 32px}
 h1{font-size:1.6rem;margin:0 0 .1em}
 h2{font-size:1.1rem;margin:0 0 .5em}
 .when{color:var(--muted);margin:0 0 1.2em}
 .table-scroll{overflow-x:auto;border:1px solid var(--rule);border-radius:6px}
-table{border-collapse:collapse;width:100%;white-space:nowrap;font-variant-numeric:tabular-nums}
-th,td{padding:6px 10px;text-align:right;border-bottom:1px solid var(--rule)}
-thead th{background:var(--head);font-size:.8rem;font-weight:600;color:var(--muted)}
+table{border-collapse:collapse;width:100%;font-size:.95rem;white-space:nowrap;font-variant-numeric:tabular-nums}
+th,td{padding:6px 8px;text-align:right;border-bottom:1px solid var(--rule)}
+thead th{background:var(--head);white-space:normal;font-size:.8rem;font-weight:600;color:var(--muted)}
 thead tr:first-child th{border-bottom:0;padding-bottom:0}
 th.group{text-align:center;text-transform:uppercase;letter-spacing:.04em;font-size:.7rem}
 tbody tr:last-child td{border-bottom:0}
@@ -75,7 +75,7 @@ svg.chart .label{fill:var(--ink)}
 .marker{fill:currentColor;stroke:#fff;stroke-width:1}
 .legend{list-style:none;margin:10px 0 0;padding:0;display:flex;flex-wrap:wrap;gap:4px 16px;font-size:.85rem}
 footer{margin-top:28px;color:var(--muted);font-size:.8rem}
-@media (max-width:600px){main{padding:12px}h1{font-size:1.3rem}table{font-size:.85rem}th,td{padding:5px 7px}}
+@media (max-width:600px){main{padding:12px}h1{font-size:1.3rem}table{font-size:.85rem}th,td{padding:5px 6px}td.name{white-space:normal;min-width:8.5em}}
 @media print{body{font-size:10pt}main{max-width:none;padding:0}.table-scroll{overflow:visible;border:0}
 table{white-space:normal}.charts{display:block}figure{break-inside:avoid;margin-top:14pt}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}}
@@ -177,9 +177,9 @@ std::string table(const std::vector<history_row>& turn, const std::vector<histor
       }
     }
     out += "<tr data-player=\"" + std::to_string(r.player) + "\"" +
-           (r.read ? "" : " class=\"not-read\"") + "><td class=\"rank\">" +
-           std::to_string(r.rank) + "</td><td class=\"move " + move_class + "\">" + move_text +
-           "</td><td class=\"name\">" + key(r.player) + escape_html(r.name) +
+           (r.read ? "" : " class=\"not-read\"") + "><td class=\"rank\">" + std::to_string(r.rank) +
+           "</td><td class=\"move " + move_class + "\">" + move_text + "</td><td class=\"name\">" +
+           key(r.player) + escape_html(r.name) +
            (r.read ? "" : "<span class=\"tag\">not read</span>") + "</td><td class=\"total\">" +
            grouped(r.total_score) + "</td><td class=\"delta\">" + delta + "</td><td>" +
            grouped(r.ship_score) + "</td><td>" + grouped(r.planet_score) + "</td><td>" +
@@ -217,9 +217,9 @@ std::string line_chart(const std::vector<history_row>& turn,
   auto y_of = [&](std::int64_t v) { return place(v, y0, y1, kBottom, kTop); };
   for (const std::int64_t t : y_ticks) {
     const std::string y = tenths(y_of(t));
-    out += "<line class=\"grid\" x1=\"" + tenths(kLeft) + "\" x2=\"" + tenths(kRight) +
-           "\" y1=\"" + y + "\" y2=\"" + y + "\"/><text x=\"" + tenths(kLeft - 80) + "\" y=\"" +
-           y + "\" dy=\"0.35em\" text-anchor=\"end\">" + grouped(t) + "</text>\n";
+    out += "<line class=\"grid\" x1=\"" + tenths(kLeft) + "\" x2=\"" + tenths(kRight) + "\" y1=\"" +
+           y + "\" y2=\"" + y + "\"/><text x=\"" + tenths(kLeft - 80) + "\" y=\"" + y +
+           "\" dy=\"0.35em\" text-anchor=\"end\">" + grouped(t) + "</text>\n";
   }
   const std::int64_t d0 = days.empty() ? 0 : days.front();
   const std::int64_t d1 = days.empty() ? 0 : days.back();
@@ -234,8 +234,7 @@ std::string line_chart(const std::vector<history_row>& turn,
       const std::string x = tenths(x_of(t));
       out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + tenths(kBottom) +
              "\" y2=\"" + tenths(kBottom + 50) + "\"/><text x=\"" + x + "\" y=\"" +
-             tenths(kBottom + 200) + "\" text-anchor=\"middle\">" + std::to_string(t) +
-             "</text>\n";
+             tenths(kBottom + 200) + "\" text-anchor=\"middle\">" + std::to_string(t) + "</text>\n";
     }
   }
   out += "<text x=\"" + tenths((kLeft + kRight) / 2) +
@@ -293,9 +292,9 @@ std::string bar_chart(const std::vector<history_row>& turn) {
   std::int64_t top = 100;
   for (const history_row& r : turn) {
     const std::string name = escape_html(r.name);
-    out += "<g class=\"bar\" data-player=\"" + std::to_string(r.player) + "\"><text class=\"label\" x=\"" +
-           tenths(kBarLeft) + "\" y=\"" + tenths(top + 150) + "\">" + std::to_string(r.rank) +
-           ". " + name + "</text>\n";
+    out += "<g class=\"bar\" data-player=\"" + std::to_string(r.player) +
+           "\"><text class=\"label\" x=\"" + tenths(kBarLeft) + "\" y=\"" + tenths(top + 150) +
+           "\">" + std::to_string(r.rank) + ". " + name + "</text>\n";
     long double sum = 0;
     const struct {
       std::int64_t value;
@@ -308,9 +307,8 @@ std::string bar_chart(const std::vector<history_row>& turn) {
       sum += static_cast<long double>(p.value);
       const std::int64_t x1 = place(to_int64(sum), 0, high, kBarLeft, kBarRight);
       out += "<rect x=\"" + tenths(x0) + "\" y=\"" + tenths(top + 220) + "\" width=\"" +
-             tenths(x1 - x0) + "\" height=\"140\" fill=\"" + std::string(p.colour) +
-             "\"><title>" + name + ": " + std::string(p.what) + " " + grouped(p.value) +
-             "</title></rect>\n";
+             tenths(x1 - x0) + "\" height=\"14.0\" fill=\"" + std::string(p.colour) + "\"><title>" +
+             name + ": " + std::string(p.what) + " " + grouped(p.value) + "</title></rect>\n";
     }
     out += "<text x=\"" + tenths(place(to_int64(sum), 0, high, kBarLeft, kBarRight) + 60) +
            "\" y=\"" + tenths(top + 330) + "\">" + grouped(to_int64(sum)) + "</text></g>\n";
@@ -369,15 +367,15 @@ std::string format_standings_page(const std::vector<history_row>& turn,
                                   const std::vector<history_row>& history) {
   const std::int16_t day = turn.empty() ? std::int16_t{0} : turn.front().game_day;
   const std::string date = turn.empty() ? std::string() : escape_html(turn.front().event_date);
-  const std::vector<history_row> recorded =
-      any_read(turn) ? merge_history(history, turn) : history;
+  const std::vector<history_row> recorded = any_read(turn) ? merge_history(history, turn) : history;
 
-  std::string out = "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                    "<title>Standings, day " +
-                    std::to_string(day) + "</title>\n<style>" + std::string(kStyle) +
-                    "</style>\n</head>\n<body>\n<main>\n<h1>Standings, day " +
-                    std::to_string(day) + "</h1>\n<p class=\"when\">" + date + "</p>\n";
+  std::string out =
+      "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>Standings, day " +
+      std::to_string(day) + "</title>\n<style>" + std::string(kStyle) +
+      "</style>\n</head>\n<body>\n<main>\n<h1>Standings, day " + std::to_string(day) +
+      "</h1>\n<p class=\"when\">" + date + "</p>\n";
   out += table(turn, history);
   out += "<div class=\"charts\">\n" + line_chart(turn, recorded) + bar_chart(turn) + "</div>\n";
   out += "<footer>Written by Plexrank 1.2.</footer>\n</main>\n</body>\n</html>\n";

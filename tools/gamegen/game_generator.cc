@@ -396,10 +396,10 @@ player_game generate_turn(std::uint64_t seed, int player_number, int turn,
   }
   // The player's trend and each turn's luck, in hundredths of the demo size.
   random trend_rng(seed * 40503 + static_cast<std::uint64_t>(player_number));
-  const int trend = trend_rng.in(-7, 12);
+  const int trend = trend_rng.in(-5, 8);
   int share = trend_rng.in(50, 110);
   for (int t = 2; t <= turn; ++t) {
-    share = std::clamp(share * (100 + trend + trend_rng.in(-12, 12)) / 100, 15, 290);
+    share = std::clamp(share * (100 + trend + trend_rng.in(-15, 15)) / 100, 15, 290);
   }
   auto keep = [share](auto* records, std::size_t demo_count) {
     const std::size_t n = std::clamp<std::size_t>(

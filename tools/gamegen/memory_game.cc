@@ -37,6 +37,20 @@ plexrank::file_system memory_game::file_system() {
     written_[dir.path_of(name)] = std::string(contents);
     return plexrank::write_status::ok;
   };
+  // A file the run wrote is read back as written, so that runs in turn
+  // build on each other's history.
+  fs.read_file = [this](const plexrank::game_dir& dir, std::string_view name,
+                        std::string* contents) {
+    const std::string path = dir.path_of(name);
+    if (const std::string* w = written(path)) {
+      *contents = *w;
+      return plexrank::read_status::ok;
+    }
+    const auto it = files_.find(path);
+    if (it == files_.end()) return plexrank::read_status::missing;
+    contents->assign(it->second.begin(), it->second.end());
+    return plexrank::read_status::ok;
+  };
   return fs;
 }
 
