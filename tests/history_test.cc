@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "driver/run.h"
+#include "gamegen/memory_game.h"
 #include "report/standings_json.h"
+#include "test_util.h"
 
 namespace plexrank {
 namespace {
@@ -189,6 +194,116 @@ TEST(HistoryTest, MergingReplacesTheTurnsDayAndKeepsDaysInOrder) {
   std::vector<history_row> shuffled = turn_of(50);
   std::swap(shuffled[0], shuffled[10]);
   EXPECT_EQ(merge_history(shuffled, {}), turn_of(50));
+}
+
+}  // namespace
+}  // namespace plexrank
+
+// ---- The history kept by whole runs ---------------------------------------
+
+namespace plexrank {
+namespace {
+
+using testing::read_text;
+using testing::run_plexrank;
+using testing::temp_dir;
+
+struct run_output {
+  int status = 0;
+  std::string out, err;
+};
+
+run_output run_in(gamegen::memory_game* game, std::vector<const char*> args) {
+  args.insert(args.begin(), "plexrank");
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  std::size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  run_output r;
+  r.status = run(static_cast<int>(args.size()), args.data(), out, err, game->file_system());
+  std::fclose(out);
+  std::fclose(err);
+  r.out = out_text;
+  r.err = err_text;
+  std::free(out_text);
+  std::free(err_text);
+  return r;
+}
+
+TEST(HistoryRunTest, TurnsRunInAnyOrderAndAgainKeepOneRowPerPlayerPerDay) {
+  gamegen::memory_game game;
+  game.add_turns(1, 3);
+  for (const char* turn : {"turn02", "turn01", "turn03", "turn02"}) {
+    const run_output r = run_in(&game, {"--json", "--history=league.csv", turn});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  const history_parse p = parse_history(*game.written("league.csv"));
+  ASSERT_EQ(p.fault, history_fault::none);
+  ASSERT_EQ(p.rows.size(), 33u);
+  for (std::size_t k = 0; k < 33; ++k) {
+    EXPECT_EQ(p.rows[k].game_day, p.rows[0].game_day + static_cast<int>(k / 11));
+    EXPECT_EQ(p.rows[k].rank, static_cast<int>(k % 11) + 1);
+  }
+  // The last turn run holds the values of its JSON standings.
+  const auto json = nlohmann::json::parse(*game.written("/game/turn02/plexrank.json"));
+  for (std::size_t k = 0; k < 11; ++k) {
+    const history_row& r = p.rows[11 + k];
+    EXPECT_EQ(r.game_day, json["game_day"]);
+    EXPECT_EQ(r.player, json["players"][k]["player"]);
+    EXPECT_EQ(r.name, json["players"][k]["name"]);
+    EXPECT_EQ(r.total_score, json["players"][k]["total_score"]);
+    EXPECT_EQ(r.no_freighters, json["players"][k]["no_freighters"]);
+  }
+}
+
+TEST(HistoryRunTest, DefaultsLieBesideTheBulletinAndThePageChartsTheirTurns) {
+  gamegen::memory_game game;
+  game.add_turns(1, 2);
+  ASSERT_EQ(run_in(&game, {"--history", "turn01"}).status, 0);
+  ASSERT_EQ(run_in(&game, {"--history", "--html", "turn02"}).status, 0);
+  ASSERT_NE(game.written("/game/turn01/plexrank-history.csv"), nullptr);
+  // Each turn's default history lies beside its own bulletin.
+  EXPECT_EQ(parse_history(*game.written("/game/turn02/plexrank-history.csv")).rows.size(), 11u);
+  const std::string* page = game.written("/game/turn02/plexrank.html");
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->starts_with("<!doctype html>"));
+}
+
+TEST(HistoryRunTest, ARunThatReadNoResultFileRecordsNothing) {
+  gamegen::memory_game game;
+  game.add_turns(1, 1);
+  const run_output r = run_in(&game, {"--history=league.csv", "empty"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "plexrank: league.csv: no result file was read, so no turn is recorded\n");
+  EXPECT_EQ(game.written("league.csv"), nullptr);
+}
+
+TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  struct {
+    std::string contents, message;
+  } cases[] = {
+      {"name,score\r\nKethri,12\r\n",
+       "plexrank: league.csv:1: the first line is not the history's header row\n"},
+      {format_history(turn_of(3)) + "3,d,1,2,n,12x,1,0,0,0,0,0,0,0,true\r\n",
+       "plexrank: league.csv:13: the field total_score is not a whole number in its range\n"},
+      {format_history(turn_of(3)) + "4,\"open\r\n",
+       "plexrank: league.csv:13: a quoted field is never closed\n"},
+  };
+  for (const auto& c : cases) {
+    testing::write_bytes(dir / "league.csv", testing::bytes(c.contents.begin(), c.contents.end()));
+    const auto r = run_plexrank(dir.path(), {"--history=league.csv", "--html=page.html", "turn01"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(read_text(dir / "league.csv"), c.contents);
+    EXPECT_TRUE(testing::exists(dir / "turn01/plexrank.blt"));
+    EXPECT_FALSE(testing::exists(dir / "page.html"));
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 7u) << "no temporary left behind";
+  }
 }
 
 }  // namespace

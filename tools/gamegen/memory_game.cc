@@ -1,5 +1,7 @@
 #include "gamegen/memory_game.h"
 
+#include <cstdio>
+
 namespace gamegen {
 
 std::FILE* open_memory(const std::vector<std::uint8_t>& bytes) {
@@ -22,6 +24,23 @@ void memory_game::add_game(std::uint64_t seed, game_size size, const std::string
   for (int n = 1; n <= 11; ++n) {
     const player_game g = generate_player(seed, n, size, refs);
     add(results + "player" + std::to_string(n) + ".rst", encode_result_file(g));
+  }
+}
+
+void memory_game::add_turns(std::uint64_t seed, int turns) {
+  const reference_files refs = generate_reference_files(seed);
+  add("hullspec.dat", encode_hullspec_file(refs));
+  add("beamspec.dat", encode_beamspec_file(refs));
+  add("engspec.dat", encode_engspec_file(refs));
+  add("torpspec.dat", encode_torpspec_file(refs));
+  add("race.nm", encode_race_file(refs));
+  for (int t = 1; t <= turns; ++t) {
+    char dir[32];
+    std::snprintf(dir, sizeof dir, "/turn%02d/", t % 1000);
+    for (int n = 1; n <= 11; ++n) {
+      add(cwd_ + dir + "player" + std::to_string(n) + ".rst",
+          encode_result_file(generate_turn(seed, n, t, refs)));
+    }
   }
 }
 
