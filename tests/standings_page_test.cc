@@ -114,8 +114,8 @@ TEST(StandingsPageTest, IsSelfContainedAndShowsNamesAsText) {
   turn[1].name = "Tom & \"Jerry\"";
   turn[2].event_date = "<b>";
   const std::string page = format_standings_page(turn, {});
-  for (const char* absent : {"<script", "<b>", "http:", "https:", "//", "url(", "src=", "href=",
-                             "@import", "<link", "<img", "Tom & "}) {
+  for (const char* absent : {"<script", "<b>", "http:", "https:", "//", "url(",
+                             "src=", "href=", "@import", "<link", "<img", "Tom & "}) {
     EXPECT_EQ(page.find(absent), std::string::npos) << absent;
   }
   EXPECT_NE(page.find(">&lt;script&gt;alert(1)&lt;/script&gt;</td>"), std::string::npos);
