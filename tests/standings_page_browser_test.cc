@@ -133,8 +133,11 @@ TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
     EXPECT_EQ(m[3], up > 0   ? "\u25B2" + std::to_string(up)
                     : up < 0 ? "\u25BC" + std::to_string(-up)
                              : "=");
-    const std::int64_t delta = p["total_score"].get<std::int64_t>() - previous.at(player)->total_score;
-    EXPECT_EQ(m[6], delta > 0 ? "+" + grouped(delta) : delta < 0 ? "\u2212" + grouped(-delta) : "0");
+    const std::int64_t delta =
+        p["total_score"].get<std::int64_t>() - previous.at(player)->total_score;
+    EXPECT_EQ(m[6], delta > 0   ? "+" + grouped(delta)
+                    : delta < 0 ? "\u2212" + grouped(-delta)
+                                : "0");
   }
   EXPECT_EQ(k, 11u);
 
@@ -172,8 +175,8 @@ picture look_at(const std::string& path) {
   std::set<std::uint32_t> colours;
   std::size_t marked = 0;
   for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
-    const std::uint32_t c = static_cast<std::uint32_t>(pixels[i] << 16 | pixels[i + 1] << 8 |
-                                                       pixels[i + 2]);
+    const std::uint32_t c =
+        static_cast<std::uint32_t>(pixels[i] << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
     colours.insert(c);
     if (pixels[i] != pixels[0] || pixels[i + 1] != pixels[1] || pixels[i + 2] != pixels[2]) {
       ++marked;
