@@ -1,7 +1,9 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/options.h"
 #include "driver/paths.h"
@@ -10,9 +12,11 @@
 #include "gamedata/component_tables.h"
 #include "gamedata/race_names.h"
 #include "report/bulletin.h"
+#include "report/history.h"
 #include "report/output_file.h"
 #include "report/score_table.h"
 #include "report/standings_json.h"
+#include "report/standings_page.h"
 
 namespace plexrank {
 
@@ -47,6 +51,87 @@ bool write_output(const file_system& fs, const game_dir& dir, std::string_view n
   return false;
 }
 
+const char* fault_text(history_fault fault) {
+  switch (fault) {
+    case history_fault::none: return "no fault";
+    case history_fault::not_utf8: return "the text is not valid UTF-8";
+    case history_fault::bad_header: return "the first line is not the history's header row";
+    case history_fault::field_count: return "the row does not hold fifteen fields";
+    case history_fault::stray_quote: return "a quote stands inside a field";
+    case history_fault::unclosed_quote: return "a quoted field is never closed";
+    case history_fault::bad_number: return "is not a whole number in its range";
+    case history_fault::bad_read: return "the read field is neither true nor false";
+  }
+  return "unknown fault";
+}
+
+// Reads the history at `path` into `rows`; false, with the message printed,
+// when it cannot be read or does not parse. A missing file is an empty
+// history.
+bool load_history(const file_system& fs, const game_dir& dir, const std::string& name,
+                  std::vector<history_row>* rows, std::FILE* err) {
+  const std::string path = dir.path_of(name);
+  std::string text;
+  switch (fs.read_file(dir, name, &text)) {
+    case whole_file_status::missing: return true;
+    case whole_file_status::cannot_read:
+      std::fprintf(err, "plexrank: %s: cannot read the score history\n", path.c_str());
+      return false;
+    case whole_file_status::ok: break;
+  }
+  history_parse parsed = parse_history(text);
+  if (parsed.fault != history_fault::none) {
+    if (parsed.fault == history_fault::bad_number) {
+      std::fprintf(err, "plexrank: %s:%zu: the field %s %s\n", path.c_str(), parsed.line,
+                   std::string(kHistoryFields[parsed.field]).c_str(), fault_text(parsed.fault));
+    } else {
+      std::fprintf(err, "plexrank: %s:%zu: %s\n", path.c_str(), parsed.line,
+                   fault_text(parsed.fault));
+    }
+    return false;
+  }
+  *rows = std::move(parsed.rows);
+  return true;
+}
+
+// The score history and the standings page, after the bulletin.
+int write_history_and_page(const file_system& fs, const options& opts, const game_dir& dir,
+                           const pass_result& pass, const ranking& order, std::FILE* out,
+                           std::FILE* err) {
+  const std::vector<history_row> turn =
+      turn_rows(pass.player, order, pass.read, pass.game_day, pass.event_date);
+  const bool any_read = std::find(pass.read.begin(), pass.read.end(), true) != pass.read.end();
+  // A FILE on the command line is named from the current directory.
+  const game_dir here;
+  const bool history_given = opts.history && !opts.history->empty();
+  const game_dir& history_dir = history_given ? here : dir;
+  const std::string history_name = history_given ? *opts.history : "plexrank-history.csv";
+
+  std::vector<history_row> history;
+  if ((opts.history || opts.html) && !load_history(fs, history_dir, history_name, &history, err)) {
+    return kExitStopped;
+  }
+  if (opts.history) {
+    if (!any_read) {
+      std::fprintf(err, "plexrank: %s: no result file was read, so no turn is recorded\n",
+                   history_dir.path_of(history_name).c_str());
+    } else {
+      history = merge_history(std::move(history), turn);
+      if (!write_output(fs, history_dir, history_name, format_history(history), out)) {
+        return kExitStopped;
+      }
+    }
+  }
+  if (opts.html) {
+    const bool page_given = !opts.html->empty();
+    if (!write_output(fs, page_given ? here : dir, page_given ? *opts.html : "plexrank.html",
+                      format_standings_page(turn, history), out)) {
+      return kExitStopped;
+    }
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 const file_system& real_file_system() {
@@ -58,6 +143,9 @@ const file_system& real_file_system() {
       open_input,
       [](const game_dir& dir, std::string_view name, std::string_view contents) {
         return replace_file(dir.fd(), name, contents);
+      },
+      [](const game_dir& dir, std::string_view name, std::string* contents) {
+        return read_whole_file(dir.fd(), name, contents);
       }};
   return fs;
 }
@@ -120,6 +208,8 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
                                  out)) {
     return kExitStopped;
   }
+  if (opts.history || opts.html)
+    return write_history_and_page(fs, opts, dir, pass, order, out, err);
   return kExitOk;
 }
 

@@ -1,12 +1,22 @@
 // A whole run, from the command line to the bulletin.
 //
-//   plexrank [--breakdown] [--json] [GAME_DIR]     (see options.h)
+//   plexrank [--breakdown] [--json] [--history[=FILE]] [--html[=FILE]] [GAME_DIR]
+//                                                  (see options.h)
 //
 // Prints the title, loads the four component files and race.nm from the
 // current directory (all five are tried, so every missing one is reported),
 // reads the eleven result files behind the game directory's prefix, and
 // writes the ranked bulletin plexrank.blt there (and plexrank.json with
 // --json).
+//
+// Then --history merges the turn into the score history (default
+// plexrank-history.csv beside the bulletin) and --html writes the standings
+// page (default plexrank.html beside it), charting the turns of that
+// history, or of the default one when it exists and --history is not given.
+// A FILE given with either is taken from the current directory. A history
+// that does not parse is left untouched: "plexrank: FILE:LINE: REASON" on
+// stderr, exit 1. A run that read no result file records no turn and says so
+// on stderr.
 //
 // Exit status: 0 when the bulletin was written; 1 when the run stopped
 // early (a reference file missing, the bulletin not created or written);
@@ -21,6 +31,7 @@
 #include <string_view>
 
 #include "driver/paths.h"
+#include "driver/whole_file.h"
 #include "gamedata/random_access_file.h"
 #include "report/output_file.h"
 
@@ -42,6 +53,11 @@ struct file_system {
       open_input;
   std::function<write_status(const game_dir& dir, std::string_view name, std::string_view contents)>
       replace_file;
+  // The score history: told apart from missing, a file that cannot be read
+  // must never be replaced as if it were empty.
+  std::function<whole_file_status(const game_dir& dir, std::string_view name,
+                                  std::string* contents)>
+      read_file;
 };
 
 const file_system& real_file_system();

@@ -378,6 +378,59 @@ player_game generate_player(std::uint64_t seed, int player_number, game_size siz
   return g;
 }
 
+player_game generate_turn(std::uint64_t seed, int player_number, int turn,
+                          const reference_files& refs) {
+  player_game g = generate_player(seed, player_number, game_size::demo, refs);
+  // The pool: the demo game's records and as many again, and more.
+  random pool_rng(seed * 2654435761ULL + static_cast<std::uint64_t>(player_number) * 97 + 13);
+  const std::size_t ships = g.ships.size(), planets = g.planets.size();
+  const std::size_t starbases = g.starbases.size();
+  for (std::size_t n = ships + 1; n <= 3 * ships; ++n) {
+    g.ships.push_back(make_ship(pool_rng, static_cast<int>(n), player_number, refs, false));
+  }
+  for (std::size_t n = planets + 1; n <= 3 * planets; ++n) {
+    g.planets.push_back(make_planet(pool_rng, static_cast<int>(n), player_number, true));
+  }
+  for (std::size_t n = starbases + 1; n <= 3 * starbases + 2; ++n) {
+    g.starbases.push_back(make_starbase(pool_rng, static_cast<int>(n), player_number, false));
+  }
+  // The player's trend and each turn's luck, in hundredths of the demo size.
+  random trend_rng(seed * 40503 + static_cast<std::uint64_t>(player_number));
+  const int trend = trend_rng.in(-5, 8);
+  int share = trend_rng.in(50, 110);
+  for (int t = 2; t <= turn; ++t) {
+    share = std::clamp(share * (100 + trend + trend_rng.in(-15, 15)) / 100, 15, 290);
+  }
+  auto keep = [share](auto* records, std::size_t demo_count) {
+    const std::size_t n = std::clamp<std::size_t>(
+        demo_count * static_cast<std::size_t>(share) / 100, 1, records->size());
+    records->resize(n);
+  };
+  keep(&g.ships, ships);
+  keep(&g.planets, planets);
+  keep(&g.starbases, starbases);
+
+  // The same start as generate_player's, moved on by a day per turn.
+  random game_rng(seed);
+  const int day = game_rng.in(20, 80) + turn - 1;
+  int month = game_rng.in(1, 12);
+  int dom = game_rng.in(1, 28) + turn - 1;
+  int year = 2026 + (day - turn + 1) / 40;
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  while (dom > kMonthDays[month - 1]) {
+    dom -= kMonthDays[month - 1];
+    if (++month > 12) {
+      month = 1;
+      ++year;
+    }
+  }
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d", month % 100, dom % 100, year % 10000);
+  std::memcpy(g.date.data(), date, 10);
+  g.game_day = i16(day);
+  return g;
+}
+
 component_tables as_tables(const reference_files& refs) {
   component_tables t;
   std::copy_n(refs.hulls.begin(), std::min(refs.hulls.size(), t.my_hull.size()), t.my_hull.begin());
@@ -525,6 +578,32 @@ std::vector<std::uint8_t> encode_result_file(const player_game& g) {
   w.int16(g.game_day);
   w.int16(0);
   return std::move(w.bytes());
+}
+
+bool write_turns(std::uint64_t seed, int turns, const std::string& dir, std::string* err) {
+  mkdir(dir.c_str(), 0777);
+  const reference_files refs = generate_reference_files(seed);
+  if (!write_file(dir + "/hullspec.dat", encode_hullspec_file(refs), err) ||
+      !write_file(dir + "/beamspec.dat", encode_beamspec_file(refs), err) ||
+      !write_file(dir + "/engspec.dat", encode_engspec_file(refs), err) ||
+      !write_file(dir + "/torpspec.dat", encode_torpspec_file(refs), err) ||
+      !write_file(dir + "/race.nm", encode_race_file(refs), err)) {
+    return false;
+  }
+  for (int t = 1; t <= turns; ++t) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/turn%02d", t % 1000);
+    const std::string results = dir + name;
+    mkdir(results.c_str(), 0777);
+    for (int n = 1; n <= static_cast<int>(kRaces); ++n) {
+      const player_game g = generate_turn(seed, n, t, refs);
+      if (!write_file(results + "/player" + std::to_string(n) + ".rst", encode_result_file(g),
+                      err)) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* err) {

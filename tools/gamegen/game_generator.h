@@ -62,6 +62,13 @@ reference_files generate_reference_files(std::uint64_t seed);
 player_game generate_player(std::uint64_t seed, int player_number, game_size size,
                             const reference_files& refs);
 
+// Turn `turn` (1 to N) of one game over several turns: the demo game of the
+// seed, its fleets, planets and starbases a share of a larger pool that
+// grows or shrinks from turn to turn along the player's own trend. The game
+// day rises by one each turn, and the date by one day.
+player_game generate_turn(std::uint64_t seed, int player_number, int turn,
+                          const reference_files& refs);
+
 // The tables the program would load from these files.
 plexrank::component_tables as_tables(const reference_files& refs);
 
@@ -89,6 +96,10 @@ result_layout layout_of(const player_game& game);
 // when a file cannot be written.
 bool write_game(std::uint64_t seed, game_size size, const std::string& dir,
                 const std::string& results_dir, std::string* err);
+
+// Writes the reference files into `dir` and turn t's result files into
+// `dir`/turnTT (turn01, turn02, ...).
+bool write_turns(std::uint64_t seed, int turns, const std::string& dir, std::string* err);
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* err);
 

@@ -1,9 +1,12 @@
 // gamegen: writes a synthetic game.
 //
 //   gamegen [--seed N] [--size demo|large] [--results SUBDIR] DIR
+//   gamegen [--seed N] --turns N DIR
 //
 // The component files and race.nm go into DIR, player1.rst to player11.rst
-// into DIR/SUBDIR (default "game"; "." puts them beside the others).
+// into DIR/SUBDIR (default "game"; "." puts them beside the others). With
+// --turns, one demo game over N turns: turn t's result files go into
+// DIR/turnTT (turn01, turn02, ...).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,7 +16,10 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: gamegen [--seed N] [--size demo|large] [--results SUBDIR] DIR\n", stderr);
+  std::fputs(
+      "usage: gamegen [--seed N] [--size demo|large] [--results SUBDIR] DIR\n"
+      "       gamegen [--seed N] --turns N DIR\n",
+      stderr);
   return 2;
 }
 
@@ -24,6 +30,7 @@ int main(int argc, char** argv) {
   gamegen::game_size size = gamegen::game_size::demo;
   std::string results = "game";
   std::string dir;
+  int turns = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seed" && i + 1 < argc) {
@@ -37,6 +44,9 @@ int main(int argc, char** argv) {
       } else {
         return usage();
       }
+    } else if (arg == "--turns" && i + 1 < argc) {
+      turns = std::atoi(argv[++i]);
+      if (turns < 1 || turns > 999) return usage();
     } else if (arg == "--results" && i + 1 < argc) {
       results = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && dir.empty()) {
@@ -47,7 +57,9 @@ int main(int argc, char** argv) {
   }
   if (dir.empty()) return usage();
   std::string err;
-  if (!gamegen::write_game(seed, size, dir, results, &err)) {
+  const bool written = turns > 0 ? gamegen::write_turns(seed, turns, dir, &err)
+                                 : gamegen::write_game(seed, size, dir, results, &err);
+  if (!written) {
     std::fprintf(stderr, "gamegen: %s\n", err.c_str());
     return 1;
   }

@@ -1,5 +1,6 @@
 #include "gamegen/memory_game.h"
 
+#include <cstdio>
 #include <memory>
 #include <span>
 
@@ -22,6 +23,23 @@ void memory_game::add_game(std::uint64_t seed, game_size size, const std::string
   }
 }
 
+void memory_game::add_turns(std::uint64_t seed, int turns) {
+  const reference_files refs = generate_reference_files(seed);
+  add("hullspec.dat", encode_hullspec_file(refs));
+  add("beamspec.dat", encode_beamspec_file(refs));
+  add("engspec.dat", encode_engspec_file(refs));
+  add("torpspec.dat", encode_torpspec_file(refs));
+  add("race.nm", encode_race_file(refs));
+  for (int t = 1; t <= turns; ++t) {
+    char dir[32];
+    std::snprintf(dir, sizeof dir, "/turn%02d/", t % 1000);
+    for (int n = 1; n <= 11; ++n) {
+      add(cwd_ + dir + "player" + std::to_string(n) + ".rst",
+          encode_result_file(generate_turn(seed, n, t, refs)));
+    }
+  }
+}
+
 plexrank::file_system memory_game::file_system() {
   plexrank::file_system fs;
   fs.current_directory = [this] { return cwd_; };
@@ -38,6 +56,20 @@ plexrank::file_system memory_game::file_system() {
                            std::string_view contents) {
     written_[dir.path_of(name)] = std::string(contents);
     return plexrank::write_status::ok;
+  };
+  // A file the run wrote is read back as written, so that runs in turn
+  // build on each other's history.
+  fs.read_file = [this](const plexrank::game_dir& dir, std::string_view name,
+                        std::string* contents) {
+    const std::string path = dir.path_of(name);
+    if (const std::string* w = written(path)) {
+      *contents = *w;
+      return plexrank::whole_file_status::ok;
+    }
+    const auto it = files_.find(path);
+    if (it == files_.end()) return plexrank::whole_file_status::missing;
+    contents->assign(it->second.begin(), it->second.end());
+    return plexrank::whole_file_status::ok;
   };
   return fs;
 }

@@ -25,6 +25,10 @@ class memory_game {
   // Adds the whole game of write_game, the result files behind `results`.
   void add_game(std::uint64_t seed, game_size size, const std::string& results);
 
+  // Adds the reference files and the result files of turns 1 to `turns` of
+  // write_turns, turn t's behind `cwd`/turnTT/.
+  void add_turns(std::uint64_t seed, int turns);
+
   // Serves each file as a view of the bytes held here; a file added again
   // under the same name must not replace one that a run still reads.
   plexrank::file_system file_system();

@@ -1,0 +1,95 @@
+// The score history: every recorded turn's standings, one CSV row per player
+// per turn, so that a game can be followed after its result files are gone.
+//
+//   game_day,event_date,rank,player,name,total_score,ship_score,planet_score,
+//   starbase_score,minefield_score,no_starbases,no_planets,no_capital_ships,
+//   no_freighters,read
+//   46,08-23-2027,1,9,Kethri Clans,4338,...,true
+//
+// The fields and their values are those of plexrank.json: names and dates
+// decoded from code page 437 into UTF-8, `read` as true or false. The text is
+// CSV as RFC 4180 writes it: a header row, CRLF line ends, and a field
+// holding a comma, a quote, a CR or an LF quoted with its quotes doubled.
+// Reading accepts LF line ends too, a missing last line end and a leading
+// byte order mark, since spreadsheets and editors save the file that way.
+//
+// A turn is known by its game_day: merging a turn replaces that day's rows,
+// so running a turn again never duplicates it, and archived turns can be
+// merged in any order. Rows stay sorted by day, then rank.
+//
+// The history is a record nothing can regenerate, so a text that is not in
+// this format is refused whole (with the line and the fault) rather than
+// read in part: the caller then leaves the file as it is.
+#ifndef PLEXRANK_REPORT_HISTORY_H_
+#define PLEXRANK_REPORT_HISTORY_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gamedata/result_file.h"
+#include "report/score_table.h"
+
+namespace plexrank {
+
+struct history_row {
+  std::int16_t game_day = 0;
+  std::string event_date;  // UTF-8
+  int rank = 0;            // 1 to 11
+  int player = 0;          // 1 to 11
+  std::string name;        // UTF-8
+  std::int64_t total_score = 0;
+  std::int64_t ship_score = 0;
+  std::int64_t planet_score = 0;
+  std::int64_t starbase_score = 0;
+  std::int64_t minefield_score = 0;
+  std::int32_t no_starbases = 0;
+  std::int32_t no_planets = 0;
+  std::int32_t no_capital_ships = 0;
+  std::int32_t no_freighters = 0;
+  bool read = false;
+
+  bool operator==(const history_row&) const = default;
+};
+
+// The field names, in their order.
+extern const std::array<std::string_view, 15> kHistoryFields;
+
+// One turn's rows in rank order, with the values plexrank.json holds.
+std::vector<history_row> turn_rows(const score_table& player, const ranking& order,
+                                   const std::array<bool, kPlayers>& read, std::int16_t game_day,
+                                   const date_text& event_date);
+
+enum class history_fault {
+  none,
+  not_utf8,        // the text is not valid UTF-8
+  bad_header,      // the first line is not the header row
+  field_count,     // a row has more or fewer than fifteen fields
+  stray_quote,     // a quote inside an unquoted field, or text after a closing one
+  unclosed_quote,  // a quoted field runs to the end of the text
+  bad_number,      // `field` is not a whole number in its range
+  bad_read,        // the read field is neither true nor false
+};
+
+struct history_parse {
+  std::vector<history_row> rows;  // in file order; empty on a fault
+  history_fault fault = history_fault::none;
+  std::size_t line = 0;   // 1-based line of the fault
+  std::size_t field = 0;  // index into kHistoryFields, for bad_number
+};
+
+// An empty text is an empty history.
+history_parse parse_history(std::string_view text);
+
+// The history with `turn`'s day replaced by its rows, sorted by day then rank.
+std::vector<history_row> merge_history(std::vector<history_row> history,
+                                       const std::vector<history_row>& turn);
+
+std::string format_history(const std::vector<history_row>& rows);
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_REPORT_HISTORY_H_
