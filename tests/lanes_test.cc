@@ -39,9 +39,12 @@ TEST(LanesTest, TotalIsBitForBitTheOneAtATimeTotalForEveryTail) {
       want = add_term(value, want);
     }
     auto value = [](auto& v) { value_pairs(v); };
-    lane_total<pair_record, decltype(value)> total(0.5, value);
-    for (std::size_t i = 0; i < n; ++i) total.add(records[i]);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(total.total()), std::bit_cast<std::uint64_t>(want))
+    double total = 0.5;
+    auto sum = [&total](double v) { total = add_term(v, total); };
+    lane_feed<pair_record, decltype(value), decltype(sum)> feed(value, sum);
+    for (std::size_t i = 0; i < n; ++i) feed.add(records[i]);
+    feed.finish();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(total), std::bit_cast<std::uint64_t>(want))
         << n << " records";
   }
 }

@@ -64,12 +64,13 @@ class lane_values {
   std::array<double, K> value_{};
 };
 
-// A section total fed one record at a time: `value(lanes)` fills a
-// lane_values of width kLanes, or 1 for the records left at the end.
-template <typename Record, typename Value>
-class lane_total {
+// Records fed one at a time, valued kLanes at a time: `value(lanes)` fills
+// a lane_values of width kLanes, or 1 for the records left at the end, and
+// every record's value is handed to `sink` in the order the records came.
+template <typename Record, typename Value, typename Sink>
+class lane_feed {
  public:
-  lane_total(double total, Value value) : total_(total), value_(value) {}
+  lane_feed(Value value, Sink sink) : value_(value), sink_(sink) {}
 
   void add(const Record& r) {
     pending_[n_++] = r;
@@ -78,23 +79,23 @@ class lane_total {
     for (std::size_t k = 0; k < kLanes; ++k) records[k] = &pending_[k];
     lane_values<Record, kLanes> v(records);
     value_(v);
-    for (std::size_t k = 0; k < kLanes; ++k) total_ = add_term(v[k], total_);
+    for (std::size_t k = 0; k < kLanes; ++k) sink_(v[k]);
     n_ = 0;
   }
 
-  double total() {
+  // Values the records still pending.
+  void finish() {
     for (std::size_t k = 0; k < n_; ++k) {
       lane_values<Record, 1> v({&pending_[k]});
       value_(v);
-      total_ = add_term(v[0], total_);
+      sink_(v[0]);
     }
     n_ = 0;
-    return total_;
   }
 
  private:
-  double total_;
   Value value_;
+  Sink sink_;
   std::array<Record, kLanes> pending_;
   std::size_t n_ = 0;
 };

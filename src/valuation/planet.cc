@@ -64,19 +64,22 @@ double planet_value(const planet& p) {
   return v[0];
 }
 
-section read_planets(const result_file* file, score* entry) {
-  section sec = open_section(file, kPlanetsSection, kPlanetSize);
+void planet_section::value_records(std::span<const std::uint8_t> records,
+                                   const component_tables&, piece<planet_section>* out) {
   auto value = [](auto& v) { value_planets(v); };
-  lane_total<planet, decltype(value)> total(0.0, value);
-  std::int32_t valued = 0;
-  const bool complete =
-      for_each_record<kPlanetSize>(*file->in, first_record(sec), sec.records, [&](auto bytes) {
-        const planet p = decode_planet(bytes);
-        if (p.empire == 0) return;
-        total.add(p);
-        ++valued;
-      });
-  const double total_value = total.total();
+  auto keep = [out](double v) { out->value[out->values++] = v; };
+  lane_feed<planet, decltype(value), decltype(keep)> feed(value, keep);
+  for (std::size_t at = 0; at < records.size(); at += kPlanetSize) {
+    const planet p = decode_planet(record_bytes<kPlanetSize>(records.data() + at, kPlanetSize));
+    if (p.empire == 0) continue;
+    feed.add(p);
+    ++out->tally.planets;
+  }
+  feed.finish();
+}
+
+section planet_section::finish(section sec, bool complete, double total, const tally& t,
+                               score* entry) {
   if (!complete) {
     entry->planet_score = 0;
     entry->no_planets = 0;
@@ -84,9 +87,14 @@ section read_planets(const result_file* file, score* entry) {
     sec.records = 0;
     return sec;
   }
-  entry->planet_score = truncate_score(total_value);
-  entry->no_planets = valued;
+  entry->planet_score = truncate_score(total);
+  entry->no_planets = t.planets;
   return sec;
+}
+
+section read_planets(const result_file* file, score* entry) {
+  static const component_tables kNone{};  // planets are priced without tables
+  return read_section<planet_section>(file, kNone, entry);
 }
 
 }  // namespace plexrank

@@ -19,6 +19,7 @@
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
 #include "report/score_table.h"
+#include "valuation/section_pieces.h"
 
 namespace plexrank {
 
@@ -33,6 +34,21 @@ std::int16_t mines_needed(std::int16_t no_mines, std::int32_t neut_min, std::int
                           std::int16_t trit_den, std::int16_t dura_den, std::int16_t moly_den);
 
 double planet_value(const planet& p);
+
+// The planets section, valued a piece at a time (section_pieces.h). Only
+// owned planets (empire not 0) are valued and counted.
+struct planet_section {
+  static constexpr std::size_t kSection = kPlanetsSection;
+  static constexpr std::size_t kRecordSize = kPlanetSize;
+  struct tally {
+    std::int32_t planets = 0;
+    void add(const tally& t) { planets += t.planets; }
+  };
+  static double initial_total(const section&) { return 0.0; }
+  static void value_records(std::span<const std::uint8_t> records, const component_tables& tables,
+                            piece<planet_section>* out);
+  static section finish(section sec, bool complete, double total, const tally& t, score* entry);
+};
 
 // Values the planets section of the open file into planet_score and
 // no_planets of `entry`. A section that cannot be read values nothing and

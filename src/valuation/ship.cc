@@ -83,35 +83,48 @@ bool is_capital_ship(const ship& s) {
   return s.no_beams != 0 || s.fighter_bays != 0 || s.torp_launchers != 0;
 }
 
-section read_ships(const result_file* file, const component_tables& tables, score* entry) {
-  section sec = open_section(file, kShipsSection, kShipSize);
+void ship_section::tally::add(const tally& t) {
+  capital_ships += t.capital_ships;
+  freighters += t.freighters;
+  bad_component = bad_component || t.bad_component;
+}
+
+void ship_section::value_records(std::span<const std::uint8_t> records,
+                                 const component_tables& tables, piece<ship_section>* out) {
   auto value = [&](auto& v) { value_ships(v, tables); };
-  lane_total<ship, decltype(value)> total(0.0, value);
-  std::int32_t capital_ships = 0, freighters = 0;
-  const bool complete =
-      for_each_record<kShipSize>(*file->in, first_record(sec), sec.records, [&](auto bytes) {
-        const ship s = decode_ship(bytes);
-        total.add(s);
-        if (is_capital_ship(s)) {
-          ++capital_ships;
-        } else {
-          ++freighters;
-        }
-        if (sec.status == section_status::ok && !ship_components_valid(s)) {
-          sec.status = section_status::bad_component;
-        }
-      });
-  double total_value = total.total();
+  auto keep = [out](double v) { out->value[out->values++] = v; };
+  lane_feed<ship, decltype(value), decltype(keep)> feed(value, keep);
+  for (std::size_t at = 0; at < records.size(); at += kShipSize) {
+    const ship s = decode_ship(record_bytes<kShipSize>(records.data() + at, kShipSize));
+    feed.add(s);
+    if (is_capital_ship(s)) {
+      ++out->tally.capital_ships;
+    } else {
+      ++out->tally.freighters;
+    }
+    if (!ship_components_valid(s)) out->tally.bad_component = true;
+  }
+  feed.finish();
+}
+
+section ship_section::finish(section sec, bool complete, double total, const tally& t,
+                             score* entry) {
   if (!complete) {
-    total_value = 0.0;
-    capital_ships = freighters = 0;
+    entry->ship_score = 0;
+    entry->no_capital_ships = entry->no_freighters = 0;
     sec.status = section_status::read_failed;
     sec.records = 0;
+    return sec;
   }
-  entry->ship_score = truncate_score(total_value);
-  entry->no_capital_ships = capital_ships;
-  entry->no_freighters = freighters;
+  if (sec.status == section_status::ok && t.bad_component) sec.status = section_status::bad_component;
+  entry->ship_score = truncate_score(total);
+  entry->no_capital_ships = t.capital_ships;
+  entry->no_freighters = t.freighters;
   return sec;
+}
+
+section read_ships(const result_file* file, const component_tables& tables, score* entry) {
+  return read_section<ship_section>(file, tables, entry);
 }
 
 }  // namespace plexrank

@@ -7,10 +7,14 @@
 #ifndef PLEXRANK_VALUATION_SHIP_H_
 #define PLEXRANK_VALUATION_SHIP_H_
 
+#include <cstdint>
+#include <span>
+
 #include "gamedata/component_tables.h"
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
 #include "report/score_table.h"
+#include "valuation/section_pieces.h"
 
 namespace plexrank {
 
@@ -24,6 +28,22 @@ double ship_value(const ship& s, const component_tables& tables);
 bool ship_components_valid(const ship& s);
 
 bool is_capital_ship(const ship& s);
+
+// The ships section, valued a piece at a time (section_pieces.h).
+struct ship_section {
+  static constexpr std::size_t kSection = kShipsSection;
+  static constexpr std::size_t kRecordSize = kShipSize;
+  struct tally {
+    std::int32_t capital_ships = 0;
+    std::int32_t freighters = 0;
+    bool bad_component = false;  // a ship names a component outside its table
+    void add(const tally& t);
+  };
+  static double initial_total(const section&) { return 0.0; }
+  static void value_records(std::span<const std::uint8_t> records, const component_tables& tables,
+                            piece<ship_section>* out);
+  static section finish(section sec, bool complete, double total, const tally& t, score* entry);
+};
 
 // Values the ships section of the open file into ship_score,
 // no_capital_ships and no_freighters of `entry`. A section that cannot be

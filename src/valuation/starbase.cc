@@ -62,17 +62,23 @@ double starbase_value(const starbase& s, const component_tables& tables) {
   return v[0];
 }
 
-section read_starbases(const result_file* file, const component_tables& tables, score* entry) {
-  section sec = open_section(file, kStarbasesSection, kStarbaseSize);
-  // The fixed part is formed from the records the file holds, before any
-  // record's value is added.
+double starbase_section::initial_total(const section& sec) {
+  return static_cast<double>(term(sec.records, starbase_weight));
+}
+
+void starbase_section::value_records(std::span<const std::uint8_t> records,
+                                     const component_tables& tables, piece<starbase_section>* out) {
   auto value = [&](auto& v) { value_starbases(v, tables); };
-  lane_total<starbase, decltype(value)> total(
-      static_cast<double>(term(sec.records, starbase_weight)), value);
-  const bool complete =
-      for_each_record<kStarbaseSize>(*file->in, first_record(sec), sec.records,
-                                     [&](auto bytes) { total.add(decode_starbase(bytes)); });
-  const double total_value = total.total();
+  auto keep = [out](double v) { out->value[out->values++] = v; };
+  lane_feed<starbase, decltype(value), decltype(keep)> feed(value, keep);
+  for (std::size_t at = 0; at < records.size(); at += kStarbaseSize) {
+    feed.add(decode_starbase(record_bytes<kStarbaseSize>(records.data() + at, kStarbaseSize)));
+  }
+  feed.finish();
+}
+
+section starbase_section::finish(section sec, bool complete, double total, const tally&,
+                                 score* entry) {
   if (!complete) {
     entry->starbase_score = 0;
     entry->no_starbases = 0;
@@ -80,9 +86,13 @@ section read_starbases(const result_file* file, const component_tables& tables, 
     sec.records = 0;
     return sec;
   }
-  entry->starbase_score = truncate_score(total_value);
+  entry->starbase_score = truncate_score(total);
   entry->no_starbases = sec.records;
   return sec;
+}
+
+section read_starbases(const result_file* file, const component_tables& tables, score* entry) {
+  return read_section<starbase_section>(file, tables, entry);
 }
 
 }  // namespace plexrank

@@ -14,6 +14,7 @@
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
 #include "report/score_table.h"
+#include "valuation/section_pieces.h"
 
 namespace plexrank {
 
@@ -23,6 +24,20 @@ std::int64_t tech_upgrade(std::int16_t tech);
 
 // One starbase's value, without the fixed part.
 double starbase_value(const starbase& s, const component_tables& tables);
+
+// The starbases section, valued a piece at a time (section_pieces.h). The
+// fixed part of every starbase the file holds is the total's start.
+struct starbase_section {
+  static constexpr std::size_t kSection = kStarbasesSection;
+  static constexpr std::size_t kRecordSize = kStarbaseSize;
+  struct tally {
+    void add(const tally&) {}
+  };
+  static double initial_total(const section& sec);
+  static void value_records(std::span<const std::uint8_t> records, const component_tables& tables,
+                            piece<starbase_section>* out);
+  static section finish(section sec, bool complete, double total, const tally& t, score* entry);
+};
 
 // Values the starbases section of the open file into starbase_score and
 // no_starbases of `entry`. Every record counts, whatever it holds. A

@@ -1,0 +1,115 @@
+// A counted section valued a piece at a time.
+//
+// A section's records are read in pieces of one read batch: piece i holds
+// records i * kPieceRecords<N> onward, at most 64 KiB of them. A piece is
+// read and valued on its own, into its records' values in file order and
+// what its records add to the section's counts. The pieces are then added
+// to the section total strictly in file order, one value at a time, which
+// is exactly the sum that walking the section record by record forms. So
+// pieces may be valued side by side, on any thread and in any order, and
+// the total is still the same to the bit.
+//
+// A kind describes one valued section (ship_section, planet_section,
+// starbase_section): which section it is, the size of its records, how a
+// piece's records are valued and tallied, the total the section starts
+// from, and what its totals become in a player's score entry.
+#ifndef PLEXRANK_VALUATION_SECTION_PIECES_H_
+#define PLEXRANK_VALUATION_SECTION_PIECES_H_
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "gamedata/component_tables.h"
+#include "gamedata/random_access_file.h"
+#include "gamedata/result_file.h"
+#include "report/score_table.h"
+#include "valuation/arithmetic.h"
+
+namespace plexrank {
+
+constexpr std::size_t kPieceBytes = 65536;
+
+template <std::size_t N>
+constexpr std::size_t kPieceRecords = kPieceBytes / N;
+
+// Room for the bytes of any piece.
+using piece_buffer = std::array<std::uint8_t, kPieceBytes>;
+
+template <typename Kind>
+struct piece {
+  std::array<double, kPieceRecords<Kind::kRecordSize>> value;
+  std::size_t values = 0;  // values held, in file order
+  typename Kind::tally tally{};
+  bool complete = true;  // every record of the piece was delivered
+};
+
+// How many pieces the records of `sec` make.
+template <typename Kind>
+std::int32_t no_pieces(const section& sec) {
+  constexpr auto kRecords = static_cast<std::int32_t>(kPieceRecords<Kind::kRecordSize>);
+  return sec.records <= 0 ? 0 : (sec.records + kRecords - 1) / kRecords;
+}
+
+// Reads piece i of `sec` through `buffer` and values it into `out`.
+template <typename Kind>
+void value_piece(const random_access_file& in, const section& sec, std::int32_t i,
+                 const component_tables& tables, piece_buffer* buffer, piece<Kind>* out) {
+  constexpr std::size_t kSize = Kind::kRecordSize;
+  constexpr auto kRecords = static_cast<std::int32_t>(kPieceRecords<kSize>);
+  const std::int32_t first = i * kRecords;
+  const auto n = static_cast<std::size_t>(std::min(kRecords, sec.records - first));
+  const std::span<std::uint8_t> bytes(buffer->data(), n * kSize);
+  *out = piece<Kind>{};
+  const read_result got =
+      in.read_at(first_record(sec) + static_cast<std::int64_t>(first) * std::int64_t{kSize}, bytes);
+  if (got.status != read_status::ok || got.bytes != bytes.size()) {
+    out->complete = false;
+    return;
+  }
+  Kind::value_records(bytes, tables, out);
+}
+
+// The section's total, fed its pieces in file order.
+template <typename Kind>
+class section_total {
+ public:
+  explicit section_total(const section& sec) : sec_(sec), total_(Kind::initial_total(sec)) {}
+
+  void add(const piece<Kind>& p) {
+    for (std::size_t k = 0; k < p.values; ++k) total_ = add_term(p.value[k], total_);
+    tally_.add(p.tally);
+    complete_ = complete_ && p.complete;
+  }
+
+  // Writes the section's score and counts into `entry`; the section as read.
+  section finish(score* entry) const { return Kind::finish(sec_, complete_, total_, tally_, entry); }
+
+ private:
+  section sec_;
+  double total_;
+  typename Kind::tally tally_{};
+  bool complete_ = true;
+};
+
+// Reads and values the whole section on the calling thread. A piece that
+// cannot be read in full ends the reading.
+template <typename Kind>
+section read_section(const result_file* file, const component_tables& tables, score* entry) {
+  const section sec = open_section(file, Kind::kSection, Kind::kRecordSize);
+  section_total<Kind> total(sec);
+  piece_buffer buffer;
+  piece<Kind> p;
+  for (std::int32_t i = 0; i < no_pieces<Kind>(sec); ++i) {
+    value_piece(*file->in, sec, i, tables, &buffer, &p);
+    total.add(p);
+    if (!p.complete) break;
+  }
+  return total.finish(entry);
+}
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_VALUATION_SECTION_PIECES_H_
