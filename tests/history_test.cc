@@ -214,6 +214,8 @@ struct run_output {
 };
 
 run_output run_in(gamegen::memory_game* game, std::vector<const char*> args) {
+  const std::vector<std::string> jobs = testing::with_test_jobs({});
+  for (const std::string& j : jobs) args.insert(args.begin(), j.c_str());
   args.insert(args.begin(), "plexrank");
   char* out_text = nullptr;
   char* err_text = nullptr;

@@ -17,24 +17,7 @@ namespace {
 using testing::bytes;
 using testing::example_ship;
 using testing::example_tables;
-
-// A file with one unreadable byte: every read that takes it fails, as a
-// bad block on a disk would.
-class failing_file final : public random_access_file {
- public:
-  failing_file(bytes data, std::int64_t bad) : in_(std::move(data)), bad_(bad) {}
-  std::int64_t size() const override { return in_.size(); }
-  read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
-    if (offset <= bad_ && bad_ < offset + static_cast<std::int64_t>(out.size())) {
-      return {read_status::failed, 0};
-    }
-    return in_.read_at(offset, out);
-  }
-
- private:
-  memory_file in_;
-  std::int64_t bad_;
-};
+using testing::failing_file;
 
 struct messages {
   std::string out, err;

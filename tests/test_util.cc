@@ -179,8 +179,16 @@ bool change_directory(const std::string& path) {
   return true;
 }
 
-run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
-                        long file_size_limit) {
+std::vector<std::string> with_test_jobs(std::vector<std::string> args) {
+  if (const char* jobs = std::getenv("PLEXRANK_TEST_JOBS"); jobs != nullptr && *jobs != '\0') {
+    args.insert(args.begin(), std::string("--jobs=") + jobs);
+  }
+  return args;
+}
+
+run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& given_args,
+                        long file_size_limit, int open_files_limit) {
+  const std::vector<std::string> args = with_test_jobs(given_args);
   temp_dir capture;
   const std::string out_path = capture / "out", err_path = capture / "err";
   const pid_t pid = fork();
@@ -190,6 +198,15 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
     if (out < 0 || err < 0 || !change_directory(cwd)) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
+    close(out);
+    close(err);
+    if (open_files_limit > 0) {
+      // Descriptors the test process left open do not count against it.
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      const rlimit limit{static_cast<rlim_t>(open_files_limit),
+                         static_cast<rlim_t>(open_files_limit)};
+      setrlimit(RLIMIT_NOFILE, &limit);
+    }
     if (file_size_limit > 0) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(file_size_limit),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,11 @@ int run_in_child(const std::function<int()>& body, bool unprivileged = false);
 bool change_directory(const std::string& path);
 
 // Runs the built plexrank in `cwd` with `args`. A nonzero `file_size_limit`
-// caps the size of files it may write (SIGXFSZ ignored, so writes fail).
+// caps the size of files it may write (SIGXFSZ ignored, so writes fail); a
+// nonzero `open_files_limit` caps its descriptors (as `ulimit -n` does),
+// with only standard input, output and error open when it starts.
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
-                        long file_size_limit = 0);
+                        long file_size_limit = 0, int open_files_limit = 0);
 
 // A result file image opened as a run opens one, its section table read,
 // ready for the section readers.
@@ -84,6 +87,29 @@ starbase example_starbase();
 // A well-formed result file holding these sections (and empty others).
 bytes result_file_of(const std::vector<ship>& ships, const std::vector<planet>& planets,
                      const std::vector<starbase>& starbases);
+
+// A file with one unreadable byte: every read that takes it fails, as a
+// bad block on a disk would.
+class failing_file final : public random_access_file {
+ public:
+  failing_file(bytes data, std::int64_t bad) : in_(std::move(data)), bad_(bad) {}
+  std::int64_t size() const override { return in_.size(); }
+  read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
+    if (offset <= bad_ && bad_ < offset + static_cast<std::int64_t>(out.size())) {
+      return {read_status::failed, 0};
+    }
+    return in_.read_at(offset, out);
+  }
+
+ private:
+  memory_file in_;
+  std::int64_t bad_;
+};
+
+// The arguments with "--jobs=N" put first when the environment's
+// PLEXRANK_TEST_JOBS asks every run of the suite to use N threads (the
+// thread-sanitizer and many-jobs runs of the suite set it).
+std::vector<std::string> with_test_jobs(std::vector<std::string> args);
 
 // Little-endian builders for hand-made records.
 void put16(bytes* b, std::size_t offset, std::int16_t v);

@@ -10,6 +10,7 @@
 #include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
+#include "test_util.h"
 #include "valuation/arithmetic.h"
 #include "valuation/planet.h"
 #include "valuation/ship.h"
@@ -110,13 +111,16 @@ TEST(TruncationSweepTest, AWholeRunOverEveryCutWritesItsBulletin) {
   const std::vector<std::uint8_t> full =
       gamegen::encode_result_file(gamegen::generate_player(5, 11, gamegen::game_size::demo, refs));
   std::FILE* null = std::fopen("/dev/null", "w");
-  const char* argv[] = {"plexrank", "g"};
+  const std::vector<std::string> args = plexrank::testing::with_test_jobs({"g"});
+  std::vector<const char*> argv{"plexrank"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
   std::size_t failures = 0;
   for (std::size_t length = 0; length <= full.size() && failures < 5; ++length) {
     game.add("/game/g/player11.rst",
              std::vector<std::uint8_t>(full.begin(),
                                        full.begin() + static_cast<std::ptrdiff_t>(length)));
-    const int status = run(2, argv, null, null, game.file_system());
+    const int status =
+        run(static_cast<int>(argv.size()), argv.data(), null, null, game.file_system());
     const std::string* bulletin = game.written("/game/g/plexrank.blt");
     if (status != 0 || bulletin == nullptr ||
         std::count(bulletin->begin(), bulletin->end(), '\n') != 20) {

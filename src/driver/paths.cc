@@ -76,6 +76,26 @@ std::unique_ptr<random_access_file> open_input(const game_dir& dir, std::string_
   return matches == 1 ? open_regular(dir.fd(), match) : nullptr;
 }
 
+std::int64_t result_files_size(const game_dir& dir) {
+  const int list_fd = openat(dir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (list_fd < 0) return 0;
+  std::unique_ptr<DIR, int (*)(DIR*)> list(fdopendir(list_fd), closedir);
+  if (!list) {
+    close(list_fd);
+    return 0;
+  }
+  std::int64_t bytes = 0;
+  while (const dirent* entry = readdir(list.get())) {
+    for (int n = 1; n <= 11; ++n) {
+      if (!equal_ignoring_ascii_case(entry->d_name, "player" + std::to_string(n) + ".rst"))
+        continue;
+      struct stat st;
+      if (fstatat(dir.fd(), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)) bytes += st.st_size;
+    }
+  }
+  return bytes;
+}
+
 game_dir::game_dir(const std::string& path, std::string prefix)
     : fd_(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), prefix_(std::move(prefix)) {}
 

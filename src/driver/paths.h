@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ class game_dir {
 // the file is then served (whole from memory or read as asked) is
 // open_descriptor's choice, in input_file.h.
 std::unique_ptr<random_access_file> open_input(const game_dir& dir, std::string_view name);
+
+// The bytes the result files in `dir` hold in all, found without opening
+// any (names matched ignoring case); 0 when the directory cannot be read.
+std::int64_t result_files_size(const game_dir& dir);
 
 // The current directory, or an empty string when it cannot be determined.
 std::string current_directory();

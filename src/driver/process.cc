@@ -52,19 +52,30 @@ void report(const section& s, bool counted, const std::string& name, const char*
 
 }  // namespace
 
+void print_report(const std::string& name, const file_report& r, std::FILE* out, std::FILE* err) {
+  if (r.header_cut) {
+    warn(name, "section table", section_status::cut_short,
+         "file " + std::to_string(r.file_size) + " bytes", err);
+  }
+  report(r.ships, true, name, "ships section", out, err);
+  report(r.planets, true, name, "planets section", out, err);
+  report(r.starbases, true, name, "starbases section", out, err);
+  report(r.score, false, name, "score section", out, err);
+}
+
 void read_result_file(const random_access_file& in, const std::string& name,
                       const component_tables& tables, score* entry, std::int16_t* game_day,
                       date_text* event_date, std::FILE* out, std::FILE* err) {
   *entry = score{};
   result_file file = open_result_file(in);
-  if (!read_header(&file)) {
-    warn(name, "section table", section_status::cut_short,
-         "file " + std::to_string(file.size) + " bytes", err);
-  }
-  report(read_ships(&file, tables, entry), true, name, "ships section", out, err);
-  report(read_planets(&file, entry), true, name, "planets section", out, err);
-  report(read_starbases(&file, tables, entry), true, name, "starbases section", out, err);
-  report(read_score(&file, game_day, event_date), false, name, "score section", out, err);
+  file_report r;
+  r.file_size = file.size;
+  r.header_cut = !read_header(&file);
+  r.ships = read_ships(&file, tables, entry);
+  r.planets = read_planets(&file, entry);
+  r.starbases = read_starbases(&file, tables, entry);
+  r.score = read_score(&file, game_day, event_date);
+  print_report(name, r, out, err);
 }
 
 pass_result process(const input_opener& open_input, const game_dir& dir,

@@ -46,6 +46,19 @@ struct pass_result {
   date_text event_date{'(', 'n', 'u', 'l', 'l', ')', '\0', '\0', '\0', '\0'};
 };
 
+// What reading one result file found, for its messages.
+struct file_report {
+  bool header_cut = false;  // the file ends inside its section table
+  std::int64_t file_size = 0;
+  section ships, planets, starbases, score;
+};
+
+// Prints the messages of one file that was read: "error" on `out` for a
+// section whose position cannot be set, a warning on `err` for every
+// damaged section, in section order.
+void print_report(const std::string& name, const file_report& report, std::FILE* out,
+                  std::FILE* err);
+
 // Reads and values one open result file into `entry`, `game_day` and
 // `event_date`. `name` is used in the messages.
 void read_result_file(const random_access_file& in, const std::string& name,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "driver/parallel_pass.h"
 #include "driver/paths.h"
 #include "driver/process.h"
 #include "driver/version.h"
@@ -141,6 +142,7 @@ const file_system& real_file_system() {
         return game_dir(argument, std::move(prefix));
       },
       open_input,
+      result_files_size,
       [](const game_dir& dir, std::string_view name, std::string_view contents) {
         return replace_file(dir.fd(), name, contents);
       },
@@ -193,7 +195,12 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
       load_reference(fs, "race.nm", "race", out, [&](const auto& f) { races = read_race(f); });
   if (!loaded) return kExitStopped;
 
-  pass_result pass = process(fs.open_input, dir, tables, out, err);
+  // Without --jobs, a large game is valued on every core and a small one,
+  // where threads would cost more than they save, on this thread alone.
+  unsigned jobs = opts.jobs;
+  if (jobs == 0) jobs = worth_threads(fs.result_files_size(dir)) ? available_cores() : 1;
+  pass_result pass = jobs > 1 ? process_in_parallel(fs.open_input, dir, tables, jobs, out, err)
+                              : process(fs.open_input, dir, tables, out, err);
   name_and_total(races, &pass.player);
   const ranking order = rank_players(pass.player);
   const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;

@@ -51,6 +51,9 @@ struct file_system {
   std::function<game_dir(const std::string& argument, std::string prefix)> open_game_dir;
   std::function<std::unique_ptr<random_access_file>(const game_dir& dir, std::string_view name)>
       open_input;
+  // The bytes the game's result files hold in all, for choosing the
+  // number of threads before any is read.
+  std::function<std::int64_t(const game_dir& dir)> result_files_size;
   std::function<write_status(const game_dir& dir, std::string_view name, std::string_view contents)>
       replace_file;
   // The score history: told apart from missing, a file that cannot be read

@@ -64,8 +64,8 @@ double planet_value(const planet& p) {
   return v[0];
 }
 
-void planet_section::value_records(std::span<const std::uint8_t> records,
-                                   const component_tables&, piece<planet_section>* out) {
+void planet_section::value_records(std::span<const std::uint8_t> records, const component_tables&,
+                                   piece<planet_section>* out) {
   auto value = [](auto& v) { value_planets(v); };
   auto keep = [out](double v) { out->value[out->values++] = v; };
   lane_feed<planet, decltype(value), decltype(keep)> feed(value, keep);

@@ -85,7 +85,9 @@ class section_total {
   }
 
   // Writes the section's score and counts into `entry`; the section as read.
-  section finish(score* entry) const { return Kind::finish(sec_, complete_, total_, tally_, entry); }
+  section finish(score* entry) const {
+    return Kind::finish(sec_, complete_, total_, tally_, entry);
+  }
 
  private:
   section sec_;

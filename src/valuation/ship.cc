@@ -116,7 +116,8 @@ section ship_section::finish(section sec, bool complete, double total, const tal
     sec.records = 0;
     return sec;
   }
-  if (sec.status == section_status::ok && t.bad_component) sec.status = section_status::bad_component;
+  if (sec.status == section_status::ok && t.bad_component)
+    sec.status = section_status::bad_component;
   entry->ship_score = truncate_score(total);
   entry->no_capital_ships = t.capital_ships;
   entry->no_freighters = t.freighters;

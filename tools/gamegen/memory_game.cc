@@ -52,6 +52,14 @@ plexrank::file_system memory_game::file_system() {
     if (it == files_.end()) return nullptr;
     return std::make_unique<plexrank::memory_file>(std::span<const std::uint8_t>(it->second));
   };
+  fs.result_files_size = [this](const plexrank::game_dir& dir) {
+    std::int64_t bytes = 0;
+    for (int n = 1; n <= 11; ++n) {
+      const auto it = files_.find(dir.path_of("player" + std::to_string(n) + ".rst"));
+      if (it != files_.end()) bytes += static_cast<std::int64_t>(it->second.size());
+    }
+    return bytes;
+  };
   fs.replace_file = [this](const plexrank::game_dir& dir, std::string_view name,
                            std::string_view contents) {
     written_[dir.path_of(name)] = std::string(contents);

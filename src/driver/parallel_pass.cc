@@ -1,0 +1,237 @@
+#include "driver/parallel_pass.h"
+
+#include <sched.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "driver/in_order.h"
+#include "valuation/planet.h"
+#include "valuation/section_pieces.h"
+#include "valuation/ship.h"
+#include "valuation/starbase.h"
+
+namespace plexrank {
+
+namespace {
+
+// One valued section of a file, as its pieces come in.
+template <typename Kind>
+struct section_work {
+  using kind = Kind;
+  section sec;
+  std::optional<section_total<Kind>> total;
+  std::int32_t pieces = 0;
+  in_order<std::unique_ptr<piece<Kind>>> valued;  // to the total in file order
+};
+
+using sections = std::tuple<section_work<ship_section>, section_work<planet_section>,
+                            section_work<starbase_section>>;
+
+struct player_work {
+  bool opened = false;
+  std::unique_ptr<random_access_file> in;  // held until its last piece is valued
+  result_file file;
+  file_report report;
+  std::mutex m;  // guards `sections`' totals and `pieces_left`
+  sections work;
+  std::int32_t pieces_left = 0;
+};
+
+struct task {
+  std::size_t player;
+  std::size_t kind;  // the index into `sections`
+  std::int32_t piece;
+};
+
+class pass_state {
+ public:
+  explicit pass_state(const component_tables& tables) : tables_(tables) {}
+
+  // Reads the counts of the file's valued sections and queues their
+  // pieces. A file with pieces to value counts as open until the last one
+  // is valued; false when it has none.
+  bool start(std::size_t x) {
+    player_work& p = players_[x];
+    std::apply([&](auto&... w) { (open_counted(p, w), ...); }, p.work);
+    p.pieces_left = std::apply([](const auto&... w) { return (w.pieces + ...); }, p.work);
+    if (p.pieces_left == 0) return false;
+    {
+      const std::lock_guard lock(files_m_);
+      ++open_files_;
+    }
+    {
+      const std::lock_guard lock(queue_m_);
+      std::apply([&](const auto&... w) { (queue(x, w), ...); }, p.work);
+    }
+    queue_cv_.notify_all();
+    return true;
+  }
+
+  // Runs queued pieces until the queue is closed and empty.
+  void work() {
+    piece_buffer buffer;
+    while (const std::optional<task> t = next_task()) {
+      player_work& p = players_[t->player];
+      switch (t->kind) {
+        case 0: value<0>(p, t->piece, &buffer); break;
+        case 1: value<1>(p, t->piece, &buffer); break;
+        case 2: value<2>(p, t->piece, &buffer); break;
+      }
+    }
+  }
+
+  void close_queue() {
+    {
+      const std::lock_guard lock(queue_m_);
+      queue_closed_ = true;
+    }
+    queue_cv_.notify_all();
+  }
+
+  // Opens a player's file, waiting for another file of the pass to close
+  // while descriptors run out.
+  std::unique_ptr<random_access_file> open(const input_opener& open_input, const game_dir& dir,
+                                           const std::string& name) {
+    for (;;) {
+      errno = 0;
+      std::unique_ptr<random_access_file> in = open_input(dir, name);
+      if (in || (errno != EMFILE && errno != ENFILE)) return in;
+      std::unique_lock lock(files_m_);
+      if (open_files_ == 0) return nullptr;
+      const int before = open_files_;
+      files_cv_.wait(lock, [&] { return open_files_ < before; });
+    }
+  }
+
+  player_work& operator[](std::size_t x) { return players_[x]; }
+
+ private:
+  template <typename Kind>
+  static void open_counted(player_work& p, section_work<Kind>& w) {
+    w.sec = open_section(&p.file, Kind::kSection, Kind::kRecordSize);
+    w.total.emplace(w.sec);
+    w.pieces = no_pieces<Kind>(w.sec);
+    w.valued = in_order<std::unique_ptr<piece<Kind>>>(static_cast<std::size_t>(w.pieces));
+  }
+
+  // With queue_m_ held.
+  template <typename Kind>
+  void queue(std::size_t x, const section_work<Kind>& w) {
+    for (std::int32_t i = 0; i < w.pieces; ++i) queue_.push_back({x, kind_index<Kind>(), i});
+  }
+
+  template <typename Kind>
+  static constexpr std::size_t kind_index() {
+    if constexpr (std::is_same_v<Kind, ship_section>) return 0;
+    if constexpr (std::is_same_v<Kind, planet_section>) return 1;
+    return 2;
+  }
+
+  std::optional<task> next_task() {
+    std::unique_lock lock(queue_m_);
+    queue_cv_.wait(lock, [&] { return !queue_.empty() || queue_closed_; });
+    if (queue_.empty()) return std::nullopt;
+    const task t = queue_.front();
+    queue_.pop_front();
+    return t;
+  }
+
+  template <std::size_t K>
+  void value(player_work& p, std::int32_t i, piece_buffer* buffer) {
+    auto& w = std::get<K>(p.work);
+    using Kind = typename std::remove_reference_t<decltype(w)>::kind;
+    auto valued = std::make_unique<piece<Kind>>();
+    value_piece(*p.in, w.sec, i, tables_, buffer, valued.get());
+    bool last = false;
+    {
+      const std::lock_guard lock(p.m);
+      w.valued.arrive(static_cast<std::size_t>(i), std::move(valued),
+                      [&](const std::unique_ptr<piece<Kind>>& next) { w.total->add(*next); });
+      last = --p.pieces_left == 0;
+    }
+    if (last) {
+      p.in.reset();  // every read of this file is done
+      {
+        const std::lock_guard lock(files_m_);
+        --open_files_;
+      }
+      files_cv_.notify_all();
+    }
+  }
+
+  const component_tables& tables_;
+  std::array<player_work, kPlayers> players_;
+
+  std::mutex queue_m_;
+  std::condition_variable queue_cv_;
+  std::deque<task> queue_;
+  bool queue_closed_ = false;
+
+  std::mutex files_m_;
+  std::condition_variable files_cv_;
+  int open_files_ = 0;
+};
+
+}  // namespace
+
+pass_result process_in_parallel(const input_opener& open_input, const game_dir& dir,
+                                const component_tables& tables, unsigned jobs, std::FILE* out,
+                                std::FILE* err) {
+  pass_result pass;
+  pass_state state(tables);
+  std::vector<std::jthread> workers;
+  for (unsigned j = 1; j < jobs; ++j) workers.emplace_back([&state] { state.work(); });
+
+  for (std::size_t x = 0; x < kPlayers; ++x) {
+    player_work& p = state[x];
+    const std::string base = "player" + std::to_string(x + 1) + ".rst";
+    std::unique_ptr<random_access_file> in = state.open(open_input, dir, base);
+    if (!in) continue;
+    p.opened = true;
+    pass.read[x] = true;
+    p.file = open_result_file(*in);
+    p.report.file_size = p.file.size;
+    p.report.header_cut = !read_header(&p.file);
+    p.report.score = read_score(&p.file, &pass.game_day, &pass.event_date);
+    p.in = std::move(in);
+    if (!state.start(x)) p.in.reset();  // nothing more to read
+  }
+  state.close_queue();
+  state.work();
+  workers.clear();  // joins them
+
+  for (std::size_t x = 0; x < kPlayers; ++x) {
+    player_work& p = state[x];
+    const std::string name = dir.path_of("player" + std::to_string(x + 1) + ".rst");
+    if (!p.opened) {
+      std::fprintf(out, "ERROR: Cannot open the result file %s\n", name.c_str());
+      continue;
+    }
+    score& entry = pass.player[x];
+    p.report.ships = std::get<0>(p.work).total->finish(&entry);
+    p.report.planets = std::get<1>(p.work).total->finish(&entry);
+    p.report.starbases = std::get<2>(p.work).total->finish(&entry);
+    print_report(name, p.report, out, err);
+  }
+  return pass;
+}
+
+unsigned available_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  const int n = CPU_COUNT(&set);
+  return n > 0 ? static_cast<unsigned>(n) : 1;
+}
+
+
+}  // namespace plexrank

@@ -1,0 +1,233 @@
+// The pass on several threads gives the one-thread pass's results and
+// messages to the byte, whatever the damage and however many threads.
+#include "driver/parallel_pass.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/in_order.h"
+#include "gamegen/game_generator.h"
+#include "test_util.h"
+
+namespace plexrank {
+namespace {
+
+using testing::bytes;
+
+// Players of a few pieces a section, with counts that are no multiple of a
+// piece, so that pieces are valued out of order and tails are short.
+struct game {
+  component_tables tables;
+  std::map<std::string, bytes> files;  // by name in the directory
+};
+
+game make_game(std::uint64_t seed) {
+  game g;
+  const auto refs = gamegen::generate_reference_files(seed);
+  g.tables = gamegen::as_tables(refs);
+  for (int n = 1; n <= 11; ++n) {
+    auto p = gamegen::generate_player(seed, n, gamegen::game_size::large, refs);
+    p.ships.resize(static_cast<std::size_t>(1500 + 97 * n));
+    p.planets.resize(static_cast<std::size_t>(1300 + 89 * n));
+    p.starbases.resize(static_cast<std::size_t>(900 + 83 * n));
+    g.files["player" + std::to_string(n) + ".rst"] = gamegen::encode_result_file(p);
+  }
+  return g;
+}
+
+struct outcome {
+  pass_result pass;
+  std::string out, err;
+};
+
+// Opens files of `g`, serving some as failing reads; counts the files
+// alive, and refuses with EMFILE beyond `limit` of them.
+struct opener {
+  explicit opener(const game* of) : g(of) {}
+  const game* g;
+  std::map<std::string, std::int64_t> bad_byte;
+  int limit = 1000;
+  std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> refused = std::make_shared<std::atomic<int>>(0);
+
+  class counted final : public random_access_file {
+   public:
+    counted(std::unique_ptr<random_access_file> in, std::shared_ptr<std::atomic<int>> alive)
+        : in_(std::move(in)), alive_(std::move(alive)) {}
+    ~counted() override { --*alive_; }
+    std::int64_t size() const override { return in_->size(); }
+    read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
+      return in_->read_at(offset, out);
+    }
+
+   private:
+    std::unique_ptr<random_access_file> in_;
+    std::shared_ptr<std::atomic<int>> alive_;
+  };
+
+  std::unique_ptr<random_access_file> operator()(const game_dir&, std::string_view name) const {
+    const auto it = g->files.find(std::string(name));
+    if (it == g->files.end()) {
+      errno = ENOENT;
+      return nullptr;
+    }
+    if (*alive >= limit) {
+      ++*refused;
+      errno = EMFILE;
+      return nullptr;
+    }
+    ++*alive;
+    const auto bad = bad_byte.find(it->first);
+    std::unique_ptr<random_access_file> in =
+        bad == bad_byte.end()
+            ? std::unique_ptr<random_access_file>(std::make_unique<memory_file>(
+                  std::span<const std::uint8_t>(it->second)))
+            : std::make_unique<testing::failing_file>(it->second, bad->second);
+    return std::make_unique<counted>(std::move(in), alive);
+  }
+};
+
+outcome run_pass(const game& g, const opener& open, unsigned jobs) {
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  std::size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  const game_dir dir = game_dir::named("g/");
+  outcome o;
+  o.pass = jobs == 1 ? process(open, dir, g.tables, out, err)
+                     : process_in_parallel(open, dir, g.tables, jobs, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  o.out = out_text;
+  o.err = err_text;
+  std::free(out_text);
+  std::free(err_text);
+  return o;
+}
+
+void expect_same(const outcome& one, const outcome& many, const std::string& what) {
+  EXPECT_EQ(many.out, one.out) << what;
+  EXPECT_EQ(many.err, one.err) << what;
+  EXPECT_EQ(many.pass.read, one.pass.read) << what;
+  EXPECT_EQ(many.pass.game_day, one.pass.game_day) << what;
+  EXPECT_EQ(many.pass.event_date, one.pass.event_date) << what;
+  for (std::size_t x = 0; x < kPlayers; ++x) {
+    const score& a = one.pass.player[x];
+    const score& b = many.pass.player[x];
+    EXPECT_EQ(b.ship_score, a.ship_score) << what << ", player " << x + 1;
+    EXPECT_EQ(b.planet_score, a.planet_score) << what << ", player " << x + 1;
+    EXPECT_EQ(b.starbase_score, a.starbase_score) << what << ", player " << x + 1;
+    EXPECT_EQ(b.no_starbases, a.no_starbases) << what << ", player " << x + 1;
+    EXPECT_EQ(b.no_planets, a.no_planets) << what << ", player " << x + 1;
+    EXPECT_EQ(b.no_capital_ships, a.no_capital_ships) << what << ", player " << x + 1;
+    EXPECT_EQ(b.no_freighters, a.no_freighters) << what << ", player " << x + 1;
+  }
+}
+
+TEST(InOrderTest, ItemsComingInAnyOrderAreHandedOnInNumberOrder) {
+  // Scores are truncated totals, which rarely show a sum formed out of
+  // order; the order itself is what must hold.
+  for (const std::vector<std::size_t>& arrivals :
+       {std::vector<std::size_t>{}, {0}, {0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1, 4}}) {
+    in_order<std::size_t> items(arrivals.size());
+    std::vector<std::size_t> handed;
+    for (const std::size_t i : arrivals) {
+      items.arrive(i, i, [&](std::size_t item) { handed.push_back(item); });
+    }
+    std::vector<std::size_t> want(arrivals.size());
+    for (std::size_t i = 0; i < want.size(); ++i) want[i] = i;
+    EXPECT_EQ(handed, want);
+    EXPECT_TRUE(items.done());
+  }
+  in_order<int> items(3);
+  int handed = 0;
+  items.arrive(1, 1, [&](int) { ++handed; });
+  EXPECT_EQ(handed, 0) << "item 1 waits for item 0";
+  EXPECT_FALSE(items.done());
+}
+
+TEST(ParallelPassTest, EveryThreadCountGivesTheOneThreadPass) {
+  const game g = make_game(11);
+  const opener open(&g);
+  const outcome one = run_pass(g, open, 1);
+  EXPECT_EQ(one.err, "");
+  for (const unsigned jobs : {2u, 3u, 8u, 33u}) {
+    expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
+  }
+}
+
+TEST(ParallelPassTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
+  game g = make_game(12);
+  const std::size_t size = g.files["player4.rst"].size();
+  // Cut inside a piece of each section, at the section table, and to nothing.
+  g.files["player2.rst"].resize(size / 3);
+  g.files["player3.rst"].resize(size / 2 + 77);
+  g.files["player4.rst"].resize(size - 200);
+  g.files["player5.rst"].resize(20);
+  g.files["player6.rst"].clear();
+  g.files.erase("player7.rst");
+  g.files.erase("player11.rst");
+  // A negative position for player 8's ships, a count past the file's end
+  // for player 9's planets.
+  testing::put32(&g.files["player8.rst"], 0, -5);
+  testing::put32(&g.files["player9.rst"], 4, 1'000'000'000);
+  opener open(&g);
+  open.bad_byte["player10.rst"] = static_cast<std::int64_t>(size / 2);  // a piece that fails
+  const outcome one = run_pass(g, open, 1);
+  EXPECT_NE(one.err, "");
+  EXPECT_NE(one.out, "");
+  for (const unsigned jobs : {2u, 5u, 16u}) {
+    expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
+  }
+}
+
+TEST(ParallelPassTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissing) {
+  const game g = make_game(13);
+  const outcome one = run_pass(g, opener(&g), 1);
+  for (const int limit : {1, 2, 4}) {
+    opener open(&g);
+    open.limit = limit;
+    expect_same(one, run_pass(g, open, 6), "at most " + std::to_string(limit) + " open");
+    EXPECT_GT(*open.refused, 0) << "the limit was reached with " << limit;
+    EXPECT_EQ(*open.alive, 0);
+  }
+}
+
+TEST(ParallelPassTest, AFewDescriptorsGiveTheUnlimitedBulletin) {
+  // Files over 64 KiB hold a descriptor while they are read.
+  testing::temp_dir dir;
+  const game g = make_game(14);
+  const auto refs = gamegen::generate_reference_files(14);
+  testing::write_bytes(dir / "hullspec.dat", gamegen::encode_hullspec_file(refs));
+  testing::write_bytes(dir / "beamspec.dat", gamegen::encode_beamspec_file(refs));
+  testing::write_bytes(dir / "engspec.dat", gamegen::encode_engspec_file(refs));
+  testing::write_bytes(dir / "torpspec.dat", gamegen::encode_torpspec_file(refs));
+  testing::write_bytes(dir / "race.nm", gamegen::encode_race_file(refs));
+  mkdir((dir / "game").c_str(), 0755);
+  for (const auto& [name, data] : g.files) testing::write_bytes(dir / ("game/" + name), data);
+
+  const testing::run_result unlimited = testing::run_plexrank(dir.path(), {"--jobs=1", "game"});
+  ASSERT_EQ(unlimited.exit_code, 0) << unlimited.out << unlimited.err;
+  const std::string want = testing::read_text(dir / "game/plexrank.blt");
+  for (const char* jobs : {"--jobs=4", "--jobs=15"}) {
+    const testing::run_result few = testing::run_plexrank(dir.path(), {jobs, "game"}, 0, 8);
+    EXPECT_EQ(few.exit_code, 0) << jobs << few.out << few.err;
+    EXPECT_EQ(few.out, unlimited.out) << jobs;
+    EXPECT_EQ(testing::read_text(dir / "game/plexrank.blt"), want) << jobs;
+  }
+}
+
+}  // namespace
+}  // namespace plexrank
