@@ -217,19 +217,12 @@ run_output run_in(gamegen::memory_game* game, std::vector<const char*> args) {
   const std::vector<std::string> jobs = testing::with_test_jobs({});
   for (const std::string& j : jobs) args.insert(args.begin(), j.c_str());
   args.insert(args.begin(), "plexrank");
-  char* out_text = nullptr;
-  char* err_text = nullptr;
-  std::size_t out_size = 0, err_size = 0;
-  std::FILE* out = open_memstream(&out_text, &out_size);
-  std::FILE* err = open_memstream(&err_text, &err_size);
   run_output r;
-  r.status = run(static_cast<int>(args.size()), args.data(), out, err, game->file_system());
-  std::fclose(out);
-  std::fclose(err);
-  r.out = out_text;
-  r.err = err_text;
-  std::free(out_text);
-  std::free(err_text);
+  const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
+    r.status = run(static_cast<int>(args.size()), args.data(), out, err, game->file_system());
+  });
+  r.out = text.out;
+  r.err = text.err;
   return r;
 }
 

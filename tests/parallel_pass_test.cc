@@ -90,30 +90,22 @@ struct opener {
     ++*alive;
     const auto bad = bad_byte.find(it->first);
     std::unique_ptr<random_access_file> in =
-        bad == bad_byte.end()
-            ? std::unique_ptr<random_access_file>(std::make_unique<memory_file>(
-                  std::span<const std::uint8_t>(it->second)))
-            : std::make_unique<testing::failing_file>(it->second, bad->second);
+        bad == bad_byte.end() ? std::unique_ptr<random_access_file>(std::make_unique<memory_file>(
+                                    std::span<const std::uint8_t>(it->second)))
+                              : std::make_unique<testing::failing_file>(it->second, bad->second);
     return std::make_unique<counted>(std::move(in), alive);
   }
 };
 
 outcome run_pass(const game& g, const opener& open, unsigned jobs) {
-  char* out_text = nullptr;
-  char* err_text = nullptr;
-  std::size_t out_size = 0, err_size = 0;
-  std::FILE* out = open_memstream(&out_text, &out_size);
-  std::FILE* err = open_memstream(&err_text, &err_size);
   const game_dir dir = game_dir::named("g/");
   outcome o;
-  o.pass = jobs == 1 ? process(open, dir, g.tables, out, err)
-                     : process_in_parallel(open, dir, g.tables, jobs, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  o.out = out_text;
-  o.err = err_text;
-  std::free(out_text);
-  std::free(err_text);
+  const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
+    o.pass = jobs == 1 ? process(open, dir, g.tables, out, err)
+                       : process_in_parallel(open, dir, g.tables, jobs, out, err);
+  });
+  o.out = text.out;
+  o.err = text.err;
   return o;
 }
 

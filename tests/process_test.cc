@@ -25,21 +25,14 @@ struct messages {
 };
 
 messages read_messages(const random_access_file& in) {
-  char* out_text = nullptr;
-  char* err_text = nullptr;
-  std::size_t out_size = 0, err_size = 0;
-  std::FILE* out = open_memstream(&out_text, &out_size);
-  std::FILE* err = open_memstream(&err_text, &err_size);
   messages m;
-  std::int16_t day = 0;
-  date_text date{};
-  read_result_file(in, "g/player3.rst", example_tables(), &m.entry, &day, &date, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  m.out = out_text;
-  m.err = err_text;
-  std::free(out_text);
-  std::free(err_text);
+  const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
+    std::int16_t day = 0;
+    date_text date{};
+    read_result_file(in, "g/player3.rst", example_tables(), &m.entry, &day, &date, out, err);
+  });
+  m.out = text.out;
+  m.err = text.err;
   return m;
 }
 

@@ -179,6 +179,21 @@ bool change_directory(const std::string& path) {
   return true;
 }
 
+output_text capture_output(const std::function<void(std::FILE* out, std::FILE* err)>& body) {
+  char* out_text = nullptr;
+  char* err_text = nullptr;
+  std::size_t out_size = 0, err_size = 0;
+  std::FILE* out = open_memstream(&out_text, &out_size);
+  std::FILE* err = open_memstream(&err_text, &err_size);
+  body(out, err);
+  std::fclose(out);
+  std::fclose(err);
+  output_text text{out_text, err_text};
+  std::free(out_text);
+  std::free(err_text);
+  return text;
+}
+
 std::vector<std::string> with_test_jobs(std::vector<std::string> args) {
   if (const char* jobs = std::getenv("PLEXRANK_TEST_JOBS"); jobs != nullptr && *jobs != '\0') {
     args.insert(args.begin(), std::string("--jobs=") + jobs);

@@ -111,6 +111,13 @@ class failing_file final : public random_access_file {
 // thread-sanitizer and many-jobs runs of the suite set it).
 std::vector<std::string> with_test_jobs(std::vector<std::string> args);
 
+// What body(out, err) wrote to its two streams, which keep their text in
+// memory: a run's standard output and error.
+struct output_text {
+  std::string out, err;
+};
+output_text capture_output(const std::function<void(std::FILE* out, std::FILE* err)>& body);
+
 // Little-endian builders for hand-made records.
 void put16(bytes* b, std::size_t offset, std::int16_t v);
 void put32(bytes* b, std::size_t offset, std::int32_t v);

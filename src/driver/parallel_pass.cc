@@ -233,5 +233,4 @@ unsigned available_cores() {
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
-
 }  // namespace plexrank

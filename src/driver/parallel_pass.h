@@ -37,7 +37,9 @@ unsigned available_cores();
 // from several threads; below it, starting them costs more than they save.
 constexpr std::int64_t kParallelGameBytes = std::int64_t{1} << 20;
 
-inline bool worth_threads(std::int64_t bytes) { return bytes >= kParallelGameBytes; }
+inline bool worth_threads(std::int64_t bytes) {
+  return bytes >= kParallelGameBytes;
+}
 
 }  // namespace plexrank
 

@@ -78,18 +78,11 @@ void planet_section::value_records(std::span<const std::uint8_t> records, const 
   feed.finish();
 }
 
-section planet_section::finish(section sec, bool complete, double total, const tally& t,
-                               score* entry) {
-  if (!complete) {
-    entry->planet_score = 0;
-    entry->no_planets = 0;
-    sec.status = section_status::read_failed;
-    sec.records = 0;
-    return sec;
-  }
+section_status planet_section::store(const section& sec, double total, const tally& t,
+                                     score* entry) {
   entry->planet_score = truncate_score(total);
   entry->no_planets = t.planets;
-  return sec;
+  return sec.status;
 }
 
 section read_planets(const result_file* file, score* entry) {

@@ -47,7 +47,7 @@ struct planet_section {
   static double initial_total(const section&) { return 0.0; }
   static void value_records(std::span<const std::uint8_t> records, const component_tables& tables,
                             piece<planet_section>* out);
-  static section finish(section sec, bool complete, double total, const tally& t, score* entry);
+  static section_status store(const section& sec, double total, const tally& t, score* entry);
 };
 
 // Values the planets section of the open file into planet_score and

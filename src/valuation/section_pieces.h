@@ -12,7 +12,9 @@
 // A kind describes one valued section (ship_section, planet_section,
 // starbase_section): which section it is, the size of its records, how a
 // piece's records are valued and tallied, the total the section starts
-// from, and what its totals become in a player's score entry.
+// from, and what its totals become in a player's score entry (`store`,
+// which returns the section's status). A section that could not be read
+// in full values nothing and holds no records.
 #ifndef PLEXRANK_VALUATION_SECTION_PIECES_H_
 #define PLEXRANK_VALUATION_SECTION_PIECES_H_
 
@@ -86,7 +88,15 @@ class section_total {
 
   // Writes the section's score and counts into `entry`; the section as read.
   section finish(score* entry) const {
-    return Kind::finish(sec_, complete_, total_, tally_, entry);
+    section sec = sec_;
+    if (!complete_) {
+      sec.status = section_status::read_failed;
+      sec.records = 0;
+      Kind::store(sec, 0.0, typename Kind::tally{}, entry);
+      return sec;
+    }
+    sec.status = Kind::store(sec, total_, tally_, entry);
+    return sec;
   }
 
  private:

@@ -107,21 +107,12 @@ void ship_section::value_records(std::span<const std::uint8_t> records,
   feed.finish();
 }
 
-section ship_section::finish(section sec, bool complete, double total, const tally& t,
-                             score* entry) {
-  if (!complete) {
-    entry->ship_score = 0;
-    entry->no_capital_ships = entry->no_freighters = 0;
-    sec.status = section_status::read_failed;
-    sec.records = 0;
-    return sec;
-  }
-  if (sec.status == section_status::ok && t.bad_component)
-    sec.status = section_status::bad_component;
+section_status ship_section::store(const section& sec, double total, const tally& t, score* entry) {
   entry->ship_score = truncate_score(total);
   entry->no_capital_ships = t.capital_ships;
   entry->no_freighters = t.freighters;
-  return sec;
+  return sec.status == section_status::ok && t.bad_component ? section_status::bad_component
+                                                             : sec.status;
 }
 
 section read_ships(const result_file* file, const component_tables& tables, score* entry) {

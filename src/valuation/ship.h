@@ -42,7 +42,7 @@ struct ship_section {
   static double initial_total(const section&) { return 0.0; }
   static void value_records(std::span<const std::uint8_t> records, const component_tables& tables,
                             piece<ship_section>* out);
-  static section finish(section sec, bool complete, double total, const tally& t, score* entry);
+  static section_status store(const section& sec, double total, const tally& t, score* entry);
 };
 
 // Values the ships section of the open file into ship_score,

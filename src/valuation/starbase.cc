@@ -77,18 +77,11 @@ void starbase_section::value_records(std::span<const std::uint8_t> records,
   feed.finish();
 }
 
-section starbase_section::finish(section sec, bool complete, double total, const tally&,
-                                 score* entry) {
-  if (!complete) {
-    entry->starbase_score = 0;
-    entry->no_starbases = 0;
-    sec.status = section_status::read_failed;
-    sec.records = 0;
-    return sec;
-  }
+section_status starbase_section::store(const section& sec, double total, const tally&,
+                                       score* entry) {
   entry->starbase_score = truncate_score(total);
   entry->no_starbases = sec.records;
-  return sec;
+  return sec.status;
 }
 
 section read_starbases(const result_file* file, const component_tables& tables, score* entry) {

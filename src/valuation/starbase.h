@@ -36,7 +36,7 @@ struct starbase_section {
   static double initial_total(const section& sec);
   static void value_records(std::span<const std::uint8_t> records, const component_tables& tables,
                             piece<starbase_section>* out);
-  static section finish(section sec, bool complete, double total, const tally& t, score* entry);
+  static section_status store(const section& sec, double total, const tally& t, score* entry);
 };
 
 // Values the starbases section of the open file into starbase_score and

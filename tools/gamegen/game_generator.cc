@@ -580,16 +580,22 @@ std::vector<std::uint8_t> encode_result_file(const player_game& g) {
   return std::move(w.bytes());
 }
 
+namespace {
+
+bool write_reference_files(const reference_files& refs, const std::string& dir, std::string* err) {
+  return write_file(dir + "/hullspec.dat", encode_hullspec_file(refs), err) &&
+         write_file(dir + "/beamspec.dat", encode_beamspec_file(refs), err) &&
+         write_file(dir + "/engspec.dat", encode_engspec_file(refs), err) &&
+         write_file(dir + "/torpspec.dat", encode_torpspec_file(refs), err) &&
+         write_file(dir + "/race.nm", encode_race_file(refs), err);
+}
+
+}  // namespace
+
 bool write_turns(std::uint64_t seed, int turns, const std::string& dir, std::string* err) {
   mkdir(dir.c_str(), 0777);
   const reference_files refs = generate_reference_files(seed);
-  if (!write_file(dir + "/hullspec.dat", encode_hullspec_file(refs), err) ||
-      !write_file(dir + "/beamspec.dat", encode_beamspec_file(refs), err) ||
-      !write_file(dir + "/engspec.dat", encode_engspec_file(refs), err) ||
-      !write_file(dir + "/torpspec.dat", encode_torpspec_file(refs), err) ||
-      !write_file(dir + "/race.nm", encode_race_file(refs), err)) {
-    return false;
-  }
+  if (!write_reference_files(refs, dir, err)) return false;
   for (int t = 1; t <= turns; ++t) {
     char name[32];
     std::snprintf(name, sizeof name, "/turn%02d", t % 1000);
@@ -626,13 +632,7 @@ bool write_game(std::uint64_t seed, game_size size, const std::string& dir,
   const std::string results = dir + "/" + results_dir;
   mkdir(results.c_str(), 0777);
   const reference_files refs = generate_reference_files(seed);
-  if (!write_file(dir + "/hullspec.dat", encode_hullspec_file(refs), err) ||
-      !write_file(dir + "/beamspec.dat", encode_beamspec_file(refs), err) ||
-      !write_file(dir + "/engspec.dat", encode_engspec_file(refs), err) ||
-      !write_file(dir + "/torpspec.dat", encode_torpspec_file(refs), err) ||
-      !write_file(dir + "/race.nm", encode_race_file(refs), err)) {
-    return false;
-  }
+  if (!write_reference_files(refs, dir, err)) return false;
   for (int n = 1; n <= static_cast<int>(kRaces); ++n) {
     const player_game g = generate_player(seed, n, size, refs);
     if (!write_file(results + "/player" + std::to_string(n) + ".rst", encode_result_file(g), err)) {

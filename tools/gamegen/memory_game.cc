@@ -10,13 +10,17 @@ void memory_game::add(const std::string& path, std::vector<std::uint8_t> content
   files_[path] = std::move(contents);
 }
 
-void memory_game::add_game(std::uint64_t seed, game_size size, const std::string& results) {
-  const reference_files refs = generate_reference_files(seed);
+void memory_game::add_references(const reference_files& refs) {
   add("hullspec.dat", encode_hullspec_file(refs));
   add("beamspec.dat", encode_beamspec_file(refs));
   add("engspec.dat", encode_engspec_file(refs));
   add("torpspec.dat", encode_torpspec_file(refs));
   add("race.nm", encode_race_file(refs));
+}
+
+void memory_game::add_game(std::uint64_t seed, game_size size, const std::string& results) {
+  const reference_files refs = generate_reference_files(seed);
+  add_references(refs);
   for (int n = 1; n <= 11; ++n) {
     const player_game g = generate_player(seed, n, size, refs);
     add(results + "player" + std::to_string(n) + ".rst", encode_result_file(g));
@@ -25,11 +29,7 @@ void memory_game::add_game(std::uint64_t seed, game_size size, const std::string
 
 void memory_game::add_turns(std::uint64_t seed, int turns) {
   const reference_files refs = generate_reference_files(seed);
-  add("hullspec.dat", encode_hullspec_file(refs));
-  add("beamspec.dat", encode_beamspec_file(refs));
-  add("engspec.dat", encode_engspec_file(refs));
-  add("torpspec.dat", encode_torpspec_file(refs));
-  add("race.nm", encode_race_file(refs));
+  add_references(refs);
   for (int t = 1; t <= turns; ++t) {
     char dir[32];
     std::snprintf(dir, sizeof dir, "/turn%02d/", t % 1000);

@@ -22,6 +22,8 @@ class memory_game {
 
   // Adds a file under the name the run's messages give it (prefix + name).
   void add(const std::string& path, std::vector<std::uint8_t> contents);
+  // Adds the reference files, in the current directory of the run.
+  void add_references(const reference_files& refs);
   // Adds the whole game of write_game, the result files behind `results`.
   void add_game(std::uint64_t seed, game_size size, const std::string& results);
 
