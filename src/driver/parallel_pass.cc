@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -189,7 +190,13 @@ pass_result process_in_parallel(const input_opener& open_input, const game_dir& 
   pass_result pass;
   pass_state state(tables);
   std::vector<std::jthread> workers;
-  for (unsigned j = 1; j < jobs; ++j) workers.emplace_back([&state] { state.work(); });
+  for (unsigned j = 1; j < jobs; ++j) {
+    try {
+      workers.emplace_back([&state] { state.work(); });
+    } catch (const std::system_error&) {
+      break;  // the system has no thread to give: fewer do the work
+    }
+  }
 
   for (std::size_t x = 0; x < kPlayers; ++x) {
     player_work& p = state[x];
