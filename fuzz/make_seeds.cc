@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
     if (!gamegen::write_file(dir + "/result_file/player" + s + ".rst", files[5], &err)) break;
     gamegen::write_file(dir + "/loaders/hullspec" + s + ".dat", files[0], &err);
     gamegen::write_file(dir + "/loaders/race" + s + ".nm", files[4], &err);
-    std::vector<std::uint8_t> packed;
+    // Run flags: each seed sets others (see run_fuzzer.cc).
+    std::vector<std::uint8_t> packed = {static_cast<std::uint8_t>(seed == 1   ? 0
+                                                                  : seed == 2 ? 3
+                                                                              : 1)};
     for (const auto& f : files) put16(&packed, f.size());
     for (const auto& f : files) packed.insert(packed.end(), f.begin(), f.end());
     gamegen::write_file(dir + "/run/game" + s, packed, &err);

@@ -2,22 +2,27 @@
 // tables, exactly as a run reads it: the bytes are written to an in-memory
 // file (memfd) and opened through the program's own descriptor reader,
 // which reads files of at most 64 KiB whole and larger ones with pread.
-// The same file is read a second time with pread alone, so both ways of
-// serving a file run on every input.
+// Every read the program asks of that file is then asked again of the same
+// file read with pread alone, and must deliver the same bytes: so both ways
+// of serving a file run on every input, and since a reading is decided by
+// what its reads deliver, both readings give the same values and messages,
+// without valuing the file twice.
 //
 // Beyond running clean under the sanitizers, the results are checked against
 // a small independent reading of the same bytes: the ship classes add up to
 // the ship records held in full, every starbase record held in full counts,
-// and no count is negative; and both readings agree on every value and
-// every message.
+// and no count is negative.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "driver/input_file.h"
 #include "driver/process.h"
@@ -53,60 +58,68 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-struct reading {
-  score entry;
-  std::int16_t game_day = 0;
-  date_text event_date{};
-  std::string out, err;
-};
-
-// Captures what one reading prints, in a buffer kept for the whole run.
-class capture {
+// Serves a file and keeps every read asked of it, with what it delivered.
+class recording_file final : public random_access_file {
  public:
-  capture() : f_(fmemopen(text_, sizeof text_, "w")) { check(f_ != nullptr); }
-  std::FILE* start() {
-    std::rewind(f_);
-    return f_;
+  struct read {
+    std::int64_t offset;
+    std::size_t asked;
+    read_result got;
+    std::size_t at;  // where its bytes start in bytes_
+  };
+
+  explicit recording_file(const random_access_file& f) : f_(f) {}
+  std::int64_t size() const override { return f_.size(); }
+  read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
+    const read_result got = f_.read_at(offset, out);
+    reads_.push_back({offset, out.size(), got, bytes_.size()});
+    if (got.status == read_status::ok)
+      bytes_.insert(bytes_.end(), out.data(), out.data() + got.bytes);
+    return got;
   }
-  std::string text() {
-    std::fflush(f_);
-    return std::string(text_, static_cast<std::size_t>(std::ftell(f_)));
+
+  // Whether `other` delivers the same for every read kept here.
+  bool same_reads(const random_access_file& other) const {
+    std::vector<std::uint8_t> buffer;
+    for (const read& r : reads_) {
+      buffer.assign(r.asked, 0);
+      const read_result got = other.read_at(r.offset, buffer);
+      if (got.status != r.got.status || got.bytes != r.got.bytes) return false;
+      if (got.status == read_status::ok && got.bytes > 0 &&
+          std::memcmp(buffer.data(), bytes_.data() + r.at, got.bytes) != 0) {
+        return false;
+      }
+    }
+    return true;
   }
 
  private:
-  char text_[8192];  // far more than a file's few messages
-  std::FILE* f_;
+  const random_access_file& f_;
+  mutable std::vector<read> reads_;
+  mutable std::vector<std::uint8_t> bytes_;
 };
 
-reading read(const random_access_file& in, const component_tables& tables) {
-  static capture out, err;
-  reading r;
-  read_result_file(in, "fuzz.rst", tables, &r.entry, &r.game_day, &r.event_date, out.start(),
-                   err.start());
-  r.out = out.text();
-  r.err = err.text();
-  return r;
-}
-
-bool same(const reading& a, const reading& b) {
-  const score &x = a.entry, &y = b.entry;
-  return x.ship_score == y.ship_score && x.planet_score == y.planet_score &&
-         x.starbase_score == y.starbase_score && x.no_starbases == y.no_starbases &&
-         x.no_planets == y.no_planets && x.no_capital_ships == y.no_capital_ships &&
-         x.no_freighters == y.no_freighters && a.game_day == b.game_day &&
-         a.event_date == b.event_date && a.out == b.out && a.err == b.err;
+// Sends what a reading prints to a buffer kept for the whole run: the
+// messages are not checked here, but they are formatted all the same.
+std::FILE* sink() {
+  static char text[1 << 16];
+  static std::FILE* const f = fmemopen(text, sizeof text, "w");
+  check(f != nullptr);
+  std::rewind(f);
+  return f;
 }
 
 // One in-memory file for the whole run, refilled with each input.
 int input_descriptor(const std::uint8_t* data, std::size_t size) {
   static const int fd = memfd_create("fuzz.rst", MFD_CLOEXEC);
-  check(fd >= 0 && ftruncate(fd, 0) == 0);
+  check(fd >= 0);
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
     check(n > 0);
     done += static_cast<std::size_t>(n);
   }
+  check(ftruncate(fd, static_cast<off_t>(size)) == 0);  // drops a longer input's tail
   return fd;
 }
 
@@ -117,10 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int fd = input_descriptor(data, size);
   const std::unique_ptr<random_access_file> opened = open_descriptor(dup(fd));
   check(opened != nullptr && opened->size() == static_cast<std::int64_t>(size));
-  const reading r = read(*opened, tables);
+  const recording_file recorded(*opened);
+  score entry;
+  std::int16_t game_day = 0;
+  date_text event_date{};
+  read_result_file(recorded, "fuzz.rst", tables, &entry, &game_day, &event_date, sink(), sink());
   const descriptor_file pread_only(dup(fd), static_cast<std::int64_t>(size));
-  check(same(r, read(pread_only, tables)));
-  const score& entry = r.entry;
+  check(recorded.same_reads(pread_only));
 
   check(entry.no_capital_ships >= 0 && entry.no_freighters >= 0);
   check(entry.no_planets >= 0 && entry.no_starbases >= 0);

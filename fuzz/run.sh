@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each over its seed corpus.
 #
-#   fuzz/run.sh [SECONDS [WORKERS]]     default: 60 seconds, 1 worker
+#   fuzz/run.sh [SECONDS [WORKERS [TARGET...]]]
 #
-# Prints each target's executions; exits non-zero on the first report
-# (crash, sanitizer finding, failed check), with the input that caused it.
+# Defaults: 60 seconds, 1 worker, every target (result_file loaders run);
+# TARGETS="run loaders" in the environment chooses them too. Each target
+# runs for SECONDS on WORKERS processes (-jobs=N -workers=N) and prints its
+# executions, summed over the workers, and its executions per second per
+# worker. Exits non-zero on the first report (crash, sanitizer finding,
+# failed check, timeout), with the input that caused it.
+#
+# Inputs are limited per target (-max_len): long enough for every table to
+# be full and for every section of a result file to be cut, negative, past
+# the end or whole, short enough that an execution stays quick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 workers=${2:-1}
+shift $(($# < 2 ? $# : 2))
+targets=${*:-${TARGETS:-result_file loaders run}}
+
+max_len() {
+  case $1 in
+    result_file) echo 4096 ;;  # a result file with a few records of each kind
+    loaders) echo 16384 ;;     # the largest component table (200 hulls) in full
+    run) echo 4096 ;;          # sixteen files, a few records each
+    *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
+  esac
+}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz -j 6
 
-for target in result_file loaders run; do
+for target in $targets; do
+  limit=$(max_len "$target")
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   mkdir "$work/corpus"
@@ -21,15 +41,18 @@ for target in result_file loaders run; do
   fuzzer="$PWD/build/fuzz/${target}_fuzzer"
   status=0
   (cd "$work" && "$fuzzer" -max_total_time="$seconds" -jobs="$workers" -workers="$workers" \
-      -print_final_stats=1 -artifact_prefix="$work/" -close_fd_mask=1 corpus \
+      -max_len="$limit" -print_final_stats=1 -artifact_prefix="$work/" -close_fd_mask=1 corpus \
       >"$work/main.log" 2>&1) || status=$?
+  # With -jobs each worker logs to fuzz-N.log and ends with its own stats.
   if [ "$workers" -gt 1 ]; then
     cat "$work"/fuzz-*.log > "$work/all.log" 2>/dev/null || true
   else
     cp "$work/main.log" "$work/all.log"
   fi
   executions=$(grep -h 'stat::number_of_executed_units' "$work/all.log" | awk '{s += $2} END {print s + 0}')
-  echo "fuzz: $target: $executions executions in ${seconds}s with $workers worker(s)"
+  rate=$((executions / (seconds * workers)))
+  echo "fuzz: $target: $executions executions in ${seconds}s with $workers worker(s)," \
+       "$rate exec/s per worker (max_len $limit)"
   if [ "$status" -ne 0 ] || ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* >/dev/null 2>&1; then
     grep -h -A30 -E 'ERROR|SUMMARY|deadly' "$work/all.log" | head -60 || true
     for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-*; do
