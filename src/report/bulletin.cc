@@ -17,10 +17,13 @@ __attribute__((format(printf, 2, 3))) void put(std::string* out, const char* for
   va_start(args, format);
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  for (int i = 0; i < n && i < static_cast<int>(sizeof buffer) - 1; ++i) {
-    if (buffer[i] == '\n') out->push_back('\r');
-    out->push_back(buffer[i]);
+  if (n < 0) return;
+  std::string_view text(buffer, std::min(static_cast<std::size_t>(n), sizeof buffer - 1));
+  for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
+       text.remove_prefix(end + 1)) {
+    out->append(text.substr(0, end)).append("\r\n");
   }
+  out->append(text);
 }
 
 // A text left-aligned in exactly `width` characters, as "%-W.Ws" writes it:
