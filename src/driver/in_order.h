@@ -19,7 +19,8 @@ class in_order {
  public:
   explicit in_order(std::size_t n = 0) : waiting_(n) {}
 
-  // Takes item i and calls hand_on(item) for every item now due, in order.
+  // Takes item i and calls hand_on(item) for every item now due, in order;
+  // hand_on may move the item away.
   template <typename F>
   void arrive(std::size_t i, T item, F&& hand_on) {
     waiting_[i] = std::move(item);

@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <memory>
+#include <span>
 
 namespace plexrank {
 
@@ -34,11 +35,12 @@ std::unique_ptr<random_access_file> open_descriptor(int fd) {
   }
   auto file = std::make_unique<descriptor_file>(fd, static_cast<std::int64_t>(st.st_size));
   if (st.st_size > kWholeFileLimit) return file;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  const read_result got = file->read_at(0, bytes);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  const read_result got = file->read_at(0, std::span(bytes.get(), size));
   // A file that changed under the whole read is read as its readers ask.
-  if (got.status != read_status::ok || got.bytes != bytes.size()) return file;
-  return std::make_unique<memory_file>(std::move(bytes));
+  if (got.status != read_status::ok || got.bytes != size) return file;
+  return std::make_unique<memory_file>(std::move(bytes), size);
 }
 
 }  // namespace plexrank

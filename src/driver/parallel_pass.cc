@@ -31,7 +31,11 @@ struct section_work {
   section sec;
   std::optional<section_total<Kind>> total;
   std::int32_t pieces = 0;
-  in_order<std::unique_ptr<piece<Kind>>> valued;  // to the total in file order
+  // Guarded by the player's lock: pieces valued, and those due for the
+  // total in file order.
+  in_order<std::unique_ptr<piece<Kind>>> valued;
+  std::vector<std::unique_ptr<piece<Kind>>> due;
+  bool adding = false;  // a thread is adding the due pieces to the total
 };
 
 using sections = std::tuple<section_work<ship_section>, section_work<planet_section>,
@@ -150,14 +154,29 @@ class pass_state {
   void value(player_work& p, std::int32_t i, piece_buffer* buffer) {
     auto& w = std::get<K>(p.work);
     using Kind = typename std::remove_reference_t<decltype(w)>::kind;
-    auto valued = std::make_unique<piece<Kind>>();
+    auto valued = std::make_unique_for_overwrite<piece<Kind>>();
     value_piece(*p.in, w.sec, i, tables_, buffer, valued.get());
-    bool last = false;
+    bool last = false, add = false;
     {
       const std::lock_guard lock(p.m);
-      w.valued.arrive(static_cast<std::size_t>(i), std::move(valued),
-                      [&](const std::unique_ptr<piece<Kind>>& next) { w.total->add(*next); });
+      w.valued.arrive(
+          static_cast<std::size_t>(i), std::move(valued),
+          [&](std::unique_ptr<piece<Kind>>& next) { w.due.push_back(std::move(next)); });
       last = --p.pieces_left == 0;
+      add = !w.adding && !w.due.empty();
+      w.adding = w.adding || add;
+    }
+    // One thread at a time adds the due pieces to the total, outside the
+    // lock, so that no thread waits on another's additions: the others
+    // leave their pieces and go on valuing.
+    while (add) {
+      std::vector<std::unique_ptr<piece<Kind>>> batch;
+      {
+        const std::lock_guard lock(p.m);
+        batch.swap(w.due);
+        add = w.adding = !batch.empty();
+      }
+      for (const auto& next : batch) w.total->add(*next);
     }
     if (last) {
       p.in.reset();  // every read of this file is done

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -51,6 +52,9 @@ class memory_file final : public random_access_file {
   explicit memory_file(std::vector<std::uint8_t> bytes)
       : owned_(std::move(bytes)), bytes_(owned_) {}
   explicit memory_file(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  // Bytes read into storage of its own: no zero-filling before the read.
+  memory_file(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size)
+      : read_(std::move(bytes)), bytes_(read_.get(), size) {}
   memory_file(const memory_file&) = delete;
   memory_file& operator=(const memory_file&) = delete;
 
@@ -67,6 +71,7 @@ class memory_file final : public random_access_file {
 
  private:
   std::vector<std::uint8_t> owned_;
+  std::unique_ptr<std::uint8_t[]> read_;
   std::span<const std::uint8_t> bytes_;
 };
 

@@ -64,7 +64,9 @@ void value_piece(const random_access_file& in, const section& sec, std::int32_t 
   const std::int32_t first = i * kRecords;
   const auto n = static_cast<std::size_t>(std::min(kRecords, sec.records - first));
   const std::span<std::uint8_t> bytes(buffer->data(), n * kSize);
-  *out = piece<Kind>{};
+  out->values = 0;  // the values themselves are written before they are read
+  out->tally = typename Kind::tally{};
+  out->complete = true;
   const read_result got =
       in.read_at(first_record(sec) + static_cast<std::int64_t>(first) * std::int64_t{kSize}, bytes);
   if (got.status != read_status::ok || got.bytes != bytes.size()) {
