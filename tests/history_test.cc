@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "driver/run.h"
 #include "gamegen/memory_game.h"
@@ -271,7 +275,8 @@ TEST(HistoryRunTest, ARunThatReadNoResultFileRecordsNothing) {
   game.add_turns(1, 1);
   const run_output r = run_in(&game, {"--history=league.csv", "empty"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "plexrank: league.csv: no result file was read, so no turn is recorded\n");
+  EXPECT_EQ(r.err,
+            "plexrank: warning: league.csv: no result file was read, so no turn is recorded\n");
   EXPECT_EQ(game.written("league.csv"), nullptr);
 }
 
@@ -299,6 +304,62 @@ TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
     EXPECT_FALSE(testing::exists(dir / "page.html"));
     EXPECT_EQ(testing::list_dir(dir.path()).size(), 7u) << "no temporary left behind";
   }
+}
+
+TEST(HistoryRunTest, ThePageReplacesOnlyAPage) {
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  const testing::bytes result = testing::read_bytes(dir / "turn01/player1.rst");
+  ASSERT_EQ(run_plexrank(dir.path(), {"--history=league.csv", "turn01"}).exit_code, 0);
+  const std::string history = read_text(dir / "league.csv");
+  // A page mistyped onto the history or a result file leaves them as they are.
+  for (const char* target : {"league.csv", "turn01/player1.rst"}) {
+    const auto r = run_plexrank(
+        dir.path(), {"--history=league.csv", std::string("--html=") + target, "turn01"});
+    EXPECT_EQ(r.exit_code, 1) << target;
+    EXPECT_EQ(r.err, "plexrank: " + std::string(target) +
+                         ": not a standings page, so it is left as it is\n");
+  }
+  EXPECT_EQ(read_text(dir / "league.csv"), history);
+  EXPECT_EQ(testing::read_bytes(dir / "turn01/player1.rst"), result);
+  // A page, or an empty file, is replaced.
+  ASSERT_EQ(run_plexrank(dir.path(), {"--html=page.html", "turn01"}).exit_code, 0);
+  EXPECT_EQ(run_plexrank(dir.path(), {"--html=page.html", "turn01"}).exit_code, 0);
+  testing::write_bytes(dir / "empty.html", {});
+  EXPECT_EQ(run_plexrank(dir.path(), {"--html=empty.html", "turn01"}).exit_code, 0);
+  EXPECT_TRUE(read_text(dir / "empty.html").starts_with("<!doctype html>"));
+}
+
+TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  ASSERT_EQ(mkfifo((dir / "league.csv").c_str(), 0600), 0);
+  const auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "plexrank: league.csv: cannot read the score history\n");
+}
+
+TEST(HistoryRunTest, RunsAtOnceIntoOneHistoryLoseNoTurn) {
+  temp_dir dir;
+  std::string error;
+  constexpr int kTurns = 32;
+  ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
+  std::vector<std::thread> runs;
+  std::atomic<int> failed{0};
+  for (int t = 1; t <= kTurns; ++t) {
+    runs.emplace_back([&, t] {
+      char turn[16];
+      std::snprintf(turn, sizeof turn, "turn%02d", t);
+      if (run_plexrank(dir.path(), {"--history=league.csv", turn}).exit_code != 0) ++failed;
+    });
+  }
+  for (auto& r : runs) r.join();
+  EXPECT_EQ(failed, 0);
+  const history_parse parsed = parse_history(read_text(dir / "league.csv"));
+  EXPECT_EQ(parsed.fault, history_fault::none);
+  EXPECT_EQ(parsed.rows.size(), 11u * kTurns);
 }
 
 }  // namespace

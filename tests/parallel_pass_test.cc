@@ -97,11 +97,13 @@ struct opener {
   }
 };
 
+// The one-thread pass for jobs 0, the pass on `jobs` threads otherwise (1:
+// the calling thread alone, as when the system gives no other).
 outcome run_pass(const game& g, const opener& open, unsigned jobs) {
   const game_dir dir = game_dir::named("g/");
   outcome o;
   const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
-    o.pass = jobs == 1 ? process(open, dir, g.tables, out, err)
+    o.pass = jobs == 0 ? process(open, dir, g.tables, out, err)
                        : process_in_parallel(open, dir, g.tables, jobs, out, err);
   });
   o.out = text.out;
@@ -153,9 +155,9 @@ TEST(InOrderTest, ItemsComingInAnyOrderAreHandedOnInNumberOrder) {
 TEST(ParallelPassTest, EveryThreadCountGivesTheOneThreadPass) {
   const game g = make_game(11);
   const opener open(&g);
-  const outcome one = run_pass(g, open, 1);
+  const outcome one = run_pass(g, open, 0);
   EXPECT_EQ(one.err, "");
-  for (const unsigned jobs : {2u, 3u, 8u, 33u}) {
+  for (const unsigned jobs : {1u, 2u, 3u, 8u, 33u}) {
     expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
   }
 }
@@ -177,7 +179,7 @@ TEST(ParallelPassTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
   testing::put32(&g.files["player9.rst"], 4, 1'000'000'000);
   opener open(&g);
   open.bad_byte["player10.rst"] = static_cast<std::int64_t>(size / 2);  // a piece that fails
-  const outcome one = run_pass(g, open, 1);
+  const outcome one = run_pass(g, open, 0);
   EXPECT_NE(one.err, "");
   EXPECT_NE(one.out, "");
   for (const unsigned jobs : {2u, 5u, 16u}) {
@@ -187,13 +189,17 @@ TEST(ParallelPassTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
 
 TEST(ParallelPassTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissing) {
   const game g = make_game(13);
-  const outcome one = run_pass(g, opener(&g), 1);
-  for (const int limit : {1, 2, 4}) {
-    opener open(&g);
-    open.limit = limit;
-    expect_same(one, run_pass(g, open, 6), "at most " + std::to_string(limit) + " open");
-    EXPECT_GT(*open.refused, 0) << "the limit was reached with " << limit;
-    EXPECT_EQ(*open.alive, 0);
+  const outcome one = run_pass(g, opener(&g), 0);
+  for (const unsigned jobs : {1u, 6u}) {
+    for (const int limit : {1, 2, 4}) {
+      opener open(&g);
+      open.limit = limit;
+      const std::string what =
+          std::to_string(jobs) + " jobs, at most " + std::to_string(limit) + " open";
+      expect_same(one, run_pass(g, open, jobs), what);
+      EXPECT_GT(*open.refused, 0) << what;
+      EXPECT_EQ(*open.alive, 0) << what;
+    }
   }
 }
 

@@ -98,7 +98,7 @@ std::string long_option_fault(std::string_view argument) {
 
 // A whole number from 1 to kMaxJobs in decimal digits alone: no sign, no
 // space, nothing after it.
-bool read_jobs(std::string_view text, unsigned* jobs) {
+bool parse_jobs(std::string_view text, unsigned* jobs) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
     return false;
   }
@@ -148,7 +148,7 @@ options parse_options(int argc, const char* const* argv) {
       case kHtml: take_file(c, optarg, &o.html, &o); break;
       case 'j':
       case kJobs:
-        if (!read_jobs(optarg, &o.jobs))
+        if (!parse_jobs(optarg, &o.jobs))
           o.error = "invalid number of jobs '" + std::string(optarg) + "'";
         break;
       case kHelp: o.help = true; break;

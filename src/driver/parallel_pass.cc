@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "driver/in_order.h"
@@ -84,14 +86,7 @@ class pass_state {
   // Runs queued pieces until the queue is closed and empty.
   void work() {
     piece_buffer buffer;
-    while (const std::optional<task> t = next_task()) {
-      player_work& p = players_[t->player];
-      switch (t->kind) {
-        case 0: value<0>(p, t->piece, &buffer); break;
-        case 1: value<1>(p, t->piece, &buffer); break;
-        case 2: value<2>(p, t->piece, &buffer); break;
-      }
-    }
+    while (const std::optional<task> t = next_task(true)) run(*t, &buffer);
   }
 
   void close_queue() {
@@ -102,14 +97,20 @@ class pass_state {
     queue_cv_.notify_all();
   }
 
-  // Opens a player's file, waiting for another file of the pass to close
-  // while descriptors run out.
+  // Opens a player's file. While descriptors run out, the calling thread
+  // values queued pieces, which closes files, or else waits for another
+  // thread to close one; it gives up only when no file of the pass is open.
   std::unique_ptr<random_access_file> open(const input_opener& open_input, const game_dir& dir,
                                            const std::string& name) {
+    piece_buffer buffer;
     for (;;) {
       errno = 0;
       std::unique_ptr<random_access_file> in = open_input(dir, name);
       if (in || (errno != EMFILE && errno != ENFILE)) return in;
+      if (const std::optional<task> t = next_task(false)) {
+        run(*t, &buffer);
+        continue;
+      }
       std::unique_lock lock(files_m_);
       if (open_files_ == 0) return nullptr;
       const int before = open_files_;
@@ -141,13 +142,24 @@ class pass_state {
     return 2;
   }
 
-  std::optional<task> next_task() {
+  // The next queued piece; with `wait`, waits for one until the queue is
+  // closed.
+  std::optional<task> next_task(bool wait) {
     std::unique_lock lock(queue_m_);
-    queue_cv_.wait(lock, [&] { return !queue_.empty() || queue_closed_; });
+    if (wait) queue_cv_.wait(lock, [&] { return !queue_.empty() || queue_closed_; });
     if (queue_.empty()) return std::nullopt;
     const task t = queue_.front();
     queue_.pop_front();
     return t;
+  }
+
+  void run(const task& t, piece_buffer* buffer) {
+    player_work& p = players_[t.player];
+    switch (t.kind) {
+      case 0: value<0>(p, t.piece, buffer); break;
+      case 1: value<1>(p, t.piece, buffer); break;
+      case 2: value<2>(p, t.piece, buffer); break;
+    }
   }
 
   template <std::size_t K>

@@ -8,11 +8,13 @@
 // valued them. The day and the date are taken in player order, and the
 // messages are printed in player order once all the work is done.
 //
-// Descriptors: a file holds its descriptor until its last piece is valued.
-// When opening fails because the process or the system has no descriptor
-// left (EMFILE, ENFILE), the opening waits for another of the pass's files
-// to close and tries again; only when none is open is the file reported as
-// not opened. A small file read whole on opening holds none.
+// Descriptors: a file counts as open until its last piece is valued (a
+// small file read whole on opening holds no descriptor, but counts all the
+// same). When opening fails because the process or the system has no
+// descriptor left (EMFILE, ENFILE), the opening thread values queued pieces
+// or waits for another of the pass's files to close, and tries again; only
+// when none is open is the file reported as not opened. So a system that
+// gives no thread at all still finishes the pass on the calling thread.
 #ifndef PLEXRANK_DRIVER_PARALLEL_PASS_H_
 #define PLEXRANK_DRIVER_PARALLEL_PASS_H_
 

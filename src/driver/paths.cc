@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,23 @@ std::int64_t result_files_size(const game_dir& dir) {
     }
   }
   return bytes;
+}
+
+std::shared_ptr<void> lock_directory_of(const game_dir& dir, std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string parent = slash == std::string_view::npos ? "."
+                             : slash == 0                    ? "/"
+                                                             : std::string(name.substr(0, slash));
+  const int fd = openat(dir.fd(), parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  int locked;
+  while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<void>(nullptr, [fd](void*) { close(fd); });  // closing unlocks
 }
 
 game_dir::game_dir(const std::string& path, std::string prefix)

@@ -66,6 +66,11 @@ std::unique_ptr<random_access_file> open_input(const game_dir& dir, std::string_
 // any (names matched ignoring case); 0 when the directory cannot be read.
 std::int64_t result_files_size(const game_dir& dir);
 
+// An exclusive lock (flock) on the directory that `name`, relative to `dir`,
+// stands in, held until the handle is released; nullptr when the directory
+// cannot be opened or locked, which leaves the caller unlocked.
+std::shared_ptr<void> lock_directory_of(const game_dir& dir, std::string_view name);
+
 // The current directory, or an empty string when it cannot be determined.
 std::string current_directory();
 

@@ -52,18 +52,20 @@ bool write_output(const file_system& fs, const game_dir& dir, std::string_view n
   return false;
 }
 
+// What is wrong at the line a parse fault names (a number's field comes
+// first, when the fault is in one).
 const char* fault_text(history_fault fault) {
   switch (fault) {
-    case history_fault::none: return "no fault";
+    case history_fault::none: break;
     case history_fault::not_utf8: return "the text is not valid UTF-8";
     case history_fault::bad_header: return "the first line is not the history's header row";
     case history_fault::field_count: return "the row does not hold fifteen fields";
-    case history_fault::stray_quote: return "a quote stands inside a field";
+    case history_fault::stray_quote: return "a quote or a carriage return stands inside a field";
     case history_fault::unclosed_quote: return "a quoted field is never closed";
     case history_fault::bad_number: return "is not a whole number in its range";
     case history_fault::bad_read: return "the read field is neither true nor false";
   }
-  return "unknown fault";
+  return "";
 }
 
 // Reads the history at `path` into `rows`; false, with the message printed,
@@ -95,6 +97,24 @@ bool load_history(const file_system& fs, const game_dir& dir, const std::string&
   return true;
 }
 
+// The page replaces only a page: a mistyped --html=FILE must never cost a
+// host his history, a result file or anything else it names. False, with
+// the message printed, when something else stands at the path.
+bool replaceable_by_page(const file_system& fs, const game_dir& dir, const std::string& name,
+                         std::FILE* err) {
+  std::string text;
+  switch (fs.read_file(dir, name, &text)) {
+    case whole_file_status::missing: return true;
+    case whole_file_status::cannot_read: break;
+    case whole_file_status::ok:
+      if (text.empty() || is_standings_page(text)) return true;
+      break;
+  }
+  std::fprintf(err, "plexrank: %s: not a standings page, so it is left as it is\n",
+               dir.path_of(name).c_str());
+  return false;
+}
+
 // The score history and the standings page, after the bulletin.
 int write_history_and_page(const file_system& fs, const options& opts, const game_dir& dir,
                            const pass_result& pass, const ranking& order, std::FILE* out,
@@ -108,13 +128,17 @@ int write_history_and_page(const file_system& fs, const options& opts, const gam
   const game_dir& history_dir = history_given ? here : dir;
   const std::string history_name = history_given ? *opts.history : "plexrank-history.csv";
 
+  // Runs that record into one history take turns, so that none loses
+  // another's turn between reading the history and replacing it.
+  const std::shared_ptr<void> history_lock =
+      opts.history ? fs.lock_directory_of(history_dir, history_name) : nullptr;
   std::vector<history_row> history;
   if ((opts.history || opts.html) && !load_history(fs, history_dir, history_name, &history, err)) {
     return kExitStopped;
   }
   if (opts.history) {
     if (!any_read) {
-      std::fprintf(err, "plexrank: %s: no result file was read, so no turn is recorded\n",
+      std::fprintf(err, "plexrank: warning: %s: no result file was read, so no turn is recorded\n",
                    history_dir.path_of(history_name).c_str());
     } else {
       history = merge_history(std::move(history), turn);
@@ -125,8 +149,10 @@ int write_history_and_page(const file_system& fs, const options& opts, const gam
   }
   if (opts.html) {
     const bool page_given = !opts.html->empty();
-    if (!write_output(fs, page_given ? here : dir, page_given ? *opts.html : "plexrank.html",
-                      format_standings_page(turn, history), out)) {
+    const game_dir& page_dir = page_given ? here : dir;
+    const std::string page_name = page_given ? *opts.html : "plexrank.html";
+    if (!replaceable_by_page(fs, page_dir, page_name, err) ||
+        !write_output(fs, page_dir, page_name, format_standings_page(turn, history), out)) {
       return kExitStopped;
     }
   }
@@ -148,7 +174,8 @@ const file_system& real_file_system() {
       },
       [](const game_dir& dir, std::string_view name, std::string* contents) {
         return read_whole_file(dir.fd(), name, contents);
-      }};
+      },
+      lock_directory_of};
   return fs;
 }
 

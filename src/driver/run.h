@@ -61,6 +61,10 @@ struct file_system {
   std::function<whole_file_status(const game_dir& dir, std::string_view name,
                                   std::string* contents)>
       read_file;
+  // Holds an exclusive lock on the directory that `name` stands in until
+  // the handle is released; nullptr where locks are not to be had.
+  std::function<std::shared_ptr<void>(const game_dir& dir, std::string_view name)>
+      lock_directory_of;
 };
 
 const file_system& real_file_system();

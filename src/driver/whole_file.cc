@@ -11,7 +11,8 @@ namespace plexrank {
 
 whole_file_status read_whole_file(int dir, std::string_view name, std::string* contents) {
   const std::string file(name);
-  const int fd = openat(dir, file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking, so that a FIFO at the path is refused, not waited on.
+  const int fd = openat(dir, file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? whole_file_status::missing : whole_file_status::cannot_read;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

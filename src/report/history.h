@@ -68,7 +68,8 @@ enum class history_fault {
   not_utf8,        // the text is not valid UTF-8
   bad_header,      // the first line is not the header row
   field_count,     // a row has more or fewer than fifteen fields
-  stray_quote,     // a quote inside an unquoted field, or text after a closing one
+  stray_quote,     // a quote or a lone CR inside an unquoted field, or text after
+                   // a closing quote
   unclosed_quote,  // a quoted field runs to the end of the text
   bad_number,      // `field` is not a whole number in its range
   bad_read,        // the read field is neither true nor false

@@ -6,7 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -189,7 +191,8 @@ std::string candidate_name(const std::string& target) {
   x ^= x >> 31;
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = target + '.';
+  // Cut so that the suffix never makes a name longer than a name may be.
+  std::string name = target.substr(0, std::min<std::size_t>(target.size(), NAME_MAX - 7)) + '.';
   for (int i = 0; i < 6; ++i, x /= 62) name += kLetters[x % 62];
   return name;
 }

@@ -253,9 +253,10 @@ std::string line_chart(const std::vector<history_row>& turn,
     std::string points, markers;
     for (const history_row& r : recorded) {
       if (r.player != *p) continue;
-      const std::string xy = tenths(x_of(r.game_day)) + " " + tenths(y_of(r.total_score));
+      const std::string x = tenths(x_of(r.game_day)), y = tenths(y_of(r.total_score));
+      const std::string xy = x + " " + y;
       if (!points.empty()) points += ' ';
-      points += tenths(x_of(r.game_day)) + "," + tenths(y_of(r.total_score));
+      points += x + "," + y;
       markers += "<path class=\"marker\" d=\"M" + xy + std::string(kShape[s]) + "\"><title>" +
                  name + ", day " + std::to_string(r.game_day) + ": " + grouped(r.total_score) +
                  "</title></path>\n";
@@ -378,8 +379,19 @@ std::string format_standings_page(const std::vector<history_row>& turn,
       "</h1>\n<p class=\"when\">" + date + "</p>\n";
   out += table(turn, history);
   out += "<div class=\"charts\">\n" + line_chart(turn, recorded) + bar_chart(turn) + "</div>\n";
-  out += "<footer>Written by Plexrank 1.2.</footer>\n</main>\n</body>\n</html>\n";
+  out += "<footer>Written by Plexrank.</footer>\n</main>\n</body>\n</html>\n";
   return out;
+}
+
+bool is_standings_page(std::string_view text) {
+  constexpr std::string_view kStart = "<!doctype html";
+  if (text.size() < kStart.size()) return false;
+  for (std::size_t i = 0; i < kStart.size(); ++i) {
+    const char c =
+        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != kStart[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace plexrank

@@ -45,6 +45,10 @@ std::vector<std::int64_t> nice_ticks(std::int64_t low, std::int64_t high);
 std::string format_standings_page(const std::vector<history_row>& turn,
                                   const std::vector<history_row>& history);
 
+// Whether `text` is an HTML page (it opens with "<!doctype html", in any
+// case): what the page may replace.
+bool is_standings_page(std::string_view text);
+
 }  // namespace plexrank
 
 #endif  // PLEXRANK_REPORT_STANDINGS_PAGE_H_

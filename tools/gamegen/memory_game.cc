@@ -79,6 +79,9 @@ plexrank::file_system memory_game::file_system() {
     contents->assign(it->second.begin(), it->second.end());
     return plexrank::whole_file_status::ok;
   };
+  fs.lock_directory_of = [](const plexrank::game_dir&, std::string_view) {
+    return std::shared_ptr<void>();  // runs in memory follow one another
+  };
   return fs;
 }
 
