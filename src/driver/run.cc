@@ -227,7 +227,10 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, const
   // One thread more than the processors keeps them all busy (measured on
   // two processors: 147 ms with two threads, 102 ms with three).
   unsigned jobs = opts.jobs;
-  if (jobs == 0) jobs = worth_threads(fs.result_files_size(dir)) ? available_cores() + 1 : 1;
+  if (jobs == 0) {
+    const unsigned cores = available_cores();
+    jobs = cores > 1 && worth_threads(fs.result_files_size(dir)) ? cores + 1 : 1;
+  }
   pass_result pass = jobs > 1 ? process_in_parallel(fs.open_input, dir, tables, jobs, out, err)
                               : process(fs.open_input, dir, tables, out, err);
   name_and_total(races, &pass.player);
