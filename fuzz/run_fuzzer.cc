@@ -83,6 +83,14 @@ const file_system& game_file_system() {
         }
         return nullptr;
       },
+      [](const game_dir& dir) {
+        check(dir.prefix() == kResults);
+        std::int64_t bytes = 0;
+        for (std::size_t i = 5; i < kFiles; ++i) {
+          if (the_game.present[i]) bytes += static_cast<std::int64_t>(the_game.file[i].size());
+        }
+        return bytes;
+      },
       [](const game_dir& dir, std::string_view name, std::string_view contents) {
         check(dir.prefix() == kResults);
         const auto at = std::find(kOutputs.begin(), kOutputs.end(), name);
@@ -91,6 +99,15 @@ const file_system& game_file_system() {
         the_game.written[i].assign(contents);
         the_game.wrote[i] = true;
         return write_status::ok;
+      },
+      // Neither the history nor the page is asked for.
+      [](const game_dir&, std::string_view, std::string*) {
+        check(false);
+        return whole_file_status::missing;
+      },
+      [](const game_dir&, std::string_view) {
+        check(false);
+        return std::shared_ptr<void>();
       }};
   return fs;
 }
