@@ -130,14 +130,17 @@ TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
     EXPECT_EQ(m[4], as_serialized(p["name"]));
     EXPECT_EQ(m[5], grouped(p["total_score"]));
     const int up = previous.at(player)->rank - p["rank"].get<int>();
-    EXPECT_EQ(m[3], up > 0   ? "\u25B2" + std::to_string(up)
-                    : up < 0 ? "\u25BC" + std::to_string(-up)
-                             : "=");
+    // Built by append: g++ 12 at -O3 warns falsely on "literal" + string.
+    const std::string rank_change = up > 0   ? std::string("\u25B2").append(std::to_string(up))
+                                    : up < 0 ? std::string("\u25BC").append(std::to_string(-up))
+                                             : std::string("=");
+    EXPECT_EQ(m[3], rank_change);
     const std::int64_t delta =
         p["total_score"].get<std::int64_t>() - previous.at(player)->total_score;
-    EXPECT_EQ(m[6], delta > 0   ? "+" + grouped(delta)
-                    : delta < 0 ? "\u2212" + grouped(-delta)
-                                : "0");
+    const std::string total_change = delta > 0   ? std::string("+").append(grouped(delta))
+                                     : delta < 0 ? std::string("\u2212").append(grouped(-delta))
+                                                 : std::string("0");
+    EXPECT_EQ(m[6], total_change);
   }
   EXPECT_EQ(k, 11u);
 
