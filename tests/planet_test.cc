@@ -10,10 +10,12 @@ namespace {
 using testing::example_planet;
 
 score read_section(const std::vector<planet>& planets, section_status* status = nullptr) {
-  testing::opened_result_file file(testing::result_file_of({}, planets, {}));
+  const testing::bytes image = testing::result_file_of({}, planets, {});
+  testing::opened_result_file file(image);
   score s;
   const section_status st = read_planets(file.get(), &s).status;
   if (status != nullptr) *status = st;
+  testing::expect_parallel_pass_agrees(image, component_tables{}, s);
   return s;
 }
 

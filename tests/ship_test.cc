@@ -13,10 +13,12 @@ using testing::example_tables;
 
 score read_section(const std::vector<ship>& ships, const component_tables& t,
                    section_status* status = nullptr) {
-  testing::opened_result_file file(testing::result_file_of(ships, {}, {}));
+  const testing::bytes image = testing::result_file_of(ships, {}, {});
+  testing::opened_result_file file(image);
   score s;
   const section_status st = read_ships(file.get(), t, &s).status;
   if (status != nullptr) *status = st;
+  testing::expect_parallel_pass_agrees(image, t, s);
   return s;
 }
 

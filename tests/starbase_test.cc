@@ -10,10 +10,12 @@ namespace {
 
 score read_section(const std::vector<starbase>& bases, const component_tables& t,
                    section_status* status = nullptr) {
-  testing::opened_result_file file(testing::result_file_of({}, {}, bases));
+  const testing::bytes image = testing::result_file_of({}, {}, bases);
+  testing::opened_result_file file(image);
   score s;
   const section_status st = read_starbases(file.get(), t, &s).status;
   if (status != nullptr) *status = st;
+  testing::expect_parallel_pass_agrees(image, t, s);
   return s;
 }
 

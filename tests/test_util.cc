@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/parallel_pass.h"
 #include "gamegen/game_generator.h"
 
 namespace plexrank::testing {
@@ -192,6 +193,29 @@ output_text capture_output(const std::function<void(std::FILE* out, std::FILE* e
   std::free(out_text);
   std::free(err_text);
   return text;
+}
+
+void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,
+                                 const score& want) {
+  const char* jobs = std::getenv("PLEXRANK_TEST_JOBS");
+  if (jobs == nullptr || std::atoi(jobs) < 1) return;
+  const input_opener one_file = [&](const game_dir&, std::string_view name) {
+    return name == "player1.rst" ? std::make_unique<memory_file>(std::span(image))
+                                 : std::unique_ptr<memory_file>();
+  };
+  pass_result pass;
+  capture_output([&](std::FILE* out, std::FILE* err) {
+    pass = process_in_parallel(one_file, game_dir::named(""), tables,
+                               static_cast<unsigned>(std::atoi(jobs)), out, err);
+  });
+  const score& got = pass.player[0];
+  EXPECT_EQ(got.ship_score, want.ship_score);
+  EXPECT_EQ(got.planet_score, want.planet_score);
+  EXPECT_EQ(got.starbase_score, want.starbase_score);
+  EXPECT_EQ(got.no_capital_ships, want.no_capital_ships);
+  EXPECT_EQ(got.no_freighters, want.no_freighters);
+  EXPECT_EQ(got.no_planets, want.no_planets);
+  EXPECT_EQ(got.no_starbases, want.no_starbases);
 }
 
 std::vector<std::string> with_test_jobs(std::vector<std::string> args) {

@@ -14,6 +14,7 @@
 #include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
+#include "report/score_table.h"
 
 namespace plexrank::testing {
 
@@ -117,6 +118,12 @@ struct output_text {
   std::string out, err;
 };
 output_text capture_output(const std::function<void(std::FILE* out, std::FILE* err)>& body);
+
+// When the environment's PLEXRANK_TEST_JOBS asks for threads, values
+// `image` as a player's result file in the parallel pass on that many
+// threads and expects the entry the one-thread readers gave, `want`.
+void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,
+                                 const score& want);
 
 // Little-endian builders for hand-made records.
 void put16(bytes* b, std::size_t offset, std::int16_t v);
