@@ -6,6 +6,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,18 +22,36 @@
 namespace plexrank {
 namespace {
 
-constexpr const char* kBrowser = "/usr/bin/chromium-headless-shell";
 constexpr int kTurns = 4;
+
+// The headless browser: PLEXRANK_BROWSER when set, else the first
+// chromium-headless-shell on the PATH (Debian's is /usr/bin's); empty when
+// there is none.
+std::string find_browser() {
+  if (const char* set = std::getenv("PLEXRANK_BROWSER"); set != nullptr && *set != '\0') {
+    return set;
+  }
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin";
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string candidate = dirs.substr(at, end - at) + "/chromium-headless-shell";
+    if (end > at && access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return "";
+}
 
 class StandingsPageBrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kBrowser, X_OK) != 0) {
+    browser_ = find_browser();
+    if (browser_.empty()) {
       const char* ci = std::getenv("CI");
       if (ci != nullptr && std::string(ci) == "true") {
-        FAIL() << kBrowser << " is missing: tools/install-deps installs it";
+        FAIL() << "chromium-headless-shell is missing: tools/install-deps installs it";
       }
-      GTEST_SKIP() << kBrowser << " is missing (tools/install-deps installs it)";
+      GTEST_SKIP() << "chromium-headless-shell is missing (tools/install-deps installs it)";
     }
     gamegen::memory_game game;
     game.add_turns(1, kTurns);
@@ -64,7 +83,7 @@ class StandingsPageBrowserTest : public ::testing::Test {
 
   // Runs the browser with `args` on the page and returns its stdout.
   std::string browse(const std::string& args) const {
-    std::string command = std::string(kBrowser) +
+    std::string command = browser_ +
                           " --headless --disable-gpu --no-first-run"
                           " --disable-background-networking --disable-component-update"
                           " --disable-sync --user-data-dir=" +
@@ -79,6 +98,7 @@ class StandingsPageBrowserTest : public ::testing::Test {
   }
 
   testing::temp_dir dir_;
+  std::string browser_;
   std::string page_;
   nlohmann::json json_;
   std::vector<history_row> history_;
