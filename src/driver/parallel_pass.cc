@@ -104,6 +104,7 @@ class pass_state {
                                            const std::string& name) {
     piece_buffer buffer;
     for (;;) {
+      const std::uint64_t closed_before = closed();
       errno = 0;
       std::unique_ptr<random_access_file> in = open_input(dir, name);
       if (in || (errno != EMFILE && errno != ENFILE)) return in;
@@ -112,9 +113,10 @@ class pass_state {
         continue;
       }
       std::unique_lock lock(files_m_);
+      // A file that closed since the try may have freed a descriptor.
+      if (closed_ != closed_before) continue;
       if (open_files_ == 0) return nullptr;
-      const int before = open_files_;
-      files_cv_.wait(lock, [&] { return open_files_ < before; });
+      files_cv_.wait(lock, [&] { return closed_ != closed_before; });
     }
   }
 
@@ -140,6 +142,11 @@ class pass_state {
     if constexpr (std::is_same_v<Kind, ship_section>) return 0;
     if constexpr (std::is_same_v<Kind, planet_section>) return 1;
     return 2;
+  }
+
+  std::uint64_t closed() {
+    const std::lock_guard lock(files_m_);
+    return closed_;
   }
 
   // The next queued piece; with `wait`, waits for one until the queue is
@@ -195,6 +202,7 @@ class pass_state {
       {
         const std::lock_guard lock(files_m_);
         --open_files_;
+        ++closed_;
       }
       files_cv_.notify_all();
     }
@@ -211,6 +219,7 @@ class pass_state {
   std::mutex files_m_;
   std::condition_variable files_cv_;
   int open_files_ = 0;
+  std::uint64_t closed_ = 0;  // files closed so far
 };
 
 }  // namespace
