@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "driver/run.h"
 #include "gamegen/memory_game.h"
@@ -346,17 +348,30 @@ TEST(HistoryRunTest, RunsAtOnceIntoOneHistoryLoseNoTurn) {
   std::string error;
   constexpr int kTurns = 32;
   ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
-  std::vector<std::thread> runs;
-  std::atomic<int> failed{0};
+  // Every run is started before any is waited for, each by posix_spawn
+  // from this one thread: a fork from several threads can deadlock its
+  // child before the exec.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<pid_t> runs;
   for (int t = 1; t <= kTurns; ++t) {
-    runs.emplace_back([&, t] {
-      char turn[16];
-      std::snprintf(turn, sizeof turn, "turn%02d", t);
-      if (run_plexrank(dir.path(), {"--history=league.csv", turn}).exit_code != 0) ++failed;
-    });
+    char turn[16];
+    std::snprintf(turn, sizeof turn, "turn%02d", t);
+    std::string program = PLEXRANK_BINARY, history = "--history=league.csv";
+    char* argv[] = {program.data(), history.data(), turn, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    runs.push_back(pid);
   }
-  for (auto& r : runs) r.join();
-  EXPECT_EQ(failed, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  for (const pid_t pid : runs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   const history_parse parsed = parse_history(read_text(dir / "league.csv"));
   EXPECT_EQ(parsed.fault, history_fault::none);
   EXPECT_EQ(parsed.rows.size(), 11u * kTurns);
