@@ -14,7 +14,7 @@
 #include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
-#include "report/score_table.h"
+#include "valuation/score.h"
 
 namespace plexrank::testing {
 

@@ -35,7 +35,7 @@
 #include "gamedata/component_tables.h"
 #include "gamedata/random_access_file.h"
 #include "gamedata/result_file.h"
-#include "report/score_table.h"
+#include "valuation/score.h"
 
 namespace plexrank {
 

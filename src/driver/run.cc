@@ -15,9 +15,9 @@
 #include "report/bulletin.h"
 #include "report/history.h"
 #include "report/output_file.h"
-#include "report/score_table.h"
 #include "report/standings_json.h"
 #include "report/standings_page.h"
+#include "valuation/score.h"
 
 namespace plexrank {
 

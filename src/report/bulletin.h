@@ -21,7 +21,7 @@
 #include <string>
 
 #include "gamedata/result_file.h"
-#include "report/score_table.h"
+#include "valuation/score.h"
 
 namespace plexrank {
 

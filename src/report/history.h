@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "gamedata/result_file.h"
-#include "report/score_table.h"
+#include "valuation/score.h"
 
 namespace plexrank {
 

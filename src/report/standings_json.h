@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "gamedata/result_file.h"
-#include "report/score_table.h"
+#include "valuation/score.h"
 
 namespace plexrank {
 

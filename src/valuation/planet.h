@@ -18,7 +18,7 @@
 
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
-#include "report/score_table.h"
+#include "valuation/score.h"
 #include "valuation/section_pieces.h"
 
 namespace plexrank {

@@ -13,7 +13,7 @@
 #include "gamedata/component_tables.h"
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
-#include "report/score_table.h"
+#include "valuation/score.h"
 #include "valuation/section_pieces.h"
 
 namespace plexrank {

@@ -1,4 +1,4 @@
-#include "report/score_table.h"
+#include "valuation/score.h"
 
 #include <algorithm>
 #include <numeric>

@@ -3,8 +3,8 @@
 // `player` holds one `score` entry per player number, index = number - 1.
 // Scores and totals are 64-bit: a total is the exact sum of the four scores,
 // so a large empire never wraps negative and sinks to the bottom.
-#ifndef PLEXRANK_REPORT_SCORE_TABLE_H_
-#define PLEXRANK_REPORT_SCORE_TABLE_H_
+#ifndef PLEXRANK_VALUATION_SCORE_H_
+#define PLEXRANK_VALUATION_SCORE_H_
 
 #include <array>
 #include <cstdint>
@@ -45,4 +45,4 @@ ranking rank_players(const score_table& player);
 
 }  // namespace plexrank
 
-#endif  // PLEXRANK_REPORT_SCORE_TABLE_H_
+#endif  // PLEXRANK_VALUATION_SCORE_H_
