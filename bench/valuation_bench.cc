@@ -138,11 +138,10 @@ void BM_read_starbases(benchmark::State& state) {
 void whole_run(benchmark::State& state, gamegen::game_size size) {
   gamegen::memory_game game;
   game.add_game(7, size, "/game/game/");  // the run's prefix for "game" in "/game"
-  const plexrank::file_system fs = game.file_system();
   std::FILE* null = std::fopen("/dev/null", "w");
   const char* argv[] = {"plexrank", "game"};
   for (auto _ : state) {
-    if (plexrank::run(2, argv, null, null, fs) != 0 ||
+    if (plexrank::run(2, argv, null, null, game) != 0 ||
         game.written("/game/game/plexrank.blt") == nullptr) {
       state.SkipWithError("run failed");
       break;

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/input_file.h"
 #include "driver/process.h"
 #include "gamegen/game_generator.h"
+#include "system/posix_file_system.h"
 
 namespace {
 
@@ -128,14 +128,14 @@ int input_descriptor(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const component_tables tables = gamegen::as_tables(gamegen::generate_reference_files(1));
   const int fd = input_descriptor(data, size);
-  const std::unique_ptr<random_access_file> opened = open_descriptor(dup(fd));
+  const std::unique_ptr<random_access_file> opened = open_descriptor(unique_fd(dup(fd)));
   check(opened != nullptr && opened->size() == static_cast<std::int64_t>(size));
   const recording_file recorded(*opened);
   score entry;
   std::int16_t game_day = 0;
   date_text event_date{};
   read_result_file(recorded, "fuzz.rst", tables, &entry, &game_day, &event_date, sink(), sink());
-  const descriptor_file pread_only(dup(fd), static_cast<std::int64_t>(size));
+  const descriptor_file pread_only(unique_fd(dup(fd)), static_cast<std::int64_t>(size));
   check(recorded.same_reads(pread_only));
 
   check(entry.no_capital_ships >= 0 && entry.no_freighters >= 0);

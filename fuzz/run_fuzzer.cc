@@ -68,49 +68,53 @@ game the_game;
 
 // Reference files open in the current directory, result files in the game
 // directory; the bulletin is written there.
-const file_system& game_file_system() {
-  static const file_system fs{
-      [] { return std::string(kCwd); },
-      [](const std::string&, std::string prefix) { return game_dir::named(std::move(prefix)); },
-      [](const game_dir& dir, std::string_view name) -> std::unique_ptr<random_access_file> {
-        const bool in_game = dir.prefix() == kResults;
-        check(in_game || dir.prefix().empty());
-        for (std::size_t i = in_game ? 5 : 0; i < (in_game ? kFiles : 5); ++i) {
-          if (name == kNames[i]) {
-            if (!the_game.present[i]) return nullptr;
-            return std::make_unique<memory_file>(the_game.file[i]);
-          }
-        }
-        return nullptr;
-      },
-      [](const game_dir& dir) {
-        check(dir.prefix() == kResults);
-        std::int64_t bytes = 0;
-        for (std::size_t i = 5; i < kFiles; ++i) {
-          if (the_game.present[i]) bytes += static_cast<std::int64_t>(the_game.file[i].size());
-        }
-        return bytes;
-      },
-      [](const game_dir& dir, std::string_view name, std::string_view contents) {
-        check(dir.prefix() == kResults);
-        const auto at = std::find(kOutputs.begin(), kOutputs.end(), name);
-        check(at != kOutputs.end());
-        const auto i = static_cast<std::size_t>(at - kOutputs.begin());
-        the_game.written[i].assign(contents);
-        the_game.wrote[i] = true;
-        return write_status::ok;
-      },
-      // Neither the history nor the page is asked for.
-      [](const game_dir&, std::string_view, std::string*) {
-        check(false);
-        return whole_file_status::missing;
-      },
-      [](const game_dir&, std::string_view) {
-        check(false);
-        return std::shared_ptr<void>();
-      }};
-  return fs;
-}
+class game_file_system final : public file_system {
+ public:
+  std::string current_directory() override { return std::string(kCwd); }
+  game_dir open_game_dir(std::string_view, const std::string&) override {
+    return game_dir(std::string(kResults), nullptr);
+  }
+  opened_file open_input(const game_dir& dir, std::string_view name) override {
+    const bool in_game = dir.prefix() == kResults;
+    check(in_game || dir.prefix().empty());
+    for (std::size_t i = in_game ? 5 : 0; i < (in_game ? kFiles : 5); ++i) {
+      if (name == kNames[i]) {
+        if (!the_game.present[i]) return {};
+        return {std::make_unique<memory_file>(the_game.file[i]), open_status::ok};
+      }
+    }
+    return {};
+  }
+  std::int64_t files_size(const game_dir& dir, std::span<const std::string>) override {
+    check(dir.prefix() == kResults);
+    std::int64_t bytes = 0;
+    for (std::size_t i = 5; i < kFiles; ++i) {
+      if (the_game.present[i]) bytes += static_cast<std::int64_t>(the_game.file[i].size());
+    }
+    return bytes;
+  }
+  write_status replace_file(const game_dir& dir, std::string_view name,
+                            std::string_view contents) override {
+    check(dir.prefix() == kResults);
+    const auto at = std::find(kOutputs.begin(), kOutputs.end(), name);
+    check(at != kOutputs.end());
+    const auto i = static_cast<std::size_t>(at - kOutputs.begin());
+    the_game.written[i].assign(contents);
+    the_game.wrote[i] = true;
+    return write_status::ok;
+  }
+  // Neither the history nor the page is asked for.
+  whole_file_status read_file(const game_dir&, std::string_view, std::string*) override {
+    check(false);
+    return whole_file_status::missing;
+  }
+  std::unique_ptr<held_lock> lock_directory_of(const game_dir&, std::string_view) override {
+    check(false);
+    return nullptr;
+  }
+};
+
+game_file_system the_file_system;
 
 // Captures what a run prints, in a buffer kept for the whole fuzzing run.
 class capture {
@@ -150,7 +154,7 @@ int run_game(const char* jobs, bool breakdown) {
   argv.push_back("g");
   the_game.wrote = {};
   return run(static_cast<int>(argv.size()), argv.data(), out_capture.start(), err_capture.start(),
-             game_file_system());
+             the_file_system);
 }
 
 outcome kept(int status) {

@@ -225,7 +225,7 @@ run_output run_in(gamegen::memory_game* game, std::vector<const char*> args) {
   args.insert(args.begin(), "plexrank");
   run_output r;
   const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
-    r.status = run(static_cast<int>(args.size()), args.data(), out, err, game->file_system());
+    r.status = run(static_cast<int>(args.size()), args.data(), out, err, *game);
   });
   r.out = text.out;
   r.err = text.err;

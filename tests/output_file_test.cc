@@ -1,4 +1,3 @@
-#include "report/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +10,8 @@
 #include <functional>
 #include <map>
 
-#include "report/output_file_testing.h"
+#include "system/output_file_testing.h"
+#include "system/posix_file_system.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -240,7 +240,7 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
           output_file_testing::in_write_window = [] { kill(getpid(), SIGTERM); };
         }
         const int game = open((dir + "/game").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        return static_cast<int>(replace_file(game, c.name, kNew));
+        return static_cast<int>(replace_file_at(game, c.name, kNew));
       },
       c.as == user::unprivileged);
   if (ended == testing::kCannotDropPrivileges) {

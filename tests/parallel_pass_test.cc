@@ -18,6 +18,7 @@
 
 #include "driver/in_order.h"
 #include "gamegen/game_generator.h"
+#include "system/memory_file_system.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -52,8 +53,8 @@ struct outcome {
 };
 
 // Opens files of `g`, serving some as failing reads; counts the files
-// alive, and refuses with EMFILE beyond `limit` of them.
-struct opener {
+// alive, and refuses for want of handles beyond `limit` of them.
+struct opener final : memory_file_system {
   explicit opener(const game* of) : g(of) {}
   const game* g;
   std::map<std::string, std::int64_t> bad_byte;
@@ -76,16 +77,12 @@ struct opener {
     std::shared_ptr<std::atomic<int>> alive_;
   };
 
-  std::unique_ptr<random_access_file> operator()(const game_dir&, std::string_view name) const {
+  opened_file open_input(const game_dir&, std::string_view name) override {
     const auto it = g->files.find(std::string(name));
-    if (it == g->files.end()) {
-      errno = ENOENT;
-      return nullptr;
-    }
+    if (it == g->files.end()) return {nullptr, open_status::missing};
     if (*alive >= limit) {
       ++*refused;
-      errno = EMFILE;
-      return nullptr;
+      return {nullptr, open_status::no_handles};
     }
     ++*alive;
     const auto bad = bad_byte.find(it->first);
@@ -93,14 +90,14 @@ struct opener {
         bad == bad_byte.end() ? std::unique_ptr<random_access_file>(std::make_unique<memory_file>(
                                     std::span<const std::uint8_t>(it->second)))
                               : std::make_unique<testing::failing_file>(it->second, bad->second);
-    return std::make_unique<counted>(std::move(in), alive);
+    return {std::make_unique<counted>(std::move(in), alive), open_status::ok};
   }
 };
 
 // The one-thread pass for jobs 0, the pass on `jobs` threads otherwise (1:
 // the calling thread alone, as when the system gives no other).
-outcome run_pass(const game& g, const opener& open, unsigned jobs) {
-  const game_dir dir = game_dir::named("g/");
+outcome run_pass(const game& g, opener open, unsigned jobs) {
+  const game_dir dir("g/", nullptr);
   outcome o;
   const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
     o.pass = jobs == 0 ? process(open, dir, g.tables, out, err)
@@ -143,18 +140,16 @@ TEST(InOrderTest, ItemsComingInAnyOrderAreHandedOnInNumberOrder) {
     std::vector<std::size_t> want(arrivals.size());
     for (std::size_t i = 0; i < want.size(); ++i) want[i] = i;
     EXPECT_EQ(handed, want);
-    EXPECT_TRUE(items.done());
   }
   in_order<int> items(3);
   int handed = 0;
   items.arrive(1, 1, [&](int) { ++handed; });
   EXPECT_EQ(handed, 0) << "item 1 waits for item 0";
-  EXPECT_FALSE(items.done());
 }
 
 TEST(ParallelPassTest, EveryThreadCountGivesTheOneThreadPass) {
   const game g = make_game(11);
-  const opener open(&g);
+  opener open(&g);
   const outcome one = run_pass(g, open, 0);
   EXPECT_EQ(one.err, "");
   for (const unsigned jobs : {1u, 2u, 3u, 8u, 33u}) {

@@ -1,4 +1,4 @@
-#include "driver/paths.h"
+#include "system/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "system/posix_file_system.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -36,7 +37,7 @@ TEST(PathsTest, DirectoryPrefix) {
       {"/games", "caf\xC3\xA9", "/games/caf\xC3\xA9/"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(directory_prefix(c.cwd, c.argument), c.prefix) << c.argument;
+    EXPECT_EQ(posix_directory_prefix(c.cwd, c.argument), c.prefix) << c.argument;
 }
 
 std::string contents(const random_access_file& f) {
@@ -48,9 +49,15 @@ std::string contents(const random_access_file& f) {
   return s;
 }
 
+// Opens `name` in the directory at the absolute `path` as a run opens it.
+std::unique_ptr<random_access_file> open_input(const std::string& path, std::string_view name) {
+  posix_file_system fs;
+  return fs.open_input(fs.open_game_dir("/", path), name).file;
+}
+
 TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   temp_dir dir;
-  const game_dir game(dir.path(), dir.path() + "/");
+  const std::string game = dir.path();
   write_bytes(dir / "PLAYER1.RST", {'u'});
   write_bytes(dir / "player2.rst", {'l'});
   write_bytes(dir / "Player2.rst", {'m'});
@@ -70,7 +77,7 @@ TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   EXPECT_EQ(open_input(game, "player4.rst"), nullptr) << "the exact name is a directory";
   EXPECT_EQ(open_input(game, "player5.rst"), nullptr) << "the match is a directory";
   EXPECT_EQ(open_input(game, "player6.rst"), nullptr);
-  EXPECT_EQ(open_input(game_dir(dir / "missing", dir / "missing/"), "player1.rst"), nullptr);
+  EXPECT_EQ(open_input(dir / "missing", "player1.rst"), nullptr);
 }
 
 TEST(PathsTest, SmallAndLargeFilesReadAlike) {
@@ -82,7 +89,7 @@ TEST(PathsTest, SmallAndLargeFilesReadAlike) {
     testing::bytes data(size);
     for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     write_bytes(dir / "file", data);
-    const auto f = open_input(game_dir(dir.path(), dir.path() + "/"), "file");
+    const auto f = open_input(dir.path(), "file");
     ASSERT_NE(f, nullptr) << size;
     const std::string what = std::to_string(size) + " bytes";
     EXPECT_EQ(f->size(), static_cast<std::int64_t>(size)) << what;
@@ -107,7 +114,7 @@ TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
   testing::bytes data(300000);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 253);
   write_bytes(dir / "file", data);
-  const auto f = open_input(game_dir(dir.path(), dir.path() + "/"), "file");
+  const auto f = open_input(dir.path(), "file");
   ASSERT_NE(f, nullptr);
   std::atomic<int> wrong{0};
   std::vector<std::thread> readers;
@@ -130,7 +137,7 @@ TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
 TEST(PathsTest, AFifoIsNotOpenedAndDoesNotBlock) {
   temp_dir dir;
   ASSERT_EQ(mkfifo((dir / "race.nm").c_str(), 0600), 0);
-  EXPECT_EQ(open_input(game_dir(dir.path(), dir.path() + "/"), "race.nm"), nullptr);
+  EXPECT_EQ(open_input(dir.path(), "race.nm"), nullptr);
 }
 
 }  // namespace

@@ -87,28 +87,6 @@ TEST(ResultFileTest, DamagedSectionsHoldOnlyWholeRecords) {
   }
 }
 
-TEST(ResultFileTest, RecordsArriveInOrderAcrossBufferRefills) {
-  constexpr std::size_t kRecord = 107;
-  constexpr std::int32_t kRecords = 1500;  // well over one 64 KiB batch
-  bytes body(kCountSize + kRecords * kRecord);
-  put16(&body, 0, kRecords);
-  for (std::int32_t i = 0; i < kRecords; ++i) {
-    put16(&body, kCountSize + static_cast<std::size_t>(i) * kRecord, static_cast<std::int16_t>(i));
-  }
-  memory_file f(file_with(body));
-  result_file file = opened(f);
-  const section s = open_section(&file, kShipsSection, kRecord);
-  ASSERT_EQ(s.records, kRecords);
-  std::int32_t next = 0;
-  bool in_order = true;
-  EXPECT_TRUE(for_each_record<kRecord>(f, first_record(s), s.records, [&](record_bytes<kRecord> r) {
-    in_order = in_order && r[0] == (next & 0xFF) && r[1] == (next >> 8);
-    ++next;
-  }));
-  EXPECT_TRUE(in_order);
-  EXPECT_EQ(next, kRecords);
-}
-
 bytes score_section(const char* date, std::int16_t day) {
   bytes b(kScoreSectionSize, 0x55);
   std::memcpy(b.data(), date, kEventDateSize);

@@ -540,7 +540,7 @@ TEST_F(RunTest, FilesTooLargeToHoldScoreAsWhenServedFromMemory) {
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const char* argv[] = {"plexrank", "game"};
   std::FILE* null = std::fopen("/dev/null", "w");
-  EXPECT_EQ(run(2, argv, null, null, memory.file_system()), 0);
+  EXPECT_EQ(run(2, argv, null, null, memory), 0);
   std::fclose(null);
   ASSERT_NE(memory.written("/game/game/plexrank.blt"), nullptr);
   EXPECT_EQ(bulletin(), *memory.written("/game/game/plexrank.blt"));

@@ -64,7 +64,7 @@ class StandingsPageBrowserTest : public ::testing::Test {
       const std::string turn = "turn0" + std::to_string(t);
       const char* argv[] = {"plexrank", "--json", "--history=h.csv", "--html=page.html",
                             turn.c_str()};
-      ASSERT_EQ(run(5, argv, null, null, game.file_system()), 0);
+      ASSERT_EQ(run(5, argv, null, null, game), 0);
     }
     std::fclose(null);
     json_ = nlohmann::json::parse(*game.written("/game/turn04/plexrank.json"));

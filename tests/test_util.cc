@@ -20,6 +20,7 @@
 
 #include "driver/parallel_pass.h"
 #include "gamegen/game_generator.h"
+#include "system/memory_file_system.h"
 
 namespace plexrank::testing {
 
@@ -199,14 +200,12 @@ void expect_parallel_pass_agrees(const bytes& image, const component_tables& tab
                                  const score& want) {
   const char* jobs = std::getenv("PLEXRANK_TEST_JOBS");
   if (jobs == nullptr || std::atoi(jobs) < 1) return;
-  const input_opener one_file = [&](const game_dir&, std::string_view name) {
-    return name == "player1.rst" ? std::make_unique<memory_file>(std::span(image))
-                                 : std::unique_ptr<memory_file>();
-  };
+  memory_file_system one_file;
+  one_file.add("player1.rst", image);
   pass_result pass;
   capture_output([&](std::FILE* out, std::FILE* err) {
-    pass = process_in_parallel(one_file, game_dir::named(""), tables,
-                               static_cast<unsigned>(std::atoi(jobs)), out, err);
+    pass = process_in_parallel(one_file, game_dir(), tables, static_cast<unsigned>(std::atoi(jobs)),
+                               out, err);
   });
   const score& got = pass.player[0];
   EXPECT_EQ(got.ship_score, want.ship_score);

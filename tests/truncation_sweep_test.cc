@@ -119,8 +119,7 @@ TEST(TruncationSweepTest, AWholeRunOverEveryCutWritesItsBulletin) {
     game.add("/game/g/player11.rst",
              std::vector<std::uint8_t>(full.begin(),
                                        full.begin() + static_cast<std::ptrdiff_t>(length)));
-    const int status =
-        run(static_cast<int>(argv.size()), argv.data(), null, null, game.file_system());
+    const int status = run(static_cast<int>(argv.size()), argv.data(), null, null, game);
     const std::string* bulletin = game.written("/game/g/plexrank.blt");
     if (status != 0 || bulletin == nullptr ||
         std::count(bulletin->begin(), bulletin->end(), '\n') != 20) {

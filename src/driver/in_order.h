@@ -30,9 +30,6 @@ class in_order {
     }
   }
 
-  // Whether every item has come and been handed on.
-  bool done() const { return next_ == waiting_.size(); }
-
  private:
   std::vector<std::optional<T>> waiting_;
   std::size_t next_ = 0;

@@ -1,9 +1,6 @@
 #include "driver/parallel_pass.h"
 
-#include <sched.h>
-
 #include <array>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "driver/in_order.h"
+#include "system/platform.h"
 #include "valuation/planet.h"
 #include "valuation/section_pieces.h"
 #include "valuation/ship.h"
@@ -59,6 +57,95 @@ struct task {
   std::int32_t piece;
 };
 
+// The pieces waiting for a thread.
+class task_queue {
+ public:
+  void push(const std::vector<task>& tasks) {
+    {
+      const std::lock_guard lock(m_);
+      queue_.insert(queue_.end(), tasks.begin(), tasks.end());
+    }
+    cv_.notify_all();
+  }
+
+  // No task comes after this.
+  void close() {
+    {
+      const std::lock_guard lock(m_);
+      closed_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  // The next task; with `wait`, waits for one until the queue is closed.
+  std::optional<task> next(bool wait) {
+    std::unique_lock lock(m_);
+    if (wait) cv_.wait(lock, [&] { return !queue_.empty() || closed_; });
+    if (queue_.empty()) return std::nullopt;
+    const task t = queue_.front();
+    queue_.pop_front();
+    return t;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<task> queue_;
+  bool closed_ = false;
+};
+
+// The pass's files that are open, and how many have closed so far, so that
+// an opening refused for want of handles knows when to try again.
+class open_files {
+ public:
+  void opened() {
+    const std::lock_guard lock(m_);
+    ++open_;
+  }
+  void closed() {
+    {
+      const std::lock_guard lock(m_);
+      --open_;
+      ++closed_;
+    }
+    cv_.notify_all();
+  }
+  std::uint64_t closed_so_far() {
+    const std::lock_guard lock(m_);
+    return closed_;
+  }
+  // After a refused opening at closed_so_far() == `before`: waits until a
+  // file closes, or returns false at once when none is open to close.
+  bool wait_for_a_close(std::uint64_t before) {
+    std::unique_lock lock(m_);
+    if (closed_ != before) return true;  // one closed since the try
+    if (open_ == 0) return false;
+    cv_.wait(lock, [&] { return closed_ != before; });
+    return true;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  int open_ = 0;
+  std::uint64_t closed_ = 0;
+};
+
+template <typename Kind>
+constexpr std::size_t kind_index() {
+  if constexpr (std::is_same_v<Kind, ship_section>) return 0;
+  if constexpr (std::is_same_v<Kind, planet_section>) return 1;
+  return 2;
+}
+
+template <typename Kind>
+void open_counted(player_work& p, section_work<Kind>& w) {
+  w.sec = open_section(&p.file, Kind::kSection, Kind::kRecordSize);
+  w.total.emplace(w.sec);
+  w.pieces = no_pieces<Kind>(w.sec);
+  w.valued = in_order<std::unique_ptr<piece<Kind>>>(static_cast<std::size_t>(w.pieces));
+}
+
 class pass_state {
  public:
   explicit pass_state(const component_tables& tables) : tables_(tables) {}
@@ -71,52 +158,36 @@ class pass_state {
     std::apply([&](auto&... w) { (open_counted(p, w), ...); }, p.work);
     p.pieces_left = std::apply([](const auto&... w) { return (w.pieces + ...); }, p.work);
     if (p.pieces_left == 0) return false;
-    {
-      const std::lock_guard lock(files_m_);
-      ++open_files_;
-    }
-    {
-      const std::lock_guard lock(queue_m_);
-      std::apply([&](const auto&... w) { (queue(x, w), ...); }, p.work);
-    }
-    queue_cv_.notify_all();
+    files_.opened();
+    std::vector<task> tasks;
+    std::apply([&](const auto&... w) { (add_tasks(x, w, &tasks), ...); }, p.work);
+    queue_.push(tasks);
     return true;
   }
 
   // Runs queued pieces until the queue is closed and empty.
   void work() {
     piece_buffer buffer;
-    while (const std::optional<task> t = next_task(true)) run(*t, &buffer);
+    while (const std::optional<task> t = queue_.next(true)) run(*t, &buffer);
   }
 
-  void close_queue() {
-    {
-      const std::lock_guard lock(queue_m_);
-      queue_closed_ = true;
-    }
-    queue_cv_.notify_all();
-  }
+  void close_queue() { queue_.close(); }
 
-  // Opens a player's file. While descriptors run out, the calling thread
+  // Opens a player's file. While handles run out, the calling thread
   // values queued pieces, which closes files, or else waits for another
   // thread to close one; it gives up only when no file of the pass is open.
-  std::unique_ptr<random_access_file> open(const input_opener& open_input, const game_dir& dir,
+  std::unique_ptr<random_access_file> open(file_system& fs, const game_dir& dir,
                                            const std::string& name) {
     piece_buffer buffer;
     for (;;) {
-      const std::uint64_t closed_before = closed();
-      errno = 0;
-      std::unique_ptr<random_access_file> in = open_input(dir, name);
-      if (in || (errno != EMFILE && errno != ENFILE)) return in;
-      if (const std::optional<task> t = next_task(false)) {
+      const std::uint64_t closed_before = files_.closed_so_far();
+      opened_file in = fs.open_input(dir, name);
+      if (in.status != open_status::no_handles) return std::move(in.file);
+      if (const std::optional<task> t = queue_.next(false)) {
         run(*t, &buffer);
-        continue;
+      } else if (!files_.wait_for_a_close(closed_before)) {
+        return nullptr;
       }
-      std::unique_lock lock(files_m_);
-      // A file that closed since the try may have freed a descriptor.
-      if (closed_ != closed_before) continue;
-      if (open_files_ == 0) return nullptr;
-      files_cv_.wait(lock, [&] { return closed_ != closed_before; });
     }
   }
 
@@ -124,40 +195,8 @@ class pass_state {
 
  private:
   template <typename Kind>
-  static void open_counted(player_work& p, section_work<Kind>& w) {
-    w.sec = open_section(&p.file, Kind::kSection, Kind::kRecordSize);
-    w.total.emplace(w.sec);
-    w.pieces = no_pieces<Kind>(w.sec);
-    w.valued = in_order<std::unique_ptr<piece<Kind>>>(static_cast<std::size_t>(w.pieces));
-  }
-
-  // With queue_m_ held.
-  template <typename Kind>
-  void queue(std::size_t x, const section_work<Kind>& w) {
-    for (std::int32_t i = 0; i < w.pieces; ++i) queue_.push_back({x, kind_index<Kind>(), i});
-  }
-
-  template <typename Kind>
-  static constexpr std::size_t kind_index() {
-    if constexpr (std::is_same_v<Kind, ship_section>) return 0;
-    if constexpr (std::is_same_v<Kind, planet_section>) return 1;
-    return 2;
-  }
-
-  std::uint64_t closed() {
-    const std::lock_guard lock(files_m_);
-    return closed_;
-  }
-
-  // The next queued piece; with `wait`, waits for one until the queue is
-  // closed.
-  std::optional<task> next_task(bool wait) {
-    std::unique_lock lock(queue_m_);
-    if (wait) queue_cv_.wait(lock, [&] { return !queue_.empty() || queue_closed_; });
-    if (queue_.empty()) return std::nullopt;
-    const task t = queue_.front();
-    queue_.pop_front();
-    return t;
+  static void add_tasks(std::size_t x, const section_work<Kind>& w, std::vector<task>* tasks) {
+    for (std::int32_t i = 0; i < w.pieces; ++i) tasks->push_back({x, kind_index<Kind>(), i});
   }
 
   void run(const task& t, piece_buffer* buffer) {
@@ -185,46 +224,89 @@ class pass_state {
       add = !w.adding && !w.due.empty();
       w.adding = w.adding || add;
     }
-    // One thread at a time adds the due pieces to the total, outside the
-    // lock, so that no thread waits on another's additions: the others
-    // leave their pieces and go on valuing.
-    while (add) {
+    if (add) add_due(p, w);
+    if (last) {
+      p.in.reset();  // every read of this file is done
+      files_.closed();
+    }
+  }
+
+  // One thread at a time adds the due pieces to the total, outside the
+  // lock, so that no thread waits on another's additions: the others leave
+  // their pieces and go on valuing.
+  template <typename Kind>
+  static void add_due(player_work& p, section_work<Kind>& w) {
+    for (;;) {
       std::vector<std::unique_ptr<piece<Kind>>> batch;
       {
         const std::lock_guard lock(p.m);
         batch.swap(w.due);
-        add = w.adding = !batch.empty();
+        if (batch.empty()) {
+          w.adding = false;
+          return;
+        }
       }
       for (const auto& next : batch) w.total->add(*next);
-    }
-    if (last) {
-      p.in.reset();  // every read of this file is done
-      {
-        const std::lock_guard lock(files_m_);
-        --open_files_;
-        ++closed_;
-      }
-      files_cv_.notify_all();
     }
   }
 
   const component_tables& tables_;
   std::array<player_work, kPlayers> players_;
-
-  std::mutex queue_m_;
-  std::condition_variable queue_cv_;
-  std::deque<task> queue_;
-  bool queue_closed_ = false;
-
-  std::mutex files_m_;
-  std::condition_variable files_cv_;
-  int open_files_ = 0;
-  std::uint64_t closed_ = 0;  // files closed so far
+  task_queue queue_;
+  open_files files_;
 };
+
+// Opens player x's file and reads what the calling thread reads of it:
+// its section table and score section; then queues its pieces.
+void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state* state,
+                 pass_result* pass) {
+  player_work& p = (*state)[x];
+  std::unique_ptr<random_access_file> in = state->open(fs, dir, result_file_name(x));
+  if (!in) return;
+  p.opened = true;
+  pass->read[x] = true;
+  p.file = open_result_file(*in);
+  p.report.file_size = p.file.size;
+  p.report.header_cut = !read_header(&p.file);
+  p.report.score = read_score(&p.file, &pass->game_day, &pass->event_date);
+  p.in = std::move(in);
+  if (!state->start(x)) p.in.reset();  // nothing more to read
+}
+
+// Takes player x's totals and prints the file's messages.
+void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_result* pass,
+                   std::FILE* out, std::FILE* err) {
+  player_work& p = (*state)[x];
+  const std::string name = dir.path_of(result_file_name(x));
+  if (!p.opened) {
+    print_not_opened(name, out);
+    return;
+  }
+  score& entry = pass->player[x];
+  p.report.ships = std::get<0>(p.work).total->finish(&entry);
+  p.report.planets = std::get<1>(p.work).total->finish(&entry);
+  p.report.starbases = std::get<2>(p.work).total->finish(&entry);
+  print_report(name, p.report, out, err);
+}
+
+unsigned jobs_for(file_system& fs, const game_dir& dir) {
+  const unsigned cores = available_cores();
+  if (cores == 1) return 1;
+  std::array<std::string, kPlayers> names;
+  for (std::size_t x = 0; x < kPlayers; ++x) names[x] = result_file_name(x);
+  return fs.files_size(dir, names) >= kParallelGameBytes ? cores + 1 : 1;
+}
 
 }  // namespace
 
-pass_result process_in_parallel(const input_opener& open_input, const game_dir& dir,
+pass_result read_game(file_system& fs, const game_dir& dir, const component_tables& tables,
+                      unsigned jobs, std::FILE* out, std::FILE* err) {
+  if (jobs == 0) jobs = jobs_for(fs, dir);
+  return jobs > 1 ? process_in_parallel(fs, dir, tables, jobs, out, err)
+                  : process(fs, dir, tables, out, err);
+}
+
+pass_result process_in_parallel(file_system& fs, const game_dir& dir,
                                 const component_tables& tables, unsigned jobs, std::FILE* out,
                                 std::FILE* err) {
   pass_result pass;
@@ -237,47 +319,12 @@ pass_result process_in_parallel(const input_opener& open_input, const game_dir& 
       break;  // the system has no thread to give: fewer do the work
     }
   }
-
-  for (std::size_t x = 0; x < kPlayers; ++x) {
-    player_work& p = state[x];
-    const std::string base = "player" + std::to_string(x + 1) + ".rst";
-    std::unique_ptr<random_access_file> in = state.open(open_input, dir, base);
-    if (!in) continue;
-    p.opened = true;
-    pass.read[x] = true;
-    p.file = open_result_file(*in);
-    p.report.file_size = p.file.size;
-    p.report.header_cut = !read_header(&p.file);
-    p.report.score = read_score(&p.file, &pass.game_day, &pass.event_date);
-    p.in = std::move(in);
-    if (!state.start(x)) p.in.reset();  // nothing more to read
-  }
+  for (std::size_t x = 0; x < kPlayers; ++x) open_player(fs, dir, x, &state, &pass);
   state.close_queue();
   state.work();
   workers.clear();  // joins them
-
-  for (std::size_t x = 0; x < kPlayers; ++x) {
-    player_work& p = state[x];
-    const std::string name = dir.path_of("player" + std::to_string(x + 1) + ".rst");
-    if (!p.opened) {
-      std::fprintf(out, "ERROR: Cannot open the result file %s\n", name.c_str());
-      continue;
-    }
-    score& entry = pass.player[x];
-    p.report.ships = std::get<0>(p.work).total->finish(&entry);
-    p.report.planets = std::get<1>(p.work).total->finish(&entry);
-    p.report.starbases = std::get<2>(p.work).total->finish(&entry);
-    print_report(name, p.report, out, err);
-  }
+  for (std::size_t x = 0; x < kPlayers; ++x) finish_player(dir, x, &state, &pass, out, err);
   return pass;
-}
-
-unsigned available_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int n = CPU_COUNT(&set);
-  return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
 }  // namespace plexrank

@@ -78,20 +78,27 @@ void read_result_file(const random_access_file& in, const std::string& name,
   print_report(name, r, out, err);
 }
 
-pass_result process(const input_opener& open_input, const game_dir& dir,
-                    const component_tables& tables, std::FILE* out, std::FILE* err) {
+std::string result_file_name(std::size_t x) {
+  return "player" + std::to_string(x + 1) + ".rst";
+}
+
+void print_not_opened(const std::string& path, std::FILE* out) {
+  std::fprintf(out, "ERROR: Cannot open the result file %s\n", path.c_str());
+}
+
+pass_result process(file_system& fs, const game_dir& dir, const component_tables& tables,
+                    std::FILE* out, std::FILE* err) {
   pass_result pass;
   for (std::size_t x = 0; x < kPlayers; ++x) {
-    const std::string base = "player" + std::to_string(x + 1) + ".rst";
-    const std::string name = dir.path_of(base);
-    const std::unique_ptr<random_access_file> frst = open_input(dir, base);
-    if (!frst) {
-      std::fprintf(out, "ERROR: Cannot open the result file %s\n", name.c_str());
+    const std::string name = dir.path_of(result_file_name(x));
+    const opened_file frst = fs.open_input(dir, result_file_name(x));
+    if (!frst.file) {
+      print_not_opened(name, out);
       continue;
     }
     pass.read[x] = true;
-    read_result_file(*frst, name, tables, &pass.player[x], &pass.game_day, &pass.event_date, out,
-                     err);
+    read_result_file(*frst.file, name, tables, &pass.player[x], &pass.game_day, &pass.event_date,
+                     out, err);
   }
   return pass;
 }

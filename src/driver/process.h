@@ -26,15 +26,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
-#include <string_view>
 
-#include "driver/paths.h"
 #include "gamedata/component_tables.h"
 #include "gamedata/random_access_file.h"
 #include "gamedata/result_file.h"
+#include "system/file_system.h"
 #include "valuation/score.h"
 
 namespace plexrank {
@@ -65,11 +62,14 @@ void read_result_file(const random_access_file& in, const std::string& name,
                       const component_tables& tables, score* entry, std::int16_t* game_day,
                       date_text* event_date, std::FILE* out, std::FILE* err);
 
-using input_opener =
-    std::function<std::unique_ptr<random_access_file>(const game_dir& dir, std::string_view name)>;
+// The name of the result file of player index x (player number x + 1).
+std::string result_file_name(std::size_t x);
 
-pass_result process(const input_opener& open_input, const game_dir& dir,
-                    const component_tables& tables, std::FILE* out, std::FILE* err);
+// The message for a result file that did not open, naming it by `path`.
+void print_not_opened(const std::string& path, std::FILE* out);
+
+pass_result process(file_system& fs, const game_dir& dir, const component_tables& tables,
+                    std::FILE* out, std::FILE* err);
 
 }  // namespace plexrank
 

@@ -9,7 +9,7 @@
 //
 // memory_file serves bytes held in memory (tests, fuzzers, and files small
 // enough to be read whole when they open); the program's files on disk are
-// read with pread by the driver's descriptor_file.
+// read by the file system's own files (system/).
 #ifndef PLEXRANK_GAMEDATA_RANDOM_ACCESS_FILE_H_
 #define PLEXRANK_GAMEDATA_RANDOM_ACCESS_FILE_H_
 
@@ -45,16 +45,19 @@ class random_access_file {
   virtual read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const = 0;
 };
 
-// A file held in memory: either its own copy of the bytes or a view of
-// bytes that must outlive it.
+// A file held in memory: either bytes of its own or a view of bytes that
+// must outlive it.
 class memory_file final : public random_access_file {
  public:
-  explicit memory_file(std::vector<std::uint8_t> bytes)
-      : owned_(std::move(bytes)), bytes_(owned_) {}
   explicit memory_file(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   // Bytes read into storage of its own: no zero-filling before the read.
   memory_file(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size)
-      : read_(std::move(bytes)), bytes_(read_.get(), size) {}
+      : owned_(std::move(bytes)), bytes_(owned_.get(), size) {}
+  // A copy of `bytes`.
+  explicit memory_file(const std::vector<std::uint8_t>& bytes)
+      : memory_file(std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size()), bytes.size()) {
+    if (!bytes.empty()) std::memcpy(owned_.get(), bytes.data(), bytes.size());
+  }
   memory_file(const memory_file&) = delete;
   memory_file& operator=(const memory_file&) = delete;
 
@@ -70,8 +73,7 @@ class memory_file final : public random_access_file {
   }
 
  private:
-  std::vector<std::uint8_t> owned_;
-  std::unique_ptr<std::uint8_t[]> read_;
+  std::unique_ptr<std::uint8_t[]> owned_;
   std::span<const std::uint8_t> bytes_;
 };
 

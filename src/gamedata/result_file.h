@@ -79,30 +79,6 @@ inline std::int64_t first_record(const section& s) {
 // `record_size` that may then be read from first_record().
 section open_section(const result_file* file, std::size_t k, std::size_t record_size);
 
-// Reads `records` records of N bytes from `offset` and calls
-// f(record_bytes<N>) for each, in file order, a batch at a time through a
-// fixed 64 KiB buffer, so memory does not grow with the file. False when
-// the file delivers fewer bytes than asked for.
-template <std::size_t N, typename F>
-bool for_each_record(const random_access_file& in, std::int64_t offset, std::int32_t records,
-                     F&& f) {
-  constexpr std::size_t kBatch = 65536 / N;
-  std::array<std::uint8_t, kBatch * N> buffer;
-  while (records > 0) {
-    const std::size_t n =
-        records < static_cast<std::int32_t>(kBatch) ? static_cast<std::size_t>(records) : kBatch;
-    const std::span<std::uint8_t> batch(buffer.data(), n * N);
-    const read_result got = in.read_at(offset, batch);
-    if (got.status != read_status::ok || got.bytes != batch.size()) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-      f(record_bytes<N>(buffer.data() + i * N, N));
-    }
-    records -= static_cast<std::int32_t>(n);
-    offset += static_cast<std::int64_t>(batch.size());
-  }
-  return true;
-}
-
 using date_text = std::array<char, kEventDateSize>;
 
 // Reads the score section. `event_date` is replaced only when all 10 of its

@@ -1,4 +1,46 @@
-#include "report/output_file.h"
+// Every file the program writes, on a POSIX system: replaced whole, the way
+// a plain open-for-writing would have left it, and never half-written.
+//
+// replace_file_at(dir, name, contents) writes `name`, relative to the
+// directory descriptor `dir` (AT_FDCWD for the current directory); `name` may
+// hold slashes. Nothing is composed into one long path, so a deep directory works.
+//
+// The file written. Symbolic links are followed, as opening the path would
+// follow them, to the file they name: that file is replaced, through a
+// temporary in its own directory. A dangling link creates the file it names
+// when that file's directory exists. A link loop, a missing directory, or
+// something other than a regular file at the end give cannot_create.
+//
+// Write protection. An existing file is first opened for writing, without
+// truncating it; when that is refused (a read-only file, a read-only file
+// system) the result is cannot_create and the file is untouched. Whoever a
+// plain open lets write the file may replace it.
+//
+// Replacing by rename. The contents go to a new file in the target's
+// directory: unnamed (O_TMPFILE) where the system offers it, named
+// NAME.XXXXXX only once complete, or else named from the start. That file
+// gets the old one's owner, group and permission bits (0777; the set-user-ID,
+// set-group-ID and sticky bits are never carried over), or 0666 less the
+// umask for a new file, before any byte is written. Only after every write
+// and the close succeeded is it renamed over the target; any failure
+// removes it and leaves the old file byte-identical. A file system that
+// cannot change owners or modes is no error where no change is needed.
+//
+// In place. Where a rename would change what others see, the file is
+// written through its own descriptor as a plain write would: every byte
+// from the start, then truncated to the new length. This happens when the
+// file has more than one hard link, when its directory refuses the
+// temporary but the file itself is writable, and when the old owner, group
+// or permissions cannot be given to a new file. It is not atomic: a failure
+// there can leave the file part new, part old.
+//
+// Nothing left behind. SIGXFSZ is ignored while writing, so a file-size
+// limit is a failed write (cannot_write) rather than a killed process.
+// From the temporary's creation to the rename, SIGINT, SIGTERM, SIGHUP and
+// SIGQUIT are held back and act once the temporary is renamed or removed;
+// with an unnamed temporary even SIGKILL can leave a name only in the few
+// microseconds between naming it and the rename.
+#include "system/posix_file_system.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,7 +55,8 @@
 #include <string>
 #include <utility>
 
-#include "report/output_file_testing.h"
+#include "system/output_file_testing.h"
+#include "system/unique_fd.h"
 
 namespace plexrank {
 
@@ -25,31 +68,6 @@ namespace {
 
 // Links followed before a path counts as a loop: the kernel's own limit.
 constexpr int kMaxLinks = 40;
-
-class unique_fd {
- public:
-  unique_fd() = default;
-  explicit unique_fd(int fd) : fd_(fd) {}
-  ~unique_fd() { reset(); }
-  unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  unique_fd& operator=(unique_fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes the descriptor; false when the close reports an error.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Held back from the temporary's creation to its rename or removal, so that
 // the signals a user or a host sends to stop a run never strand it.
@@ -269,7 +287,7 @@ class temporary {
 
 }  // namespace
 
-write_status replace_file(int dir, std::string_view name, std::string_view contents) {
+write_status replace_file_at(int dir, std::string_view name, std::string_view contents) {
   const file_size_signal_ignored file_size_signal;
   target t;
   if (!resolve(dir, name, &t)) return write_status::cannot_create;

@@ -1,0 +1,130 @@
+#include "driver/history_and_page.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/write_output.h"
+#include "report/history.h"
+#include "report/standings_page.h"
+
+namespace plexrank {
+
+namespace {
+
+// Where a file of the extras stands: a FILE given on the command line is
+// named from the current directory, the default one beside the bulletin.
+struct place {
+  const game_dir* dir;
+  std::string name;
+  std::string path() const { return dir->path_of(name); }
+};
+
+place place_of(const std::optional<std::string>& given, const game_dir& bulletin_dir,
+               const char* default_name) {
+  static const game_dir here;
+  if (given && !given->empty()) return {&here, *given};
+  return {&bulletin_dir, default_name};
+}
+
+// What is wrong at the line a parse fault names (a number's field comes
+// first, when the fault is in one).
+const char* fault_text(history_fault fault) {
+  switch (fault) {
+    case history_fault::none: break;
+    case history_fault::not_utf8: return "the text is not valid UTF-8";
+    case history_fault::bad_header: return "the first line is not the history's header row";
+    case history_fault::field_count: return "the row does not hold fifteen fields";
+    case history_fault::stray_quote: return "a quote or a carriage return stands inside a field";
+    case history_fault::unclosed_quote: return "a quoted field is never closed";
+    case history_fault::bad_number: return "is not a whole number in its range";
+    case history_fault::bad_read: return "the read field is neither true nor false";
+  }
+  return "";
+}
+
+// Reads the history into `rows`; false, with the message printed, when it
+// cannot be read or does not parse. A missing file is an empty history.
+bool load_history(file_system& fs, const place& at, std::vector<history_row>* rows,
+                  std::FILE* err) {
+  std::string text;
+  switch (fs.read_file(*at.dir, at.name, &text)) {
+    case whole_file_status::missing: return true;
+    case whole_file_status::cannot_read:
+      std::fprintf(err, "plexrank: %s: cannot read the score history\n", at.path().c_str());
+      return false;
+    case whole_file_status::ok: break;
+  }
+  history_parse parsed = parse_history(text);
+  if (parsed.fault == history_fault::bad_number) {
+    std::fprintf(err, "plexrank: %s:%zu: the field %s %s\n", at.path().c_str(), parsed.line,
+                 std::string(kHistoryFields[parsed.field]).c_str(), fault_text(parsed.fault));
+    return false;
+  }
+  if (parsed.fault != history_fault::none) {
+    std::fprintf(err, "plexrank: %s:%zu: %s\n", at.path().c_str(), parsed.line,
+                 fault_text(parsed.fault));
+    return false;
+  }
+  *rows = std::move(parsed.rows);
+  return true;
+}
+
+// Whether the page may take the name; false, with the message printed,
+// when something other than a page (or an empty file) stands there.
+bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
+  std::string text;
+  switch (fs.read_file(*at.dir, at.name, &text)) {
+    case whole_file_status::missing: return true;
+    case whole_file_status::cannot_read: break;
+    case whole_file_status::ok:
+      if (text.empty() || is_standings_page(text)) return true;
+      break;
+  }
+  std::fprintf(err, "plexrank: %s: not a standings page, so it is left as it is\n",
+               at.path().c_str());
+  return false;
+}
+
+// Merges the turn into the history and replaces the file; a run that read
+// no result file records nothing.
+bool record_turn(file_system& fs, const place& at, const std::vector<history_row>& turn,
+                 bool any_read, std::vector<history_row>* history, std::FILE* out,
+                 std::FILE* err) {
+  if (!any_read) {
+    std::fprintf(err, "plexrank: warning: %s: no result file was read, so no turn is recorded\n",
+                 at.path().c_str());
+    return true;
+  }
+  *history = merge_history(std::move(*history), turn);
+  return write_output(fs, *at.dir, at.name, format_history(*history), out);
+}
+
+}  // namespace
+
+int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
+                           const pass_result& pass, const ranking& order, std::FILE* out,
+                           std::FILE* err) {
+  const std::vector<history_row> turn =
+      turn_rows(pass.player, order, pass.read, pass.game_day, pass.event_date);
+  const bool any_read = std::find(pass.read.begin(), pass.read.end(), true) != pass.read.end();
+  const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
+  const std::unique_ptr<held_lock> lock =
+      opts.history ? fs.lock_directory_of(*history_at.dir, history_at.name) : nullptr;
+  std::vector<history_row> history;
+  if (!load_history(fs, history_at, &history, err)) return kExitStopped;
+  if (opts.history && !record_turn(fs, history_at, turn, any_read, &history, out, err)) {
+    return kExitStopped;
+  }
+  if (!opts.html) return kExitOk;
+  const place page_at = place_of(opts.html, dir, "plexrank.html");
+  if (!replaceable_by_page(fs, page_at, err) ||
+      !write_output(fs, *page_at.dir, page_at.name, format_standings_page(turn, history), out)) {
+    return kExitStopped;
+  }
+  return kExitOk;
+}
+
+}  // namespace plexrank

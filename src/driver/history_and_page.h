@@ -1,0 +1,35 @@
+// The score history and the standings page, written after the bulletin.
+//
+// --history merges the turn into the score history (default
+// plexrank-history.csv beside the bulletin) and --html writes the standings
+// page (default plexrank.html beside it), charting the turns of that
+// history, or of the default one when it exists and --history is not given.
+// A FILE given with either is named from the current directory.
+//
+// A history that cannot be read, or does not parse, is left untouched and
+// stops the run: "plexrank: FILE:LINE: REASON" on stderr, exit 1. A run
+// that read no result file records no turn and says so on stderr. Runs
+// that record into one history take turns, holding a lock from reading it
+// to replacing it, so that none loses another's turn. The page replaces
+// only a page (or an empty file): a mistyped --html=FILE must never cost a
+// host his history, a result file or anything else it names.
+#ifndef PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_
+#define PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_
+
+#include <cstdio>
+
+#include "driver/options.h"
+#include "driver/process.h"
+#include "system/file_system.h"
+#include "valuation/score.h"
+
+namespace plexrank {
+
+// The exit status: kExitOk, or kExitStopped with the message printed.
+int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
+                           const pass_result& pass, const ranking& order, std::FILE* out,
+                           std::FILE* err);
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_

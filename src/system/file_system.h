@@ -1,0 +1,136 @@
+// Everything a run asks of the operating system's files, behind one
+// interface, so that the run's logic never names a system call.
+//
+//   posix_file_system   the program's files on a POSIX system
+//                       (posix_file_system.cc, posix_output_file.cc)
+//   memory_file_system  files held in memory, for the whole-run tests, the
+//                       fuzzers and the benchmarks (memory_file_system.h)
+//
+// A port to another system is one more implementation of this interface,
+// chosen by the build through native_file_system() (platform.h).
+//
+// Files are named relative to a game_dir: the current directory, or a game
+// directory opened once from the command line's argument. A name may hold
+// the separator and so reach another directory. Messages name a file by
+// dir.path_of(name), the directory's prefix and the name.
+//
+// Input files are found as the game's files travel: a name that is not in
+// its directory exactly is taken from the one entry that matches it
+// ignoring ASCII case (PLAYER1.RST, HULLSPEC.DAT); none, or several such
+// entries, mean the file is missing. Only regular files open.
+//
+// Calls may come from several threads at once only where a member says so.
+#ifndef PLEXRANK_SYSTEM_FILE_SYSTEM_H_
+#define PLEXRANK_SYSTEM_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "gamedata/random_access_file.h"
+
+namespace plexrank {
+
+// What a file system keeps of a directory it opened (a descriptor, say);
+// each implementation knows its own kind.
+class directory_handle {
+ public:
+  virtual ~directory_handle() = default;
+};
+
+// A directory that files are named in, and the prefix that names them in
+// messages. The default one is the current directory, with an empty prefix.
+// A directory that did not open is still a game_dir: every file in it is
+// then missing, and none can be created.
+class game_dir {
+ public:
+  game_dir() = default;
+  game_dir(std::string prefix, std::shared_ptr<const directory_handle> handle)
+      : prefix_(std::move(prefix)), handle_(std::move(handle)) {}
+
+  const std::string& prefix() const { return prefix_; }
+  std::string path_of(std::string_view file) const { return prefix_ + std::string(file); }
+  // Null for the current directory and for directories known only by name.
+  const directory_handle* handle() const { return handle_.get(); }
+
+ private:
+  std::string prefix_;
+  std::shared_ptr<const directory_handle> handle_;
+};
+
+enum class open_status {
+  ok,
+  missing,     // no regular file that can be opened stands at the name
+  no_handles,  // the process or the system has no file handle left: a try
+               // after another file has closed may succeed
+};
+
+struct opened_file {
+  std::unique_ptr<random_access_file> file;  // set exactly when ok
+  open_status status = open_status::missing;
+};
+
+enum class whole_file_status {
+  ok,
+  missing,      // nothing stands at the name
+  cannot_read,  // something does, but it is not a regular file that reads whole
+};
+
+enum class write_status {
+  ok,
+  cannot_create,  // no directory, no regular file at the name, or write-protected
+  cannot_write,   // a write, the close, the truncation or the rename failed
+};
+
+// Held until it is destroyed.
+class held_lock {
+ public:
+  virtual ~held_lock() = default;
+};
+
+class file_system {
+ public:
+  virtual ~file_system() = default;
+
+  // The current directory, absolute; empty when it cannot be determined.
+  virtual std::string current_directory() = 0;
+
+  // Opens the directory that `argument` names, relative to the current
+  // directory `cwd` or absolute. Its prefix is the directory's absolute
+  // path and a closing separator, composed by the system's rule.
+  virtual game_dir open_game_dir(std::string_view cwd, const std::string& argument) = 0;
+
+  // Opens an input file for reading. Safe to call from several threads;
+  // the file returned may be read from several at once.
+  virtual opened_file open_input(const game_dir& dir, std::string_view name) = 0;
+
+  // The bytes that the regular files of these names (matched as
+  // open_input matches them) hold in all, found without opening any; 0
+  // when the directory cannot be read.
+  virtual std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) = 0;
+
+  // Reads a text file whole. A file that is there but cannot be read must
+  // never be taken for a missing one: the score history that it may be
+  // would then be replaced as if it were empty.
+  virtual whole_file_status read_file(const game_dir& dir, std::string_view name,
+                                      std::string* contents) = 0;
+
+  // Replaces a file with `contents` whole, the way a plain open for
+  // writing would have left it, and never half-written: every file the
+  // program writes goes through here. The rules are the output-file
+  // module's, in posix_output_file.cc.
+  virtual write_status replace_file(const game_dir& dir, std::string_view name,
+                                    std::string_view contents) = 0;
+
+  // An exclusive lock on the directory that `name` stands in, held until
+  // the handle is destroyed, so that runs writing one score history take
+  // turns; nullptr when none can be had.
+  virtual std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir,
+                                                       std::string_view name) = 0;
+};
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_SYSTEM_FILE_SYSTEM_H_

@@ -1,0 +1,68 @@
+#include "system/memory_file_system.h"
+
+#include <span>
+
+#include "system/paths.h"
+
+namespace plexrank {
+
+void memory_file_system::add(const std::string& path, std::vector<std::uint8_t> contents) {
+  files_[path] = std::move(contents);
+}
+
+const std::string* memory_file_system::written(const std::string& path) const {
+  const auto it = written_.find(path);
+  return it == written_.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::uint8_t>* memory_file_system::find(const std::string& path) const {
+  const auto it = files_.find(path);
+  return it == files_.end() ? nullptr : &it->second;
+}
+
+game_dir memory_file_system::open_game_dir(std::string_view cwd, const std::string& argument) {
+  return game_dir(posix_directory_prefix(cwd, argument), nullptr);
+}
+
+opened_file memory_file_system::open_input(const game_dir& dir, std::string_view name) {
+  const std::vector<std::uint8_t>* bytes = find(dir.path_of(name));
+  if (bytes == nullptr) return {};
+  return {std::make_unique<memory_file>(std::span<const std::uint8_t>(*bytes)), open_status::ok};
+}
+
+std::int64_t memory_file_system::files_size(const game_dir& dir,
+                                            std::span<const std::string> names) {
+  std::int64_t size = 0;
+  for (const std::string& name : names) {
+    if (const std::vector<std::uint8_t>* bytes = find(dir.path_of(name))) {
+      size += static_cast<std::int64_t>(bytes->size());
+    }
+  }
+  return size;
+}
+
+whole_file_status memory_file_system::read_file(const game_dir& dir, std::string_view name,
+                                                std::string* contents) {
+  const std::string path = dir.path_of(name);
+  if (const std::string* w = written(path)) {
+    *contents = *w;
+    return whole_file_status::ok;
+  }
+  const std::vector<std::uint8_t>* bytes = find(path);
+  if (bytes == nullptr) return whole_file_status::missing;
+  contents->assign(bytes->begin(), bytes->end());
+  return whole_file_status::ok;
+}
+
+write_status memory_file_system::replace_file(const game_dir& dir, std::string_view name,
+                                              std::string_view contents) {
+  written_[dir.path_of(name)] = std::string(contents);
+  return write_status::ok;
+}
+
+std::unique_ptr<held_lock> memory_file_system::lock_directory_of(const game_dir&,
+                                                                 std::string_view) {
+  return nullptr;
+}
+
+}  // namespace plexrank

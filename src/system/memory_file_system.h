@@ -1,0 +1,57 @@
+// Files held in memory, served to a whole run as its file system, so that
+// tests, fuzzers and benchmarks drive the program's own run without
+// touching a disk.
+//
+// A file is known by the name a run's messages give it: the directory's
+// prefix and its name, so "hullspec.dat" in the current directory and
+// "/game/turn01/player1.rst" in a game directory. Names match exactly. A
+// file the run writes is kept apart from those added, and read back as
+// written, so that runs in turn build on each other's history. Nothing is
+// ever locked: runs in memory follow one another.
+#ifndef PLEXRANK_SYSTEM_MEMORY_FILE_SYSTEM_H_
+#define PLEXRANK_SYSTEM_MEMORY_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/file_system.h"
+
+namespace plexrank {
+
+class memory_file_system : public file_system {
+ public:
+  // `cwd` is the current directory the run sees.
+  explicit memory_file_system(std::string cwd = "/game") : cwd_(std::move(cwd)) {}
+
+  // Adds a file; one added again under the same name must not replace one
+  // that a run still reads, since each is served as a view of these bytes.
+  void add(const std::string& path, std::vector<std::uint8_t> contents);
+  // What the run wrote at `path`, if anything.
+  const std::string* written(const std::string& path) const;
+  const std::string& cwd() const { return cwd_; }
+
+  std::string current_directory() override { return cwd_; }
+  game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
+  opened_file open_input(const game_dir& dir, std::string_view name) override;
+  std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) override;
+  whole_file_status read_file(const game_dir& dir, std::string_view name,
+                              std::string* contents) override;
+  write_status replace_file(const game_dir& dir, std::string_view name,
+                            std::string_view contents) override;
+  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir,
+                                               std::string_view name) override;
+
+ private:
+  const std::vector<std::uint8_t>* find(const std::string& path) const;
+
+  std::string cwd_;
+  std::map<std::string, std::vector<std::uint8_t>, std::less<>> files_;
+  std::map<std::string, std::string, std::less<>> written_;
+};
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_SYSTEM_MEMORY_FILE_SYSTEM_H_

@@ -1,0 +1,182 @@
+#include "system/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "system/paths.h"
+
+namespace plexrank {
+
+namespace {
+
+struct posix_directory final : directory_handle {
+  explicit posix_directory(unique_fd opened) : fd(std::move(opened)) {}
+  unique_fd fd;  // not open when the directory did not open
+};
+
+// AT_FDCWD for the current directory, -1 for one that did not open.
+int fd_of(const game_dir& dir) {
+  const auto* d = dynamic_cast<const posix_directory*>(dir.handle());
+  return d != nullptr ? d->fd.get() : AT_FDCWD;
+}
+
+opened_file failed_open() {
+  const bool exhausted = errno == EMFILE || errno == ENFILE;
+  return {nullptr, exhausted ? open_status::no_handles : open_status::missing};
+}
+
+opened_file open_regular(int dir, const std::string& name) {
+  unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return failed_open();
+  std::unique_ptr<random_access_file> file = open_descriptor(std::move(fd));
+  if (!file) return {nullptr, open_status::missing};
+  return {std::move(file), open_status::ok};
+}
+
+// Calls f(name) for every entry of the directory; false when it cannot be
+// listed.
+template <typename F>
+bool for_each_entry(int dir, F&& f) {
+  unique_fd list_fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!list_fd) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> list(fdopendir(list_fd.get()), closedir);
+  if (!list) return false;
+  list_fd.release();  // closedir closes it
+  while (const dirent* entry = readdir(list.get())) f(std::string_view(entry->d_name));
+  return true;
+}
+
+class flock_held final : public held_lock {
+ public:
+  explicit flock_held(unique_fd fd) : fd_(std::move(fd)) {}  // closing unlocks
+
+ private:
+  unique_fd fd_;
+};
+
+}  // namespace
+
+std::string posix_file_system::current_directory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+game_dir posix_file_system::open_game_dir(std::string_view cwd, const std::string& argument) {
+  unique_fd fd(open(argument.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return game_dir(posix_directory_prefix(cwd, argument),
+                  std::make_shared<const posix_directory>(std::move(fd)));
+}
+
+opened_file posix_file_system::open_input(const game_dir& dir, std::string_view name) {
+  const std::string exact(name);
+  opened_file f = open_regular(fd_of(dir), exact);
+  if (f.status != open_status::missing) return f;
+  struct stat st;
+  if (fstatat(fd_of(dir), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return {nullptr, open_status::missing};  // there, but not a readable file
+  }
+  std::string match;
+  int matches = 0;
+  const bool listed = for_each_entry(fd_of(dir), [&](std::string_view entry) {
+    if (!equal_ignoring_ascii_case(entry, name)) return;
+    match = entry;
+    ++matches;
+  });
+  if (!listed) return failed_open();
+  return matches == 1 ? open_regular(fd_of(dir), match) : opened_file{};
+}
+
+std::int64_t posix_file_system::files_size(const game_dir& dir,
+                                           std::span<const std::string> names) {
+  std::int64_t bytes = 0;
+  for_each_entry(fd_of(dir), [&](std::string_view entry) {
+    const bool wanted = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      return equal_ignoring_ascii_case(entry, name);
+    });
+    struct stat st;
+    if (wanted && fstatat(fd_of(dir), std::string(entry).c_str(), &st, 0) == 0 &&
+        S_ISREG(st.st_mode)) {
+      bytes += st.st_size;
+    }
+  });
+  return bytes;
+}
+
+whole_file_status posix_file_system::read_file(const game_dir& dir, std::string_view name,
+                                               std::string* contents) {
+  const std::string file(name);
+  // Without blocking, so that a FIFO at the name is refused, not waited on.
+  const unique_fd fd(openat(fd_of(dir), file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return errno == ENOENT ? whole_file_status::missing : whole_file_status::cannot_read;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return whole_file_status::cannot_read;
+  contents->clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) return whole_file_status::ok;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return whole_file_status::cannot_read;
+    contents->append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+write_status posix_file_system::replace_file(const game_dir& dir, std::string_view name,
+                                             std::string_view contents) {
+  return replace_file_at(fd_of(dir), name, contents);
+}
+
+std::unique_ptr<held_lock> posix_file_system::lock_directory_of(const game_dir& dir,
+                                                                std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string parent = slash == std::string_view::npos ? "."
+                             : slash == 0                    ? "/"
+                                                             : std::string(name.substr(0, slash));
+  unique_fd fd(openat(fd_of(dir), parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return nullptr;
+  int locked;
+  while ((locked = flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0) return nullptr;
+  return std::make_unique<flock_held>(std::move(fd));
+}
+
+read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t> out) const {
+  if (offset < 0) return {read_status::failed, 0};
+  std::size_t have = 0;
+  while (have < out.size()) {
+    const ssize_t got = pread(fd_.get(), out.data() + have, out.size() - have,
+                              static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {read_status::failed, 0};
+    if (got == 0) break;  // the end of the file
+    have += static_cast<std::size_t>(got);
+  }
+  return {read_status::ok, have};
+}
+
+std::unique_ptr<random_access_file> open_descriptor(unique_fd fd) {
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  auto file = std::make_unique<descriptor_file>(std::move(fd), std::int64_t{st.st_size});
+  if (st.st_size > kWholeFileLimit) return file;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+  const read_result got = file->read_at(0, std::span(bytes.get(), size));
+  // A file that changed under the whole read is read as its readers ask.
+  if (got.status != read_status::ok || got.bytes != size) return file;
+  return std::make_unique<memory_file>(std::move(bytes), size);
+}
+
+}  // namespace plexrank

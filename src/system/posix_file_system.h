@@ -1,0 +1,66 @@
+// The program's files on a POSIX system.
+//
+// The game directory is opened once and its files are opened, created and
+// renamed relative to its descriptor, so no composed path ever has to fit
+// the system's path length limit. Input files are opened without blocking,
+// so that a FIFO at a name never hangs a run, and are read with pread:
+// a read names its offset and moves no shared position, so several threads
+// may read one file at once. A file of at most kWholeFileLimit bytes is
+// read whole when it opens and served from memory, one read instead of one
+// per section; a larger one is read as its readers ask, a batch at a time,
+// so memory does not grow with the file.
+#ifndef PLEXRANK_SYSTEM_POSIX_FILE_SYSTEM_H_
+#define PLEXRANK_SYSTEM_POSIX_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "gamedata/random_access_file.h"
+#include "system/file_system.h"
+#include "system/unique_fd.h"
+
+namespace plexrank {
+
+constexpr std::int64_t kWholeFileLimit = 64 * 1024;
+
+class posix_file_system final : public file_system {
+ public:
+  std::string current_directory() override;
+  game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
+  opened_file open_input(const game_dir& dir, std::string_view name) override;
+  std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) override;
+  whole_file_status read_file(const game_dir& dir, std::string_view name,
+                              std::string* contents) override;
+  write_status replace_file(const game_dir& dir, std::string_view name,
+                            std::string_view contents) override;
+  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir,
+                                               std::string_view name) override;
+};
+
+// A regular file read with pread; its size is taken once, when it opens.
+class descriptor_file final : public random_access_file {
+ public:
+  descriptor_file(unique_fd fd, std::int64_t size) : fd_(std::move(fd)), size_(size) {}
+
+  std::int64_t size() const override { return size_; }
+  read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override;
+
+ private:
+  unique_fd fd_;
+  std::int64_t size_;
+};
+
+// Serves the regular file behind `fd` as described above, or returns
+// nullptr when it is not a regular file.
+std::unique_ptr<random_access_file> open_descriptor(unique_fd fd);
+
+// replace_file's rules (posix_output_file.cc) for `name` relative to the
+// directory descriptor `dir` (AT_FDCWD for the current directory).
+write_status replace_file_at(int dir, std::string_view name, std::string_view contents);
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_SYSTEM_POSIX_FILE_SYSTEM_H_
