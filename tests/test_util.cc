@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/parallel_pass.h"
+#include "driver/run.h"
 #include "gamegen/game_generator.h"
+#include "gamegen/memory_game.h"
 
 namespace plexrank::testing {
 
@@ -193,6 +195,19 @@ output_text capture_output(const std::function<void(std::FILE* out, std::FILE* e
   std::free(out_text);
   std::free(err_text);
   return text;
+}
+
+memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> args) {
+  const std::vector<std::string> jobs = with_test_jobs({});
+  for (const std::string& j : jobs) args.insert(args.begin(), j.c_str());
+  args.insert(args.begin(), "plexrank");
+  memory_run r;
+  const output_text text = capture_output([&](std::FILE* out, std::FILE* err) {
+    r.status = run(static_cast<int>(args.size()), args.data(), out, err, game->file_system());
+  });
+  r.out = text.out;
+  r.err = text.err;
+  return r;
 }
 
 void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,

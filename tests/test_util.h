@@ -16,6 +16,10 @@
 #include "gamedata/result_file.h"
 #include "valuation/score.h"
 
+namespace gamegen {
+class memory_game;
+}
+
 namespace plexrank::testing {
 
 using bytes = std::vector<std::uint8_t>;
@@ -118,6 +122,15 @@ struct output_text {
   std::string out, err;
 };
 output_text capture_output(const std::function<void(std::FILE* out, std::FILE* err)>& body);
+
+// A whole run of the program's own run() over the game held in memory,
+// with "plexrank" and with_test_jobs put before `args`: its exit status and
+// what it wrote to its standard output and error.
+struct memory_run {
+  int status = 0;
+  std::string out, err;
+};
+memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> args);
 
 // When the environment's PLEXRANK_TEST_JOBS asks for threads, values
 // `image` as a player's result file in the parallel pass on that many
