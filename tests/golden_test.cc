@@ -55,7 +55,8 @@ void expect_golden(const std::string& name, const std::string* written) {
   if (golden != *written) {
     std::size_t at = 0;
     while (at < golden.size() && at < written->size() && golden[at] == (*written)[at]) ++at;
-    const std::size_t line = golden.rfind('\n', at) == std::string::npos ? 0 : golden.rfind('\n', at) + 1;
+    const std::size_t line =
+        golden.rfind('\n', at) == std::string::npos ? 0 : golden.rfind('\n', at) + 1;
     ADD_FAILURE() << name << " differs from " << path << " at byte " << at << ", in the line\n  "
                   << golden.substr(line, golden.find('\n', at) - line) << "\nwritten as\n  "
                   << written->substr(line, written->find('\n', at) - line);

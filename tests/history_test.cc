@@ -16,6 +16,7 @@
 #include "driver/run.h"
 #include "gamegen/memory_game.h"
 #include "report/standings_json.h"
+#include "report/text.h"
 #include "test_util.h"
 
 namespace plexrank {

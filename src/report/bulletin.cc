@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "report/text.h"
+
 namespace plexrank {
 
 namespace {
@@ -29,12 +31,10 @@ __attribute__((format(printf, 2, 3))) void put(std::string* out, const char* for
 // A text left-aligned in exactly `width` characters, as "%-W.Ws" writes it:
 // up to the first zero byte, never more than `width` bytes, space-filled.
 template <std::size_t N>
-void put_text(std::string* out, const std::array<char, N>& text, std::size_t width) {
-  const std::size_t limit = std::min(N, width);
-  const std::size_t len =
-      static_cast<std::size_t>(std::find(text.begin(), text.begin() + limit, '\0') - text.begin());
-  out->append(text.data(), len);
-  out->append(width - len, ' ');
+void put_text(std::string* out, const std::array<char, N>& field, std::size_t width) {
+  const std::string_view text = text_of(field).substr(0, width);
+  out->append(text);
+  out->append(width - text.size(), ' ');
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <limits>
 
-#include "report/standings_json.h"
+#include "report/text.h"
 
 namespace plexrank {
 
@@ -16,52 +16,6 @@ const std::array<std::string_view, 15> kHistoryFields = {
     "no_capital_ships", "no_freighters", "read"};
 
 namespace {
-
-template <std::size_t N>
-std::string_view text_of(const std::array<char, N>& field) {
-  return std::string_view(
-      field.data(),
-      static_cast<std::size_t>(std::find(field.begin(), field.end(), '\0') - field.begin()));
-}
-
-// The offset of the first byte that does not begin a well-formed UTF-8
-// sequence, or npos.
-std::size_t first_invalid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      more = 1;
-      c = b & 0x1Fu;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      more = 2;
-      c = b & 0x0Fu;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      more = 3;
-      c = b & 0x07u;
-    } else {
-      return i;
-    }
-    if (text.size() - i <= more) return i;
-    for (std::size_t k = 1; k <= more; ++k) {
-      const auto t = static_cast<unsigned char>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return i;
-      c = (c << 6) | (t & 0x3Fu);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((more == 2 && c < 0x800) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF)) {
-      return i;
-    }
-    i += more + 1;
-  }
-  return std::string_view::npos;
-}
 
 // One CSV record: its fields and the line it starts on.
 struct record {
@@ -140,15 +94,15 @@ bool whole_number(const std::string& text, T* value) {
 std::vector<history_row> turn_rows(const score_table& player, const ranking& order,
                                    const std::array<bool, kPlayers>& read, std::int16_t game_day,
                                    const date_text& event_date) {
-  const std::string date = cp437_to_utf8(text_of(event_date));
+  const std::string date = utf8_of(event_date);
   std::vector<history_row> rows;
   for (std::size_t rank = 1; rank <= kPlayers; ++rank) {
     const std::size_t i = order[rank - 1];
     const score& s = player[i];
     rows.push_back({game_day, date, static_cast<int>(rank), static_cast<int>(i + 1),
-                    cp437_to_utf8(text_of(s.name)), s.total_score, s.ship_score, s.planet_score,
-                    s.starbase_score, s.minefield_score, s.no_starbases, s.no_planets,
-                    s.no_capital_ships, s.no_freighters, read[i]});
+                    utf8_of(s.name), s.total_score, s.ship_score, s.planet_score, s.starbase_score,
+                    s.minefield_score, s.no_starbases, s.no_planets, s.no_capital_ships,
+                    s.no_freighters, read[i]});
   }
   return rows;
 }
