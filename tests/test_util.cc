@@ -294,6 +294,24 @@ bytes result_file_of(const std::vector<ship>& ships, const std::vector<planet>& 
   return gamegen::encode_result_file(g);
 }
 
+std::vector<history_row> history_turn(std::int16_t day) {
+  std::vector<history_row> rows;
+  for (int rank = 1; rank <= 11; ++rank) {
+    const int player = 12 - rank;
+    history_row r;
+    r.game_day = day;
+    r.event_date = "01-02-2027";
+    r.rank = rank;
+    r.player = player;
+    r.name = "Empire " + std::to_string(player);
+    r.total_score = 100 * player + day;
+    r.ship_score = r.total_score;
+    r.read = true;
+    rows.push_back(r);
+  }
+  return rows;
+}
+
 void put16(bytes* b, std::size_t offset, std::int16_t v) {
   const auto u = static_cast<std::uint16_t>(v);
   (*b)[offset] = static_cast<std::uint8_t>(u & 0xFF);

@@ -14,6 +14,7 @@
 #include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
+#include "report/history.h"
 #include "valuation/score.h"
 
 namespace gamegen {
@@ -137,6 +138,11 @@ memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> ar
 // threads and expects the entry the one-thread readers gave, `want`.
 void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,
                                  const score& want);
+
+// A turn of the score history, eleven players read on `day`: player p has
+// the total (and ship score) 100 * p + day, so the ranks fall with the
+// player number; every name is "Empire p", every date 01-02-2027.
+std::vector<history_row> history_turn(std::int16_t day);
 
 // Little-endian builders for hand-made records.
 void put16(bytes* b, std::size_t offset, std::int16_t v);
