@@ -1,49 +1,24 @@
+// The score history as text: rows from the standings, the CSV written and
+// read back, the faults that refuse a text, and merging turns.
 #include "report/history.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "driver/run.h"
-#include "gamegen/memory_game.h"
 #include "report/standings_json.h"
+#include "report/text.h"
 #include "test_util.h"
 
 namespace plexrank {
 namespace {
 
+using testing::history_turn;
+
 constexpr const char* kHeader =
     "game_day,event_date,rank,player,name,total_score,ship_score,planet_score,starbase_score,"
     "minefield_score,no_starbases,no_planets,no_capital_ships,no_freighters,read\r\n";
-
-// A turn of eleven players; player p has the total 100 * p + day, so the
-// ranks fall with the player number.
-std::vector<history_row> turn_of(std::int16_t day) {
-  std::vector<history_row> rows;
-  for (int rank = 1; rank <= 11; ++rank) {
-    const int player = 12 - rank;
-    history_row r;
-    r.game_day = day;
-    r.event_date = "01-02-2027";
-    r.rank = rank;
-    r.player = player;
-    r.name = "Empire " + std::to_string(player);
-    r.total_score = 100 * player + day;
-    r.ship_score = r.total_score;
-    r.read = true;
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 std::vector<std::int16_t> days_of(const std::vector<history_row>& rows) {
   std::vector<std::int16_t> days;
@@ -95,7 +70,7 @@ TEST(HistoryTest, TurnRowsHoldTheValuesOfTheJsonStandings) {
 }
 
 TEST(HistoryTest, FormatsRfc4180AndReadsItBack) {
-  std::vector<history_row> rows = turn_of(46);
+  std::vector<history_row> rows = history_turn(46);
   rows[0].name = "Tom & \"Jerry\", Inc.";
   rows[1].name = "Two\r\nlines";
   rows[2].name = cp437_to_utf8("K\x84hri \xB0");
@@ -172,13 +147,13 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
 }
 
 TEST(HistoryTest, MergingReplacesTheTurnsDayAndKeepsDaysInOrder) {
-  const std::vector<history_row> one = merge_history({}, turn_of(47));
-  EXPECT_EQ(one, turn_of(47));
+  const std::vector<history_row> one = merge_history({}, history_turn(47));
+  EXPECT_EQ(one, history_turn(47));
 
   // Archived turns merged out of order.
-  std::vector<history_row> many = merge_history(one, turn_of(45));
-  many = merge_history(many, turn_of(49));
-  many = merge_history(many, turn_of(46));
+  std::vector<history_row> many = merge_history(one, history_turn(45));
+  many = merge_history(many, history_turn(49));
+  many = merge_history(many, history_turn(46));
   std::vector<std::int16_t> expected;
   for (const std::int16_t d :
        {std::int16_t{45}, std::int16_t{46}, std::int16_t{47}, std::int16_t{49}})
@@ -189,7 +164,7 @@ TEST(HistoryTest, MergingReplacesTheTurnsDayAndKeepsDaysInOrder) {
   }
 
   // The same turn again, with other values, replaces it.
-  std::vector<history_row> again = turn_of(46);
+  std::vector<history_row> again = history_turn(46);
   again[0].total_score = 5;
   const std::vector<history_row> rerun = merge_history(many, again);
   EXPECT_EQ(days_of(rerun), expected);
@@ -197,184 +172,9 @@ TEST(HistoryTest, MergingReplacesTheTurnsDayAndKeepsDaysInOrder) {
   EXPECT_EQ(merge_history(rerun, again), rerun);
 
   // A history's rows out of rank order come back sorted.
-  std::vector<history_row> shuffled = turn_of(50);
+  std::vector<history_row> shuffled = history_turn(50);
   std::swap(shuffled[0], shuffled[10]);
-  EXPECT_EQ(merge_history(shuffled, {}), turn_of(50));
-}
-
-}  // namespace
-}  // namespace plexrank
-
-// ---- The history kept by whole runs ---------------------------------------
-
-namespace plexrank {
-namespace {
-
-using testing::read_text;
-using testing::run_plexrank;
-using testing::temp_dir;
-
-struct run_output {
-  int status = 0;
-  std::string out, err;
-};
-
-run_output run_in(gamegen::memory_game* game, std::vector<const char*> args) {
-  const std::vector<std::string> jobs = testing::with_test_jobs({});
-  for (const std::string& j : jobs) args.insert(args.begin(), j.c_str());
-  args.insert(args.begin(), "plexrank");
-  run_output r;
-  const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
-    r.status = run(static_cast<int>(args.size()), args.data(), out, err, *game);
-  });
-  r.out = text.out;
-  r.err = text.err;
-  return r;
-}
-
-TEST(HistoryRunTest, TurnsRunInAnyOrderAndAgainKeepOneRowPerPlayerPerDay) {
-  gamegen::memory_game game;
-  game.add_turns(1, 3);
-  for (const char* turn : {"turn02", "turn01", "turn03", "turn02"}) {
-    const run_output r = run_in(&game, {"--json", "--history=league.csv", turn});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err, "");
-  }
-  const history_parse p = parse_history(*game.written("league.csv"));
-  ASSERT_EQ(p.fault, history_fault::none);
-  ASSERT_EQ(p.rows.size(), 33u);
-  for (std::size_t k = 0; k < 33; ++k) {
-    EXPECT_EQ(p.rows[k].game_day, p.rows[0].game_day + static_cast<int>(k / 11));
-    EXPECT_EQ(p.rows[k].rank, static_cast<int>(k % 11) + 1);
-  }
-  // The last turn run holds the values of its JSON standings.
-  const auto json = nlohmann::json::parse(*game.written("/game/turn02/plexrank.json"));
-  for (std::size_t k = 0; k < 11; ++k) {
-    const history_row& r = p.rows[11 + k];
-    EXPECT_EQ(r.game_day, json["game_day"]);
-    EXPECT_EQ(r.player, json["players"][k]["player"]);
-    EXPECT_EQ(r.name, json["players"][k]["name"]);
-    EXPECT_EQ(r.total_score, json["players"][k]["total_score"]);
-    EXPECT_EQ(r.no_freighters, json["players"][k]["no_freighters"]);
-  }
-}
-
-TEST(HistoryRunTest, DefaultsLieBesideTheBulletinAndThePageChartsTheirTurns) {
-  gamegen::memory_game game;
-  game.add_turns(1, 2);
-  ASSERT_EQ(run_in(&game, {"--history", "turn01"}).status, 0);
-  ASSERT_EQ(run_in(&game, {"--history", "--html", "turn02"}).status, 0);
-  ASSERT_NE(game.written("/game/turn01/plexrank-history.csv"), nullptr);
-  // Each turn's default history lies beside its own bulletin.
-  EXPECT_EQ(parse_history(*game.written("/game/turn02/plexrank-history.csv")).rows.size(), 11u);
-  const std::string* page = game.written("/game/turn02/plexrank.html");
-  ASSERT_NE(page, nullptr);
-  EXPECT_TRUE(page->starts_with("<!doctype html>"));
-}
-
-TEST(HistoryRunTest, ARunThatReadNoResultFileRecordsNothing) {
-  gamegen::memory_game game;
-  game.add_turns(1, 1);
-  const run_output r = run_in(&game, {"--history=league.csv", "empty"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "plexrank: warning: league.csv: no result file was read, so no turn is recorded\n");
-  EXPECT_EQ(game.written("league.csv"), nullptr);
-}
-
-TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
-  temp_dir dir;
-  std::string error;
-  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
-  struct {
-    std::string contents, message;
-  } cases[] = {
-      {"name,score\r\nKethri,12\r\n",
-       "plexrank: league.csv:1: the first line is not the history's header row\n"},
-      {format_history(turn_of(3)) + "3,d,1,2,n,12x,1,0,0,0,0,0,0,0,true\r\n",
-       "plexrank: league.csv:13: the field total_score is not a whole number in its range\n"},
-      {format_history(turn_of(3)) + "4,\"open\r\n",
-       "plexrank: league.csv:13: a quoted field is never closed\n"},
-  };
-  for (const auto& c : cases) {
-    testing::write_bytes(dir / "league.csv", testing::bytes(c.contents.begin(), c.contents.end()));
-    const auto r = run_plexrank(dir.path(), {"--history=league.csv", "--html=page.html", "turn01"});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, c.message);
-    EXPECT_EQ(read_text(dir / "league.csv"), c.contents);
-    EXPECT_TRUE(testing::exists(dir / "turn01/plexrank.blt"));
-    EXPECT_FALSE(testing::exists(dir / "page.html"));
-    EXPECT_EQ(testing::list_dir(dir.path()).size(), 7u) << "no temporary left behind";
-  }
-}
-
-TEST(HistoryRunTest, ThePageReplacesOnlyAPage) {
-  temp_dir dir;
-  std::string error;
-  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
-  const testing::bytes result = testing::read_bytes(dir / "turn01/player1.rst");
-  ASSERT_EQ(run_plexrank(dir.path(), {"--history=league.csv", "turn01"}).exit_code, 0);
-  const std::string history = read_text(dir / "league.csv");
-  // A page mistyped onto the history or a result file leaves them as they are.
-  for (const char* target : {"league.csv", "turn01/player1.rst"}) {
-    const auto r = run_plexrank(
-        dir.path(), {"--history=league.csv", std::string("--html=") + target, "turn01"});
-    EXPECT_EQ(r.exit_code, 1) << target;
-    EXPECT_EQ(r.err, "plexrank: " + std::string(target) +
-                         ": not a standings page, so it is left as it is\n");
-  }
-  EXPECT_EQ(read_text(dir / "league.csv"), history);
-  EXPECT_EQ(testing::read_bytes(dir / "turn01/player1.rst"), result);
-  // A page, or an empty file, is replaced.
-  ASSERT_EQ(run_plexrank(dir.path(), {"--html=page.html", "turn01"}).exit_code, 0);
-  EXPECT_EQ(run_plexrank(dir.path(), {"--html=page.html", "turn01"}).exit_code, 0);
-  testing::write_bytes(dir / "empty.html", {});
-  EXPECT_EQ(run_plexrank(dir.path(), {"--html=empty.html", "turn01"}).exit_code, 0);
-  EXPECT_TRUE(read_text(dir / "empty.html").starts_with("<!doctype html>"));
-}
-
-TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
-  temp_dir dir;
-  std::string error;
-  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
-  ASSERT_EQ(mkfifo((dir / "league.csv").c_str(), 0600), 0);
-  const auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "plexrank: league.csv: cannot read the score history\n");
-}
-
-TEST(HistoryRunTest, RunsAtOnceIntoOneHistoryLoseNoTurn) {
-  temp_dir dir;
-  std::string error;
-  constexpr int kTurns = 32;
-  ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
-  // Every run is started before any is waited for, each by posix_spawn
-  // from this one thread: a fork from several threads can deadlock its
-  // child before the exec.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<pid_t> runs;
-  for (int t = 1; t <= kTurns; ++t) {
-    char turn[16];
-    std::snprintf(turn, sizeof turn, "turn%02d", t);
-    std::string program = PLEXRANK_BINARY, history = "--history=league.csv";
-    char* argv[] = {program.data(), history.data(), turn, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    runs.push_back(pid);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  for (const pid_t pid : runs) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  const history_parse parsed = parse_history(read_text(dir / "league.csv"));
-  EXPECT_EQ(parsed.fault, history_fault::none);
-  EXPECT_EQ(parsed.rows.size(), 11u * kTurns);
+  EXPECT_EQ(merge_history(shuffled, {}), history_turn(50));
 }
 
 }  // namespace

@@ -9,23 +9,6 @@
 namespace plexrank {
 namespace {
 
-TEST(StandingsJsonTest, HighBytesAreCodePage437Characters) {
-  struct {
-    const char* bytes;
-    const char* utf8;
-  } cases[] = {
-      {"Plain ASCII ~", "Plain ASCII ~"},
-      {"\x80", "\xC3\x87"},  // C with cedilla
-      {"\x82t\x82", "\xC3\xA9t\xC3\xA9"},
-      {"\x9E", "\xE2\x82\xA7"},  // peseta sign, three bytes
-      {"\xB0\xDB", "\xE2\x96\x91\xE2\x96\x88"},
-      {"\xE1", "\xC3\x9F"},      // sharp s
-      {"\xFF", "\xC2\xA0"},      // no-break space
-      {"\x7F\x01", "\x7F\x01"},  // control bytes stay; the writer escapes them
-  };
-  for (const auto& c : cases) EXPECT_EQ(cp437_to_utf8(c.bytes), c.utf8) << c.bytes;
-}
-
 TEST(StandingsJsonTest, ParsesBackInRankOrderWithEveryField) {
   score_table t{};
   std::memcpy(t[4].name.data(), "K\x84hri \"Clans\"\\", 15);

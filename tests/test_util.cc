@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/parallel_pass.h"
+#include "driver/run.h"
 #include "gamegen/game_generator.h"
+#include "gamegen/memory_game.h"
 #include "system/memory_file_system.h"
 
 namespace plexrank::testing {
@@ -196,6 +198,19 @@ output_text capture_output(const std::function<void(std::FILE* out, std::FILE* e
   return text;
 }
 
+memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> args) {
+  const std::vector<std::string> jobs = with_test_jobs({});
+  for (const std::string& j : jobs) args.insert(args.begin(), j.c_str());
+  args.insert(args.begin(), "plexrank");
+  memory_run r;
+  const output_text text = capture_output([&](std::FILE* out, std::FILE* err) {
+    r.status = run(static_cast<int>(args.size()), args.data(), out, err, *game);
+  });
+  r.out = text.out;
+  r.err = text.err;
+  return r;
+}
+
 void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,
                                  const score& want) {
   const char* jobs = std::getenv("PLEXRANK_TEST_JOBS");
@@ -276,6 +291,24 @@ bytes result_file_of(const std::vector<ship>& ships, const std::vector<planet>& 
   g.planets = planets;
   g.starbases = starbases;
   return gamegen::encode_result_file(g);
+}
+
+std::vector<history_row> history_turn(std::int16_t day) {
+  std::vector<history_row> rows;
+  for (int rank = 1; rank <= 11; ++rank) {
+    const int player = 12 - rank;
+    history_row r;
+    r.game_day = day;
+    r.event_date = "01-02-2027";
+    r.rank = rank;
+    r.player = player;
+    r.name = "Empire " + std::to_string(player);
+    r.total_score = 100 * player + day;
+    r.ship_score = r.total_score;
+    r.read = true;
+    rows.push_back(r);
+  }
+  return rows;
 }
 
 void put16(bytes* b, std::size_t offset, std::int16_t v) {

@@ -14,7 +14,12 @@
 #include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
+#include "report/history.h"
 #include "valuation/score.h"
+
+namespace gamegen {
+class memory_game;
+}
 
 namespace plexrank::testing {
 
@@ -119,11 +124,25 @@ struct output_text {
 };
 output_text capture_output(const std::function<void(std::FILE* out, std::FILE* err)>& body);
 
+// A whole run of the program's own run() over the game held in memory,
+// with "plexrank" and with_test_jobs put before `args`: its exit status and
+// what it wrote to its standard output and error.
+struct memory_run {
+  int status = 0;
+  std::string out, err;
+};
+memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> args);
+
 // When the environment's PLEXRANK_TEST_JOBS asks for threads, values
 // `image` as a player's result file in the parallel pass on that many
 // threads and expects the entry the one-thread readers gave, `want`.
 void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,
                                  const score& want);
+
+// A turn of the score history, eleven players read on `day`: player p has
+// the total (and ship score) 100 * p + day, so the ranks fall with the
+// player number; every name is "Empire p", every date 01-02-2027.
+std::vector<history_row> history_turn(std::int16_t day);
 
 // Little-endian builders for hand-made records.
 void put16(bytes* b, std::size_t offset, std::int16_t v);

@@ -91,8 +91,7 @@ bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
 // Merges the turn into the history and replaces the file; a run that read
 // no result file records nothing.
 bool record_turn(file_system& fs, const place& at, const std::vector<history_row>& turn,
-                 bool any_read, std::vector<history_row>* history, std::FILE* out,
-                 std::FILE* err) {
+                 bool any_read, std::vector<history_row>* history, std::FILE* out, std::FILE* err) {
   if (!any_read) {
     std::fprintf(err, "plexrank: warning: %s: no result file was read, so no turn is recorded\n",
                  at.path().c_str());

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "report/text.h"
+
 namespace plexrank {
 
 namespace {
@@ -29,12 +31,46 @@ __attribute__((format(printf, 2, 3))) void put(std::string* out, const char* for
 // A text left-aligned in exactly `width` characters, as "%-W.Ws" writes it:
 // up to the first zero byte, never more than `width` bytes, space-filled.
 template <std::size_t N>
-void put_text(std::string* out, const std::array<char, N>& text, std::size_t width) {
-  const std::size_t limit = std::min(N, width);
-  const std::size_t len =
-      static_cast<std::size_t>(std::find(text.begin(), text.begin() + limit, '\0') - text.begin());
-  out->append(text.data(), len);
-  out->append(width - len, ' ');
+void put_text(std::string* out, const std::array<char, N>& field, std::size_t width) {
+  const std::string_view text = text_of(field).substr(0, width);
+  out->append(text);
+  out->append(width - text.size(), ' ');
+}
+
+// Lines 1 to 7: the day and the date, and the column heads of the layout.
+void put_heading(std::string* out, std::int16_t game_day, const date_text& event_date,
+                 layout form) {
+  put(out, "\n                               ");
+  put(out, "DAY %d  (", game_day);
+  put_text(out, event_date, 10);
+  put(out, ")\n\n");
+  if (form == layout::breakdown) {
+    put(out, "\n                                    ");
+    put(out, "               STAR   MINE\n");
+    put(out, "    EMPIRE                         ");
+    put(out, "SHIPS PLANETS  BASES  FIELDS\n\n");
+  } else {
+    put(out, "\n                                    ");
+    put(out, "         STAR           CAPITAL  CARGO\n");
+    put(out, "    EMPIRE                         SCORE");
+    put(out, "    BASES  PLANETS   SHIPS   SHIPS\n\n");
+  }
+}
+
+// The row of one rank.
+void put_row(std::string* out, std::size_t rank, const score& s, layout form) {
+  put(out, "%2zu  ", rank);
+  put_text(out, s.name, 29);
+  if (form == layout::breakdown) {
+    put(out, "  %5lld  %5lld", static_cast<long long>(s.ship_score),
+        static_cast<long long>(s.planet_score));
+    put(out, "  %5lld  %5lld\n", static_cast<long long>(s.starbase_score),
+        static_cast<long long>(s.minefield_score));
+  } else {
+    put(out, " %6lld", static_cast<long long>(s.total_score));
+    put(out, "  %6d  %6d", s.no_starbases, s.no_planets);
+    put(out, "  %6d  %6d\n", s.no_capital_ships, s.no_freighters);
+  }
 }
 
 }  // namespace
@@ -43,45 +79,17 @@ std::string format_bulletin(const score_table& player, const ranking& order, std
                             const date_text& event_date, layout form) {
   std::string out;
   out.reserve(1600);
-  put(&out, "\n                               ");
-  put(&out, "DAY %d  (", game_day);
-  put_text(&out, event_date, 10);
-  put(&out, ")\n\n");
-
-  if (form == layout::breakdown) {
-    put(&out, "\n                                    ");
-    put(&out, "               STAR   MINE\n");
-    put(&out, "    EMPIRE                         ");
-    put(&out, "SHIPS PLANETS  BASES  FIELDS\n\n");
-  } else {
-    put(&out, "\n                                    ");
-    put(&out, "         STAR           CAPITAL  CARGO\n");
-    put(&out, "    EMPIRE                         SCORE");
-    put(&out, "    BASES  PLANETS   SHIPS   SHIPS\n\n");
-  }
-
+  put_heading(&out, game_day, event_date, form);
   std::int64_t total_starbases = 0, total_planets = 0;
   std::int64_t total_capital_ships = 0, total_freighters = 0;
   for (std::size_t rank = 1; rank <= kPlayers; ++rank) {
     const score& s = player[order[rank - 1]];
-    put(&out, "%2zu  ", rank);
-    put_text(&out, s.name, 29);
-    if (form == layout::breakdown) {
-      put(&out, "  %5lld  %5lld", static_cast<long long>(s.ship_score),
-          static_cast<long long>(s.planet_score));
-      put(&out, "  %5lld  %5lld\n", static_cast<long long>(s.starbase_score),
-          static_cast<long long>(s.minefield_score));
-    } else {
-      put(&out, " %6lld", static_cast<long long>(s.total_score));
-      put(&out, "  %6d  %6d", s.no_starbases, s.no_planets);
-      put(&out, "  %6d  %6d\n", s.no_capital_ships, s.no_freighters);
-    }
+    put_row(&out, rank, s, form);
     total_starbases += s.no_starbases;
     total_planets += s.no_planets;
     total_capital_ships += s.no_capital_ships;
     total_freighters += s.no_freighters;
   }
-
   put(&out, "\n                                        ");
   put(&out, "  %6lld  %6lld", static_cast<long long>(total_starbases),
       static_cast<long long>(total_planets));

@@ -55,7 +55,8 @@ struct history_row {
   bool operator==(const history_row&) const = default;
 };
 
-// The field names, in their order.
+// The field names, in their order (those of the one table of the columns,
+// in history.cc, that both reading and writing go through).
 extern const std::array<std::string_view, 15> kHistoryFields;
 
 // One turn's rows in rank order, with the values plexrank.json holds.
@@ -79,7 +80,7 @@ struct history_parse {
   std::vector<history_row> rows;  // in file order; empty on a fault
   history_fault fault = history_fault::none;
   std::size_t line = 0;   // 1-based line of the fault
-  std::size_t field = 0;  // index into kHistoryFields, for bad_number
+  std::size_t field = 0;  // index into kHistoryFields, for bad_number and bad_read
 };
 
 // An empty text is an empty history.

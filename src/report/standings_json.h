@@ -8,23 +8,19 @@
 //
 // Players stand in rank order; `player` is the player number and `read`
 // tells whether the player's result file was read. The name and the date are
-// the texts the bulletin shows (up to the first zero byte) decoded as code
-// page 437: bytes below 0x80 stand for themselves, the others for their
-// code page 437 characters, so the file is always valid UTF-8.
+// the texts the bulletin shows, decoded from code page 437 into UTF-8 (see
+// text.h), so the file is always valid UTF-8.
 #ifndef PLEXRANK_REPORT_STANDINGS_JSON_H_
 #define PLEXRANK_REPORT_STANDINGS_JSON_H_
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "gamedata/result_file.h"
 #include "valuation/score.h"
 
 namespace plexrank {
-
-std::string cp437_to_utf8(std::string_view bytes);
 
 std::string format_standings_json(const score_table& player, const ranking& order,
                                   const std::array<bool, kPlayers>& read, std::int16_t game_day,

@@ -137,10 +137,11 @@ bool any_read(const std::vector<history_row>& rows) {
   return std::any_of(rows.begin(), rows.end(), [](const history_row& r) { return r.read; });
 }
 
-std::string table(const std::vector<history_row>& turn, const std::vector<history_row>& history) {
-  // The previous recorded turn: the highest day below this one.
+// The previous recorded turn's rows by player: those of the highest day
+// below this turn's.
+std::map<int, const history_row*> previous_turn(const std::vector<history_row>& turn,
+                                                const std::vector<history_row>& history) {
   const std::int16_t day = turn.empty() ? std::int16_t{0} : turn.front().game_day;
-  std::map<int, const history_row*> previous;
   std::int16_t previous_day = std::numeric_limits<std::int16_t>::min();
   bool has_previous = false;
   for (const history_row& r : history) {
@@ -149,43 +150,57 @@ std::string table(const std::vector<history_row>& turn, const std::vector<histor
       has_previous = true;
     }
   }
+  std::map<int, const history_row*> previous;
   for (const history_row& r : history) {
     if (has_previous && r.game_day == previous_day) previous[r.player] = &r;
   }
+  return previous;
+}
 
-  std::string out =
-      "<div class=\"table-scroll\"><table>\n<thead><tr><th colspan=\"3\"></th>"
-      "<th class=\"group\" colspan=\"6\">Score</th><th class=\"group\" colspan=\"4\">Count</th>"
-      "</tr>\n<tr><th scope=\"col\">Rank</th><th scope=\"col\" class=\"move\">Change</th>"
-      "<th scope=\"col\" class=\"name\">Empire</th><th scope=\"col\">Total</th>"
-      "<th scope=\"col\">Change</th><th scope=\"col\">Ships</th><th scope=\"col\">Planets</th>"
-      "<th scope=\"col\">Starbases</th><th scope=\"col\">Minefields</th>"
-      "<th scope=\"col\">Starbases</th><th scope=\"col\">Planets</th>"
-      "<th scope=\"col\">Capital ships</th><th scope=\"col\">Freighters</th></tr></thead>\n"
-      "<tbody>\n";
-  for (const history_row& r : turn) {
-    std::string move_class = "new", move_text = "new", delta;
-    if (const auto it = previous.find(r.player); it != previous.end()) {
-      const int up = it->second->rank - r.rank;
-      move_class = up > 0 ? "up" : up < 0 ? "down" : "same";
-      move_text = up > 0   ? "\u25B2" + std::to_string(up)
-                  : up < 0 ? "\u25BC" + std::to_string(-up)
-                           : "=";
-      std::int64_t d = 0;
-      if (!__builtin_sub_overflow(r.total_score, it->second->total_score, &d)) {
-        delta = d > 0 ? "+" + grouped(d) : d == 0 ? "0" : grouped(d);
-      }
+constexpr std::string_view kTableHead =
+    "<div class=\"table-scroll\"><table>\n<thead><tr><th colspan=\"3\"></th>"
+    "<th class=\"group\" colspan=\"6\">Score</th><th class=\"group\" colspan=\"4\">Count</th>"
+    "</tr>\n<tr><th scope=\"col\">Rank</th><th scope=\"col\" class=\"move\">Change</th>"
+    "<th scope=\"col\" class=\"name\">Empire</th><th scope=\"col\">Total</th>"
+    "<th scope=\"col\">Change</th><th scope=\"col\">Ships</th><th scope=\"col\">Planets</th>"
+    "<th scope=\"col\">Starbases</th><th scope=\"col\">Minefields</th>"
+    "<th scope=\"col\">Starbases</th><th scope=\"col\">Planets</th>"
+    "<th scope=\"col\">Capital ships</th><th scope=\"col\">Freighters</th></tr></thead>\n"
+    "<tbody>\n";
+
+// One player's row; `before` is the player's row of the previous turn, or
+// nullptr.
+std::string table_row(const history_row& r, const history_row* before) {
+  std::string move_class = "new", move_text = "new", delta;
+  if (before != nullptr) {
+    const int up = before->rank - r.rank;
+    move_class = up > 0 ? "up" : up < 0 ? "down" : "same";
+    move_text = up > 0   ? "\u25B2" + std::to_string(up)
+                : up < 0 ? "\u25BC" + std::to_string(-up)
+                         : "=";
+    std::int64_t d = 0;
+    if (!__builtin_sub_overflow(r.total_score, before->total_score, &d)) {
+      delta = d > 0 ? "+" + grouped(d) : d == 0 ? "0" : grouped(d);
     }
-    out += "<tr data-player=\"" + std::to_string(r.player) + "\"" +
-           (r.read ? "" : " class=\"not-read\"") + "><td class=\"rank\">" + std::to_string(r.rank) +
-           "</td><td class=\"move " + move_class + "\">" + move_text + "</td><td class=\"name\">" +
-           key(r.player) + escape_html(r.name) +
-           (r.read ? "" : "<span class=\"tag\">not read</span>") + "</td><td class=\"total\">" +
-           grouped(r.total_score) + "</td><td class=\"delta\">" + delta + "</td><td>" +
-           grouped(r.ship_score) + "</td><td>" + grouped(r.planet_score) + "</td><td>" +
-           grouped(r.starbase_score) + "</td><td>" + grouped(r.minefield_score) + "</td><td>" +
-           grouped(r.no_starbases) + "</td><td>" + grouped(r.no_planets) + "</td><td>" +
-           grouped(r.no_capital_ships) + "</td><td>" + grouped(r.no_freighters) + "</td></tr>\n";
+  }
+  return "<tr data-player=\"" + std::to_string(r.player) + "\"" +
+         (r.read ? "" : " class=\"not-read\"") + "><td class=\"rank\">" + std::to_string(r.rank) +
+         "</td><td class=\"move " + move_class + "\">" + move_text + "</td><td class=\"name\">" +
+         key(r.player) + escape_html(r.name) +
+         (r.read ? "" : "<span class=\"tag\">not read</span>") + "</td><td class=\"total\">" +
+         grouped(r.total_score) + "</td><td class=\"delta\">" + delta + "</td><td>" +
+         grouped(r.ship_score) + "</td><td>" + grouped(r.planet_score) + "</td><td>" +
+         grouped(r.starbase_score) + "</td><td>" + grouped(r.minefield_score) + "</td><td>" +
+         grouped(r.no_starbases) + "</td><td>" + grouped(r.no_planets) + "</td><td>" +
+         grouped(r.no_capital_ships) + "</td><td>" + grouped(r.no_freighters) + "</td></tr>\n";
+}
+
+std::string table(const std::vector<history_row>& turn, const std::vector<history_row>& history) {
+  const std::map<int, const history_row*> previous = previous_turn(turn, history);
+  std::string out(kTableHead);
+  for (const history_row& r : turn) {
+    const auto it = previous.find(r.player);
+    out += table_row(r, it == previous.end() ? nullptr : it->second);
   }
   out += "</tbody></table></div>\n";
   return out;
@@ -195,43 +210,56 @@ std::string table(const std::vector<history_row>& turn, const std::vector<histor
 constexpr std::int64_t kLeft = 700, kRight = 6250, kTop = 150, kBottom = 3100;
 constexpr std::int64_t kInset = 150;  // keeps the end markers off the axes
 
-std::string line_chart(const std::vector<history_row>& turn,
-                       const std::vector<history_row>& recorded) {
-  std::set<std::int16_t> day_set;
+// The line chart's scales: the recorded days across, the totals up.
+struct line_scales {
+  std::vector<std::int16_t> days;     // every recorded day, rising
+  std::vector<std::int64_t> y_ticks;  // round totals from 0 or below to 0 or above
+
+  std::int64_t first_day() const { return days.empty() ? 0 : days.front(); }
+  std::int64_t last_day() const { return days.empty() ? 0 : days.back(); }
+  std::int64_t x_of(std::int64_t day) const {
+    return place(day, first_day(), last_day(), kLeft + kInset, kRight - kInset);
+  }
+  std::int64_t y_of(std::int64_t total) const {
+    return place(total, y_ticks.front(), y_ticks.back(), kBottom, kTop);
+  }
+};
+
+line_scales scales_of(const std::vector<history_row>& recorded) {
+  std::set<std::int16_t> days;
   std::int64_t low = 0, high = 0;
   for (const history_row& r : recorded) {
-    day_set.insert(r.game_day);
+    days.insert(r.game_day);
     low = std::min(low, r.total_score);
     high = std::max(high, r.total_score);
   }
-  const std::vector<std::int16_t> days(day_set.begin(), day_set.end());
-  std::string out = "<figure>\n<h2>Total score per turn</h2>\n";
-  std::string label = "Line chart of every empire's total score per recorded turn";
-  if (!days.empty()) {
-    label += ", days " + std::to_string(days.front()) + " to " + std::to_string(days.back());
-  }
-  out += "<svg class=\"chart line-chart\" viewBox=\"0 0 640 360\" role=\"img\" aria-label=\"" +
-         escape_html(label) + "\">\n";
-  const std::vector<std::int64_t> y_ticks = nice_ticks(low, high);
-  const std::int64_t y0 = y_ticks.front(), y1 = y_ticks.back();
-  auto y_of = [&](std::int64_t v) { return place(v, y0, y1, kBottom, kTop); };
-  for (const std::int64_t t : y_ticks) {
-    const std::string y = tenths(y_of(t));
+  return {std::vector<std::int16_t>(days.begin(), days.end()), nice_ticks(low, high)};
+}
+
+// A grid line and a label at every tick of the totals.
+std::string total_axis(const line_scales& scales) {
+  std::string out;
+  for (const std::int64_t t : scales.y_ticks) {
+    const std::string y = tenths(scales.y_of(t));
     out += "<line class=\"grid\" x1=\"" + tenths(kLeft) + "\" x2=\"" + tenths(kRight) + "\" y1=\"" +
            y + "\" y2=\"" + y + "\"/><text x=\"" + tenths(kLeft - 80) + "\" y=\"" + y +
            "\" dy=\"0.35em\" text-anchor=\"end\">" + grouped(t) + "</text>\n";
   }
-  const std::int64_t d0 = days.empty() ? 0 : days.front();
-  const std::int64_t d1 = days.empty() ? 0 : days.back();
-  auto x_of = [&](std::int64_t day) { return place(day, d0, d1, kLeft + kInset, kRight - kInset); };
-  out += "<line class=\"axis\" x1=\"" + tenths(kLeft) + "\" x2=\"" + tenths(kRight) + "\" y1=\"" +
-         tenths(kBottom) + "\" y2=\"" + tenths(kBottom) + "\"/>\n";
-  if (!days.empty()) {
+  return out;
+}
+
+// The axis of the days: its line, a tick and a label at every round day
+// among the recorded ones, and its title.
+std::string day_axis(const line_scales& scales) {
+  std::string out = "<line class=\"axis\" x1=\"" + tenths(kLeft) + "\" x2=\"" + tenths(kRight) +
+                    "\" y1=\"" + tenths(kBottom) + "\" y2=\"" + tenths(kBottom) + "\"/>\n";
+  if (!scales.days.empty()) {
+    const std::int64_t d0 = scales.first_day(), d1 = scales.last_day();
     const std::vector<std::int64_t> x_ticks = nice_ticks(d0, d1);
     const std::int64_t step = x_ticks.size() > 1 ? x_ticks[1] - x_ticks[0] : 1;
     for (std::int64_t t = x_ticks.front(); t <= d1; t += step) {
       if (t < d0) continue;
-      const std::string x = tenths(x_of(t));
+      const std::string x = tenths(scales.x_of(t));
       out += "<line class=\"axis\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + tenths(kBottom) +
              "\" y2=\"" + tenths(kBottom + 50) + "\"/><text x=\"" + x + "\" y=\"" +
              tenths(kBottom + 200) + "\" text-anchor=\"middle\">" + std::to_string(t) + "</text>\n";
@@ -239,31 +267,54 @@ std::string line_chart(const std::vector<history_row>& turn,
   }
   out += "<text x=\"" + tenths((kLeft + kRight) / 2) +
          "\" y=\"354\" text-anchor=\"middle\" class=\"label\">Game day</text>\n";
+  return out;
+}
 
-  // One series per player, in this turn's rank order so that the leader is
-  // drawn last, on top.
-  std::vector<int> players;
-  for (const history_row& r : turn) players.push_back(r.player);
-  for (auto p = players.rbegin(); p != players.rend(); ++p) {
-    const std::size_t s = slot(*p);
-    std::string name;
-    for (const history_row& r : turn) {
-      if (r.player == *p) name = escape_html(r.name);
-    }
-    std::string points, markers;
-    for (const history_row& r : recorded) {
-      if (r.player != *p) continue;
-      const std::string x = tenths(x_of(r.game_day)), y = tenths(y_of(r.total_score));
-      const std::string xy = x + " " + y;
-      if (!points.empty()) points += ' ';
-      points += x + "," + y;
-      markers += "<path class=\"marker\" d=\"M" + xy + std::string(kShape[s]) + "\"><title>" +
-                 name + ", day " + std::to_string(r.game_day) + ": " + grouped(r.total_score) +
-                 "</title></path>\n";
-    }
-    out += "<g class=\"series\" data-player=\"" + std::to_string(*p) + "\" color=\"" +
-           std::string(kColour[s]) + "\"><polyline class=\"line\" points=\"" + points + "\"/>\n" +
-           markers + "</g>\n";
+// The name this turn gives `player` (its last row's, escaped).
+std::string name_in(const std::vector<history_row>& turn, int player) {
+  std::string name;
+  for (const history_row& r : turn) {
+    if (r.player == player) name = escape_html(r.name);
+  }
+  return name;
+}
+
+// One player's line through the recorded turns, with a marker on each
+// that tells its total.
+std::string series(int player, const std::string& name, const std::vector<history_row>& recorded,
+                   const line_scales& scales) {
+  const std::size_t s = slot(player);
+  std::string points, markers;
+  for (const history_row& r : recorded) {
+    if (r.player != player) continue;
+    const std::string x = tenths(scales.x_of(r.game_day)), y = tenths(scales.y_of(r.total_score));
+    if (!points.empty()) points += ' ';
+    points += x + "," + y;
+    markers += "<path class=\"marker\" d=\"M" + x + " " + y + std::string(kShape[s]) +
+               "\"><title>" + name + ", day " + std::to_string(r.game_day) + ": " +
+               grouped(r.total_score) + "</title></path>\n";
+  }
+  return "<g class=\"series\" data-player=\"" + std::to_string(player) + "\" color=\"" +
+         std::string(kColour[s]) + "\"><polyline class=\"line\" points=\"" + points + "\"/>\n" +
+         markers + "</g>\n";
+}
+
+std::string line_chart(const std::vector<history_row>& turn,
+                       const std::vector<history_row>& recorded) {
+  const line_scales scales = scales_of(recorded);
+  std::string label = "Line chart of every empire's total score per recorded turn";
+  if (!scales.days.empty()) {
+    label +=
+        ", days " + std::to_string(scales.first_day()) + " to " + std::to_string(scales.last_day());
+  }
+  std::string out =
+      "<figure>\n<h2>Total score per turn</h2>\n<svg class=\"chart line-chart\" viewBox=\"0 0 640 "
+      "360\" role=\"img\" aria-label=\"" +
+      escape_html(label) + "\">\n" + total_axis(scales) + day_axis(scales);
+  // In this turn's rank order from the last, so that the leader is drawn
+  // last, on top.
+  for (auto r = turn.rbegin(); r != turn.rend(); ++r) {
+    out += series(r->player, name_in(turn, r->player), recorded, scales);
   }
   out += "</svg>\n<ul class=\"legend\">\n";
   for (const history_row& r : turn) {
@@ -276,15 +327,45 @@ std::string line_chart(const std::vector<history_row>& turn,
 // The bar chart: a row of 44 units per player, the name above its bar.
 constexpr std::int64_t kRow = 440, kBarLeft = 100, kBarRight = 5400;
 
+// A score as its bar stacks it: a negative one takes no room.
+std::int64_t part(std::int64_t score) {
+  return std::max<std::int64_t>(score, 0);
+}
+
+// One player's bar, `top` tenths down the chart, on a scale to `high`: the
+// name above, the three scores stacked, their sum after them.
+std::string bar(const history_row& r, std::int64_t top, std::int64_t high) {
+  const std::string name = escape_html(r.name);
+  std::string out = "<g class=\"bar\" data-player=\"" + std::to_string(r.player) +
+                    "\"><text class=\"label\" x=\"" + tenths(kBarLeft) + "\" y=\"" +
+                    tenths(top + 150) + "\">" + std::to_string(r.rank) + ". " + name + "</text>\n";
+  long double sum = 0;
+  const struct {
+    std::int64_t value;
+    std::string_view colour, what;
+  } parts[] = {{part(r.ship_score), kShipColour, "Ship score"},
+               {part(r.planet_score), kPlanetColour, "Planet score"},
+               {part(r.starbase_score), kStarbaseColour, "Starbase score"}};
+  for (const auto& p : parts) {
+    const std::int64_t x0 = place(to_int64(sum), 0, high, kBarLeft, kBarRight);
+    sum += static_cast<long double>(p.value);
+    const std::int64_t x1 = place(to_int64(sum), 0, high, kBarLeft, kBarRight);
+    out += "<rect x=\"" + tenths(x0) + "\" y=\"" + tenths(top + 220) + "\" width=\"" +
+           tenths(x1 - x0) + "\" height=\"14.0\" fill=\"" + std::string(p.colour) + "\"><title>" +
+           name + ": " + std::string(p.what) + " " + grouped(p.value) + "</title></rect>\n";
+  }
+  out += "<text x=\"" + tenths(place(to_int64(sum), 0, high, kBarLeft, kBarRight) + 60) +
+         "\" y=\"" + tenths(top + 330) + "\">" + grouped(to_int64(sum)) + "</text></g>\n";
+  return out;
+}
+
 std::string bar_chart(const std::vector<history_row>& turn) {
   std::int64_t high = 0;
-  auto part = [](std::int64_t v) { return std::max<std::int64_t>(v, 0); };
-  auto stacked = [&](const history_row& r) {
-    return static_cast<long double>(part(r.ship_score)) +
-           static_cast<long double>(part(r.planet_score)) +
-           static_cast<long double>(part(r.starbase_score));
-  };
-  for (const history_row& r : turn) high = std::max(high, to_int64(stacked(r)));
+  for (const history_row& r : turn) {
+    high = std::max(high, to_int64(static_cast<long double>(part(r.ship_score)) +
+                                   static_cast<long double>(part(r.planet_score)) +
+                                   static_cast<long double>(part(r.starbase_score))));
+  }
   const std::int64_t height = 100 + static_cast<std::int64_t>(turn.size()) * kRow;
   std::string out = "<figure>\n<h2>Scores this turn</h2>\n";
   out += "<svg class=\"chart bar-chart\" viewBox=\"0 0 640 " + tenths(height) +
@@ -292,27 +373,7 @@ std::string bar_chart(const std::vector<history_row>& turn) {
          "starbase scores per empire, in rank order\">\n";
   std::int64_t top = 100;
   for (const history_row& r : turn) {
-    const std::string name = escape_html(r.name);
-    out += "<g class=\"bar\" data-player=\"" + std::to_string(r.player) +
-           "\"><text class=\"label\" x=\"" + tenths(kBarLeft) + "\" y=\"" + tenths(top + 150) +
-           "\">" + std::to_string(r.rank) + ". " + name + "</text>\n";
-    long double sum = 0;
-    const struct {
-      std::int64_t value;
-      std::string_view colour, what;
-    } parts[] = {{part(r.ship_score), kShipColour, "Ship score"},
-                 {part(r.planet_score), kPlanetColour, "Planet score"},
-                 {part(r.starbase_score), kStarbaseColour, "Starbase score"}};
-    for (const auto& p : parts) {
-      const std::int64_t x0 = place(to_int64(sum), 0, high, kBarLeft, kBarRight);
-      sum += static_cast<long double>(p.value);
-      const std::int64_t x1 = place(to_int64(sum), 0, high, kBarLeft, kBarRight);
-      out += "<rect x=\"" + tenths(x0) + "\" y=\"" + tenths(top + 220) + "\" width=\"" +
-             tenths(x1 - x0) + "\" height=\"14.0\" fill=\"" + std::string(p.colour) + "\"><title>" +
-             name + ": " + std::string(p.what) + " " + grouped(p.value) + "</title></rect>\n";
-    }
-    out += "<text x=\"" + tenths(place(to_int64(sum), 0, high, kBarLeft, kBarRight) + 60) +
-           "\" y=\"" + tenths(top + 330) + "\">" + grouped(to_int64(sum)) + "</text></g>\n";
+    out += bar(r, top, high);
     top += kRow;
   }
   out += "</svg>\n<ul class=\"legend\">\n<li>" + swatch(kShipColour) + "Ships</li>\n<li>" +

@@ -41,8 +41,7 @@ class memory_file_system : public file_system {
                               std::string* contents) override;
   write_status replace_file(const game_dir& dir, std::string_view name,
                             std::string_view contents) override;
-  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir,
-                                               std::string_view name) override;
+  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir, std::string_view name) override;
 
  private:
   const std::vector<std::uint8_t>* find(const std::string& path) const;

@@ -36,8 +36,7 @@ class posix_file_system final : public file_system {
                               std::string* contents) override;
   write_status replace_file(const game_dir& dir, std::string_view name,
                             std::string_view contents) override;
-  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir,
-                                               std::string_view name) override;
+  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir, std::string_view name) override;
 };
 
 // A regular file read with pread; its size is taken once, when it opens.
