@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace plexrank {
@@ -58,6 +60,8 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"-j", "2", "-j3"}, "jobs=3 history=- html=- dir=-"},
       {{"-j", "007"}, "jobs=7 history=- html=- dir=-"},
       {{"-j", "--json"}, "error: invalid number of jobs '--json'"},  // a value, not an option
+      {{"--jobs", "--json"}, "error: invalid number of jobs '--json'"},
+      {{"-j", "--"}, "error: invalid number of jobs '--'"},
       {{"-j", "0"}, "error: invalid number of jobs '0'"},
       {{"--jobs=1025"}, "error: invalid number of jobs '1025'"},
       {{"-j", "99999999999999999999"}, "error: invalid number of jobs '99999999999999999999'"},
@@ -77,12 +81,16 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"--hi=a", "--history"}, "jobs=0 history='' html=- dir=-"},
       {{"--html", "--ht=p.html"}, "jobs=0 history=- html='p.html' dir=-"},
       {{"--html=a=b"}, "jobs=0 history=- html='a=b' dir=-"},
+      {{"--html", "-"}, "jobs=0 history=- html='' dir='-'"},
       {{"--history="}, "error: the file name after '--history=' is empty"},
       {{"--htm="}, "error: the file name after '--html=' is empty"},
       // Abbreviations.
       {{"--b", "--js", "--he", "--v"}, "help version breakdown json jobs=0 history=- html=- dir=-"},
       {{"--j"}, "error: option '--j' is ambiguous; possibilities: '--json' '--jobs'"},
       {{"--h=x"}, "error: option '--h' is ambiguous; possibilities: '--history' '--html' '--help'"},
+      {{"--=x"},
+       "error: option '--' is ambiguous; possibilities: '--breakdown' '--json' '--history' "
+       "'--html' '--jobs' '--help' '--version'"},
       // Other faults; the first one is named.
       {{"--x", "game"}, "error: unknown option '--x'"},
       {{"GAME1", "--jsn", "--y"}, "error: unknown option '--jsn'"},
@@ -92,6 +100,11 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"-jx", "-y"}, "error: invalid number of jobs 'x'"},
       {{"--help=1"}, "error: option '--help' doesn't allow an argument"},
       {{"--br=1"}, "error: option '--breakdown' doesn't allow an argument"},
+      {{"--breakdown=1"}, "error: option '--breakdown' doesn't allow an argument"},
+      {{"--json="}, "error: option '--json' doesn't allow an argument"},
+      {{"---json"}, "error: unknown option '---json'"},
+      {{"--JSON"}, "error: unknown option '--JSON'"},
+      {{"--help", "--x"}, "error: unknown option '--x'"},  // help does not hide a fault
       {{""}, "error: the game directory name is empty"},
       {{"--", ""}, "error: the game directory name is empty"},
   };
@@ -108,6 +121,20 @@ TEST(OptionsTest, RepeatedParsesStartAfresh) {
   EXPECT_EQ(summary(parse({"-xj4"})), "error: unknown option '-x'");
   EXPECT_EQ(summary(parse({"--", "a"})), "jobs=0 history=- html=- dir='a'");
   EXPECT_EQ(summary(parse({"-j4"})), "jobs=4 history=- html=- dir=-");
+}
+
+TEST(OptionsTest, ParsesOnSeveralThreadsAtOnceKeepTheirOwnState) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong = 0;
+  for (const char* jobs : {"-j2", "-j3", "-j4", "-j5"}) {
+    threads.emplace_back([jobs, &wrong] {
+      for (int i = 0; i < 1000; ++i) {
+        if (parse({"G", jobs, "--", "--x"}).jobs != static_cast<unsigned>(jobs[2] - '0')) ++wrong;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(OptionsTest, TheCallersArgumentsAreLeftAlone) {

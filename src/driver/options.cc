@@ -1,8 +1,7 @@
 #include "driver/options.h"
 
-#include <getopt.h>
-
 #include <charconv>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -42,85 +41,130 @@ const char kUsage[] =
 
 namespace {
 
-// getopt_long returns a long option's value; each is above any character,
-// so that an error can name the form that was typed: 'j' came from -j,
-// kJobs from --jobs.
-enum long_option : int {
-  kBreakdown = 256,
-  kJson,
-  kHistory,
-  kHtml,
-  kJobs,
-  kHelp,
-  kVersion,
+enum class option_id { breakdown, json, history, html, jobs, help, version };
+enum class takes { nothing, optional_value, value };
+
+struct long_option {
+  std::string_view name;
+  option_id id;
+  takes value;
 };
 
-constexpr option kLongOptions[] = {
-    {"breakdown", no_argument, nullptr, kBreakdown},   {"json", no_argument, nullptr, kJson},
-    {"history", optional_argument, nullptr, kHistory}, {"html", optional_argument, nullptr, kHtml},
-    {"jobs", required_argument, nullptr, kJobs},       {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},       {nullptr, 0, nullptr, 0},
+// In the order in which the message of an ambiguous abbreviation lists them.
+constexpr long_option kLongOptions[] = {
+    {"breakdown", option_id::breakdown, takes::nothing},
+    {"json", option_id::json, takes::nothing},
+    {"history", option_id::history, takes::optional_value},
+    {"html", option_id::html, takes::optional_value},
+    {"jobs", option_id::jobs, takes::value},
+    {"help", option_id::help, takes::nothing},
+    {"version", option_id::version, takes::nothing},
 };
-
-// "-": every argument that is not an option comes back in its place as 1,
-// so the game directory is the first one whatever the environment says
-// about ordering; ":": a missing value comes back as ':'.
-constexpr char kShortOptions[] = "-:j:";
 
 constexpr unsigned kMaxJobs = 1024;
 
-// The option as it was typed: "-j" for a character, "--jobs" for a long one.
-std::string option_name(int value) {
-  if (value < kBreakdown) return std::string("-") + static_cast<char>(value);
-  for (const option* o = kLongOptions; o->name; ++o) {
-    if (o->val == value) return std::string("--") + o->name;
-  }
-  return "--";
+// The arguments not yet read, the next one first.
+using argument_list = std::span<const char* const>;
+
+std::optional<std::string_view> take_next(argument_list* rest) {
+  if (rest->empty()) return std::nullopt;
+  const std::string_view next = rest->front();
+  *rest = rest->subspan(1);
+  return next;
 }
 
-// A long option that getopt_long could not place: `argument` is the whole
-// argument, "--name" or "--name=value".
-std::string long_option_fault(std::string_view argument) {
-  const std::string_view name = argument.substr(2, argument.find('=') - 2);
-  std::string candidates;
-  int no_candidates = 0;
-  for (const option* o = kLongOptions; o->name; ++o) {
-    if (std::string_view(o->name).starts_with(name)) {
-      candidates += std::string(" '--") + o->name + "'";
-      ++no_candidates;
-    }
-  }
-  if (no_candidates > 1) {
-    return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + candidates;
-  }
-  return "unknown option '" + std::string(argument) + "'";
-}
+// Each step below records what it reads in `o` and returns the fault it
+// found: a message, or empty for none.
 
 // A whole number from 1 to kMaxJobs in decimal digits alone: no sign, no
 // space, nothing after it.
-bool parse_jobs(std::string_view text, unsigned* jobs) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return false;
-  }
+std::string take_jobs(std::string_view text, options* o) {
+  const bool digits =
+      !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
   unsigned value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || value < 1 || value > kMaxJobs) return false;
-  *jobs = value;
-  return true;
+  if (!digits || std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc() ||
+      value < 1 || value > kMaxJobs) {
+    return "invalid number of jobs '" + std::string(text) + "'";
+  }
+  o->jobs = value;
+  return "";
 }
 
 // --history and --html: without "=", the default file; after "=", a name.
-void take_file(int value, const char* file, std::optional<std::string>* field, options* o) {
-  if (file && *file == '\0') {
-    o->error = "the file name after '" + option_name(value) + "=' is empty";
+std::string take_file(const long_option& option, std::optional<std::string_view> file,
+                      std::optional<std::string>* field) {
+  *field = std::string(file.value_or(""));
+  if (file && file->empty()) {
+    return "the file name after '--" + std::string(option.name) + "=' is empty";
   }
-  *field = file ? file : "";
+  return "";
 }
 
-void take_argument(const char* argument, options* o) {
-  if (o->game_dir) return;
-  if (*argument == '\0') o->error = "the game directory name is empty";
-  o->game_dir = argument;
+std::string apply(const long_option& option, std::optional<std::string_view> value, options* o) {
+  switch (option.id) {
+    case option_id::breakdown: o->breakdown = true; break;
+    case option_id::json: o->json = true; break;
+    case option_id::history: return take_file(option, value, &o->history);
+    case option_id::html: return take_file(option, value, &o->html);
+    case option_id::jobs: return take_jobs(*value, o);
+    case option_id::help: o->help = true; break;
+    case option_id::version: o->version = true; break;
+  }
+  return "";
+}
+
+// The options that `name` may stand for: the one it spells out, or else
+// every one that it begins.
+std::vector<const long_option*> candidates(std::string_view name) {
+  std::vector<const long_option*> found;
+  for (const long_option& option : kLongOptions) {
+    if (option.name == name) return {&option};
+    if (option.name.starts_with(name)) found.push_back(&option);
+  }
+  return found;
+}
+
+// `text` is the argument after "--": a name, perhaps cut short, and
+// perhaps "=" and a value.
+std::string take_long_option(std::string_view text, argument_list* rest, options* o) {
+  const std::size_t equals = text.find('=');
+  const std::string_view name = text.substr(0, equals);
+  const std::vector<const long_option*> found = candidates(name);
+  if (found.empty()) return "unknown option '--" + std::string(text) + "'";
+  if (found.size() > 1) {
+    std::string fault = "option '--" + std::string(name) + "' is ambiguous; possibilities:";
+    for (const long_option* option : found) fault += " '--" + std::string(option->name) + "'";
+    return fault;
+  }
+  const long_option& option = *found.front();
+  const std::string full_name = "'--" + std::string(option.name) + "'";
+  std::optional<std::string_view> value;
+  if (equals != std::string_view::npos) value = text.substr(equals + 1);
+  if (value && option.value == takes::nothing) {
+    return "option " + full_name + " doesn't allow an argument";
+  }
+  if (!value && option.value == takes::value) {
+    value = take_next(rest);
+    if (!value) return "option " + full_name + " requires an argument";
+  }
+  return apply(option, value, o);
+}
+
+// `letters` follow a single dash. -j is the one short option, and it takes
+// a value: the rest of the argument (-j4) or else the next argument (-j 4).
+std::string take_short_option(std::string_view letters, argument_list* rest, options* o) {
+  if (letters.front() != 'j') return "unknown option '-" + std::string(1, letters.front()) + "'";
+  const std::optional<std::string_view> value =
+      letters.size() > 1 ? letters.substr(1) : take_next(rest);
+  if (!value) return "option '-j' requires an argument";
+  return take_jobs(*value, o);
+}
+
+// The first argument that is not an option names the game directory.
+std::string take_argument(std::string_view argument, options* o) {
+  if (o->game_dir) return "";
+  o->game_dir = std::string(argument);
+  return argument.empty() ? "the game directory name is empty" : "";
 }
 
 }  // namespace
@@ -128,46 +172,20 @@ void take_argument(const char* argument, options* o) {
 options parse_options(int argc, const char* const* argv) {
   options o;
   if (argc < 1) return o;
-  // getopt_long takes writable pointers; it moves none here, but copies
-  // leave the caller's argv alone whatever it does.
-  std::vector<std::string> arguments(argv, argv + argc);
-  std::vector<char*> pointers;
-  for (std::string& a : arguments) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-
-  optind = 0;  // glibc: a new scan, forgetting the state of any earlier one
-  opterr = 0;  // the messages are the program's own
+  argument_list rest(argv + 1, static_cast<std::size_t>(argc - 1));
+  bool options_ended = false;
   while (o.error.empty()) {
-    const int c = getopt_long(argc, pointers.data(), kShortOptions, kLongOptions, nullptr);
-    if (c == -1) break;
-    switch (c) {
-      case 1: take_argument(optarg, &o); break;
-      case kBreakdown: o.breakdown = true; break;
-      case kJson: o.json = true; break;
-      case kHistory: take_file(c, optarg, &o.history, &o); break;
-      case kHtml: take_file(c, optarg, &o.html, &o); break;
-      case 'j':
-      case kJobs:
-        if (!parse_jobs(optarg, &o.jobs))
-          o.error = "invalid number of jobs '" + std::string(optarg) + "'";
-        break;
-      case kHelp: o.help = true; break;
-      case kVersion: o.version = true; break;
-      case ':': o.error = "option '" + option_name(optopt) + "' requires an argument"; break;
-      default:  // '?'
-        if (optopt >= kBreakdown) {
-          o.error = "option '" + option_name(optopt) + "' doesn't allow an argument";
-        } else if (optopt != 0) {
-          o.error = "unknown option '" + option_name(optopt) + "'";
-        } else {
-          o.error = long_option_fault(pointers[static_cast<std::size_t>(optind - 1)]);
-        }
-        break;
+    const std::optional<std::string_view> argument = take_next(&rest);
+    if (!argument) break;
+    if (options_ended || !argument->starts_with('-') || *argument == "-") {
+      o.error = take_argument(*argument, &o);
+    } else if (*argument == "--") {
+      options_ended = true;
+    } else if (argument->starts_with("--")) {
+      o.error = take_long_option(argument->substr(2), &rest, &o);
+    } else {
+      o.error = take_short_option(argument->substr(1), &rest, &o);
     }
-  }
-  // After "--", every argument is a name.
-  for (int i = optind; i < argc && o.error.empty(); ++i) {
-    take_argument(pointers[static_cast<std::size_t>(i)], &o);
   }
   return o;
 }

@@ -4,17 +4,17 @@
 //            [-j N] [--] [GAME_DIR]
 //   plexrank --help | --version
 //
-// Options are read by the C library's getopt_long, so they may stand before
-// or after the game directory, a long option may be cut to any unambiguous
-// beginning (--br), takes its value as --jobs=4 or --jobs 4 (-j4, -j 4),
-// and "--" ends them. The optional values of --history and --html are given
-// only in the = form, so that "--html GAME1" still names the game directory.
-// The first argument that is not an option names the game directory, and
-// further ones change nothing.
+// The conventions are GNU's, kept by the program's own parser so that they
+// are the same on every platform (C libraries' getopt_long differ in their
+// faults): options may stand before or after the game directory, a long
+// option may be cut to any unambiguous beginning (--br), takes its value as
+// --jobs=4 or --jobs 4 (-j4, -j 4), and "--" ends them; "-" alone is a name.
+// The optional values of --history and --html are given only in the = form,
+// so that "--html GAME1" still names the game directory. The first argument
+// that is not an option names the game directory, and further ones change
+// nothing. The first fault stops the parse, and its message is GNU's.
 //
-// getopt_long keeps its state in globals (optind, optarg, ...); the parser
-// resets that state on every call, so it may be called again and again in
-// one process, but it is not for concurrent use.
+// The parser keeps no state between calls and leaves argv alone.
 #ifndef PLEXRANK_DRIVER_OPTIONS_H_
 #define PLEXRANK_DRIVER_OPTIONS_H_
 

@@ -15,6 +15,7 @@
 
 #include "driver/in_order.h"
 #include "system/platform.h"
+#include "system/x87_precision.h"
 #include "valuation/planet.h"
 #include "valuation/section_pieces.h"
 #include "valuation/ship.h"
@@ -314,7 +315,10 @@ pass_result process_in_parallel(file_system& fs, const game_dir& dir,
   std::vector<std::jthread> workers;
   for (unsigned j = 1; j < jobs; ++j) {
     try {
-      workers.emplace_back([&state] { state.work(); });
+      workers.emplace_back([&state] {
+        set_extended_precision();  // whatever the system starts a thread with
+        state.work();
+      });
     } catch (const std::system_error&) {
       break;  // the system has no thread to give: fewer do the work
     }

@@ -13,6 +13,8 @@
 #include "gamedata/race_names.h"
 #include "report/bulletin.h"
 #include "report/standings_json.h"
+#include "system/x87_precision.h"
+#include "valuation/arithmetic.h"
 #include "valuation/score.h"
 
 namespace plexrank {
@@ -36,6 +38,15 @@ std::optional<int> answer_without_a_run(const options& opts, std::FILE* out, std
     return kExitOk;
   }
   return std::nullopt;
+}
+
+// Scores are wrong, silently, where the processor rounds otherwise than the
+// rule: the calling thread is set as it needs, then checked.
+bool arithmetic_as_scores_need(std::FILE* err) {
+  set_extended_precision();
+  if (extended_arithmetic_holds<extended>()) return true;
+  std::fputs("plexrank: the processor's extended arithmetic is not set as scores need\n", err);
+  return false;
 }
 
 // The game directory the argument names, or the current directory; nothing
@@ -88,6 +99,7 @@ bool load_references(file_system& fs, references* refs, std::FILE* out) {
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, file_system& fs) {
   const options opts = parse_options(argc, argv);
   if (const std::optional<int> answer = answer_without_a_run(opts, out, err)) return *answer;
+  if (!arithmetic_as_scores_need(err)) return kExitStopped;
   std::fputs("\nPlexrank v1.2\n\n", out);
   const std::optional<game_dir> dir = open_game(fs, opts, err);
   if (!dir) return kExitStopped;

@@ -1,10 +1,9 @@
 #include "gamegen/game_generator.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 namespace gamegen {
@@ -582,6 +581,13 @@ std::vector<std::uint8_t> encode_result_file(const player_game& g) {
 
 namespace {
 
+// A directory that is there already, or that cannot be made, is no fault
+// here: writing the files into it then names the fault.
+void make_directory(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::create_directory(path, ignored);
+}
+
 bool write_reference_files(const reference_files& refs, const std::string& dir, std::string* err) {
   return write_file(dir + "/hullspec.dat", encode_hullspec_file(refs), err) &&
          write_file(dir + "/beamspec.dat", encode_beamspec_file(refs), err) &&
@@ -593,14 +599,14 @@ bool write_reference_files(const reference_files& refs, const std::string& dir, 
 }  // namespace
 
 bool write_turns(std::uint64_t seed, int turns, const std::string& dir, std::string* err) {
-  mkdir(dir.c_str(), 0777);
+  make_directory(dir);
   const reference_files refs = generate_reference_files(seed);
   if (!write_reference_files(refs, dir, err)) return false;
   for (int t = 1; t <= turns; ++t) {
     char name[32];
     std::snprintf(name, sizeof name, "/turn%02d", t % 1000);
     const std::string results = dir + name;
-    mkdir(results.c_str(), 0777);
+    make_directory(results);
     for (int n = 1; n <= static_cast<int>(kRaces); ++n) {
       const player_game g = generate_turn(seed, n, t, refs);
       if (!write_file(results + "/player" + std::to_string(n) + ".rst", encode_result_file(g),
@@ -628,9 +634,9 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 bool write_game(std::uint64_t seed, game_size size, const std::string& dir,
                 const std::string& results_dir, std::string* err) {
-  mkdir(dir.c_str(), 0777);
+  make_directory(dir);
   const std::string results = dir + "/" + results_dir;
-  mkdir(results.c_str(), 0777);
+  make_directory(results);
   const reference_files refs = generate_reference_files(seed);
   if (!write_reference_files(refs, dir, err)) return false;
   for (int n = 1; n <= static_cast<int>(kRaces); ++n) {
