@@ -336,7 +336,10 @@ TEST_F(RunTest, EmptyGameDirectoryArgumentIsAUsageError) {
 
 TEST_F(RunTest, LaterArgumentsChangeNothing) {
   write_example_game();
-  EXPECT_EQ(run_plexrank(dir_.path(), {"game", "other", "more"}).exit_code, 0);
+  const testing::run_result extra = run_plexrank(dir_.path(), {"game", "other", "more"});
+  EXPECT_EQ(extra.exit_code, 0);
+  EXPECT_EQ(extra.err,
+            "plexrank: warning: only one game directory is read; ignored: 'other' 'more'\n");
   const std::string first = bulletin();
   EXPECT_EQ(run_plexrank(dir_.path(), {"game"}).exit_code, 0);
   EXPECT_EQ(bulletin(), first);

@@ -162,7 +162,10 @@ std::string take_short_option(std::string_view letters, argument_list* rest, opt
 
 // The first argument that is not an option names the game directory.
 std::string take_argument(std::string_view argument, options* o) {
-  if (o->game_dir) return "";
+  if (o->game_dir) {
+    o->ignored.emplace_back(argument);
+    return "";
+  }
   o->game_dir = std::string(argument);
   return argument.empty() ? "the game directory name is empty" : "";
 }

@@ -11,8 +11,9 @@
 // --jobs=4 or --jobs 4 (-j4, -j 4), and "--" ends them; "-" alone is a name.
 // The optional values of --history and --html are given only in the = form,
 // so that "--html GAME1" still names the game directory. The first argument
-// that is not an option names the game directory, and further ones change
-// nothing. The first fault stops the parse, and its message is GNU's.
+// that is not an option names the game directory; further ones change
+// nothing, and are kept to be named in a warning. The first fault stops the parse, and its message
+// is GNU's.
 //
 // The parser keeps no state between calls and leaves argv alone.
 #ifndef PLEXRANK_DRIVER_OPTIONS_H_
@@ -20,6 +21,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plexrank {
 
@@ -34,7 +36,8 @@ struct options {
   std::optional<std::string> history;
   std::optional<std::string> html;
   std::optional<std::string> game_dir;
-  std::string error;  // the first usage error, without the program's name
+  std::vector<std::string> ignored;  // arguments after the game directory
+  std::string error;                 // the first usage error, without the program's name
 };
 
 options parse_options(int argc, const char* const* argv);

@@ -54,6 +54,14 @@ bool arithmetic_as_scores_need(std::FILE* err) {
 // that does not open reports every file in it as missing.
 std::optional<game_dir> open_game(file_system& fs, const options& opts, std::FILE* err) {
   if (!opts.game_dir) return game_dir();
+  // Callers may pass more (a usage error would break them), but must hear
+  // that it changes nothing.
+  if (!opts.ignored.empty()) {
+    std::string names;
+    for (const std::string& a : opts.ignored) names += " '" + a + "'";
+    std::fprintf(err, "plexrank: warning: only one game directory is read; ignored:%s\n",
+                 names.c_str());
+  }
   const std::string cwd = fs.current_directory();
   if (cwd.empty()) {
     std::fputs("plexrank: cannot determine the current directory\n", err);
