@@ -93,8 +93,8 @@ class game_file_system final : public file_system {
     }
     return bytes;
   }
-  write_status replace_file(const game_dir& dir, std::string_view name,
-                            std::string_view contents) override {
+  write_status replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability) override {
     check(dir.prefix() == kResults);
     const auto at = std::find(kOutputs.begin(), kOutputs.end(), name);
     check(at != kOutputs.end());
@@ -108,9 +108,9 @@ class game_file_system final : public file_system {
     check(false);
     return whole_file_status::missing;
   }
-  std::unique_ptr<held_lock> lock_directory_of(const game_dir&, std::string_view) override {
+  lock_result lock_file(const game_dir&, std::string_view, lock_use) override {
     check(false);
-    return nullptr;
+    return {};
   }
 };
 
