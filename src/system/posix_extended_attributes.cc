@@ -48,9 +48,8 @@ std::optional<std::vector<std::string>> names_of(int fd) {
 }
 
 std::optional<std::string> value_of(int fd, const std::string& name) {
-  return read_sized([&](char* buffer, std::size_t size) {
-    return fgetxattr(fd, name.c_str(), buffer, size);
-  });
+  return read_sized(
+      [&](char* buffer, std::size_t size) { return fgetxattr(fd, name.c_str(), buffer, size); });
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ bool lock(int fd, lock_use use) {
 bool still_named(int dir, std::string_view name, int fd) {
   resolved_path now;
   struct stat held;
-  return resolve(dir, name, &now) && now.exists && fstat(fd, &held) == 0 &&
-         same_file(now.st, held);
+  return resolve(dir, name, &now) && now.exists && fstat(fd, &held) == 0 && same_file(now.st, held);
 }
 
 lock_result locked(std::unique_ptr<file_lock> held) {
@@ -103,11 +102,11 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     if (t.exists) {
       fd = unique_fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
       if (!fd && (errno == ENOENT || errno == ELOOP)) continue;  // replaced meanwhile
-      if (!fd) return {lock_status::nothing, nullptr, 0};  // the read will fail the same way
+      if (!fd) return {lock_status::nothing, nullptr, 0};        // the read will fail the same way
     } else {
       if (use == lock_use::read) return {lock_status::nothing, nullptr, 0};
-      fd = unique_fd(
-          openat(t.dir, t.name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      fd = unique_fd(openat(t.dir, t.name.c_str(),
+                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd && errno == EEXIST) continue;  // another run created it first
       if (!fd) return {lock_status::nothing, nullptr, 0};
       created = true;
