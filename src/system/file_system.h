@@ -2,7 +2,9 @@
 // interface, so that the run's logic never names a system call.
 //
 //   posix_file_system   the program's files on a POSIX system
-//                       (posix_file_system.cc, posix_output_file.cc)
+//                       (posix_file_system.cc, posix_output_file.cc,
+//                       posix_file_lock.cc, posix_extended_attributes.cc,
+//                       posix_resolve.cc)
 //   memory_file_system  files held in memory, for the whole-run tests, the
 //                       fuzzers and the benchmarks (memory_file_system.h)
 //

@@ -72,13 +72,6 @@ class file_lock final : public held_lock {
   std::string created_name_;
 };
 
-bool lock(int fd, lock_use use) {
-  int locked;
-  while ((locked = flock(fd, use == lock_use::read ? LOCK_SH : LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  return locked == 0;
-}
-
 // Whether `name` from `dir` still leads to the file open at `fd`.
 bool still_named(int dir, std::string_view name, int fd) {
   resolved_path now;
@@ -91,6 +84,13 @@ lock_result locked(std::unique_ptr<file_lock> held) {
 }
 
 }  // namespace
+
+bool flock_file(int fd, int how) {
+  int locked;
+  while ((locked = flock(fd, how)) != 0 && errno == EINTR) {
+  }
+  return locked == 0;
+}
 
 lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
   for (int i = 0; i < kLockTries; ++i) {
@@ -115,7 +115,7 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     if (created) {
       held->created(unique_fd(openat(t.dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)), t.name);
     }
-    if (!lock(held->fd(), use)) {
+    if (!flock_file(held->fd(), use == lock_use::read ? LOCK_SH : LOCK_EX)) {
       const int error = errno;
       return {lock_status::failed, nullptr, error};  // a created file is removed again
     }

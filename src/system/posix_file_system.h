@@ -64,6 +64,9 @@ write_status replace_file_at(int dir, std::string_view name, std::string_view co
 // lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`.
 lock_result lock_file_at(int dir, std::string_view name, lock_use use);
 
+// flock(fd, how), tried again when a signal interrupts it.
+bool flock_file(int fd, int how);
+
 }  // namespace plexrank
 
 #endif  // PLEXRANK_SYSTEM_POSIX_FILE_SYSTEM_H_

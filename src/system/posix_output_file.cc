@@ -221,13 +221,6 @@ std::string candidate_name(const std::string& target) {
   return name;
 }
 
-bool try_lock(int fd, int how) {
-  int locked;
-  while ((locked = flock(fd, how)) != 0 && errno == EINTR) {
-  }
-  return locked == 0;
-}
-
 bool same_file(int dir, const std::string& name, int fd) {
   struct stat at, open;
   return fstatat(dir, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
@@ -250,7 +243,7 @@ void remove_stale_temporaries(int dir, const std::string& target) {
     const unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (fd && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-        try_lock(fd.get(), LOCK_EX | LOCK_NB) && same_file(dir, name, fd.get())) {
+        flock_file(fd.get(), LOCK_EX | LOCK_NB) && same_file(dir, name, fd.get())) {
       unlinkat(dir, name.c_str(), 0);
     }
   }
@@ -332,7 +325,7 @@ class temporary {
 
   bool lock() {
     lock_ = unique_fd(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
-    return lock_ && try_lock(lock_.get(), LOCK_EX);
+    return lock_ && flock_file(lock_.get(), LOCK_EX);
   }
 
   int dir_;
