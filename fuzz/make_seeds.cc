@@ -1,5 +1,5 @@
 // Writes the fuzzers' seed corpus from generated games:
-//   make_seeds DIR   ->  DIR/result_file/, DIR/loaders/, DIR/run/
+//   make_seeds DIR   ->  DIR/result_file/, DIR/loaders/, DIR/run/, DIR/jobs/
 // Seeds are kept small (a few records a section) so that mutations reach
 // every section quickly.
 #include <sys/stat.h>
@@ -49,7 +49,8 @@ void put16(std::vector<std::uint8_t>* b, std::size_t v) {
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string dir = argv[1];
-  for (const char* sub : {"", "/result_file", "/loaders", "/run"}) mkdir((dir + sub).c_str(), 0777);
+  for (const char* sub : {"", "/result_file", "/loaders", "/run", "/jobs"})
+    mkdir((dir + sub).c_str(), 0777);
   std::string err;
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     gamegen::reference_files refs = gamegen::generate_reference_files(seed);
@@ -63,13 +64,15 @@ int main(int argc, char** argv) {
     if (!gamegen::write_file(dir + "/result_file/player" + s + ".rst", files[5], &err)) break;
     gamegen::write_file(dir + "/loaders/hullspec" + s + ".dat", files[0], &err);
     gamegen::write_file(dir + "/loaders/race" + s + ".nm", files[4], &err);
-    // Run flags: each seed sets others (see run_fuzzer.cc).
+    // Run flags: each seed sets others (see whole_run.h); the whole-run
+    // targets start from the same games.
     std::vector<std::uint8_t> packed = {static_cast<std::uint8_t>(seed == 1   ? 0
                                                                   : seed == 2 ? 3
                                                                               : 1)};
     for (const auto& f : files) put16(&packed, f.size());
     for (const auto& f : files) packed.insert(packed.end(), f.begin(), f.end());
     gamegen::write_file(dir + "/run/game" + s, packed, &err);
+    gamegen::write_file(dir + "/jobs/game" + s, packed, &err);
   }
   if (!err.empty()) {
     std::fprintf(stderr, "make_seeds: %s\n", err.c_str());

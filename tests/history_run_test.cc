@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "gamegen/game_generator.h"
@@ -137,39 +139,164 @@ TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
   EXPECT_EQ(r.err, "plexrank: league.csv: cannot read the score history\n");
 }
 
-TEST(HistoryRunTest, RunsAtOnceIntoOneHistoryLoseNoTurn) {
-  temp_dir dir;
-  std::string error;
-  constexpr int kTurns = 32;
-  ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
-  // Every run is started before any is waited for, each by posix_spawn
-  // from this one thread: a fork from several threads can deadlock its
-  // child before the exec.
+// A game whose file system records how each file is replaced and, when
+// asked, has no lock to give (as a share without a lock service).
+class lockless_game : public gamegen::memory_game {
+ public:
+  bool locks_fail = false;
+  std::vector<std::pair<std::string, durability>> replaced;
+
+  write_status replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override {
+    replaced.emplace_back(dir.path_of(name), kind);
+    return memory_game::replace_file(dir, name, contents, kind);
+  }
+  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override {
+    if (locks_fail) return {lock_status::failed, nullptr, ENOLCK};
+    return memory_game::lock_file(dir, name, use);
+  }
+};
+
+TEST(HistoryRunTest, OnlyTheHistoryIsFlushedBeforeItTakesItsName) {
+  lockless_game game;
+  game.add_turns(1, 1);
+  ASSERT_EQ(testing::run_in_memory(&game,
+                                   {"--json", "--history=league.csv", "--html=page.html", "turn01"})
+                .status,
+            0);
+  EXPECT_EQ(game.replaced, (std::vector<std::pair<std::string, durability>>{
+                               {"/game/turn01/plexrank.blt", durability::plain},
+                               {"/game/turn01/plexrank.json", durability::plain},
+                               {"league.csv", durability::flushed},
+                               {"page.html", durability::plain}}));
+}
+
+TEST(HistoryRunTest, WithoutALockTheRunStopsAndLeavesTheHistory) {
+  lockless_game game;
+  game.add_turns(1, 1);
+  ASSERT_EQ(testing::run_in_memory(&game, {"--history", "turn01"}).status, 0);
+  const std::string path = "/game/turn01/plexrank-history.csv";
+  const std::string history = *game.written(path);
+  game.locks_fail = true;
+  // Recording a turn, and drawing the page from the history.
+  for (const char* option : {"--history", "--html"}) {
+    game.replaced.clear();
+    const testing::memory_run r = testing::run_in_memory(&game, {option, "turn01"});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "plexrank: " + path + ": cannot lock the score history: No locks available\n");
+    // The bulletin first, then nothing.
+    EXPECT_EQ(game.replaced, (std::vector<std::pair<std::string, durability>>{
+                                 {"/game/turn01/plexrank.blt", durability::plain}}))
+        << option;
+    EXPECT_EQ(*game.written(path), history);
+  }
+}
+
+// Runs at once into one history, each recording a turn of its own, the
+// history named in turn by each of `names` ("@" stands for the test's
+// directory, so that a name can be absolute).
+struct concurrent_case {
+  const char* what;
+  std::function<void(const std::string& dir)> setup;
+  std::vector<std::string> names;
+  const char* history;  // where every name leads, relative to the directory
+  bool unprivileged = false;
+};
+
+void PrintTo(const concurrent_case& c, std::ostream* os) {
+  *os << c.what;
+}
+
+const concurrent_case kConcurrentCases[] = {
+    {"OneName", [](const std::string&) {}, {"league.csv"}, "league.csv"},
+    {"ASymlinkAndTheFileByRelativeAndAbsolutePaths",
+     [](const std::string& d) {
+       ASSERT_EQ(mkdir((d + "/data").c_str(), 0755), 0);
+       ASSERT_EQ(symlink("data/league.csv", (d + "/league.csv").c_str()), 0);
+     },
+     {"league.csv", "data/league.csv", "@/data/league.csv"},
+     "data/league.csv"},
+    {"HardLinksInTwoDirectories",
+     [](const std::string& d) {
+       ASSERT_EQ(mkdir((d + "/a").c_str(), 0755), 0);
+       ASSERT_EQ(mkdir((d + "/b").c_str(), 0755), 0);
+       testing::write_bytes(d + "/a/league.csv", {});
+       ASSERT_EQ(link((d + "/a/league.csv").c_str(), (d + "/b/league.csv").c_str()), 0);
+     },
+     {"a/league.csv", "b/league.csv"},
+     "b/league.csv"},
+    {"ADirectoryItsUserMayNotList",
+     [](const std::string& d) {
+       ASSERT_EQ(mkdir((d + "/closed").c_str(), 0333), 0);
+       ASSERT_EQ(chmod((d + "/closed").c_str(), 0333), 0);
+     },
+     {"closed/league.csv"},
+     "closed/league.csv",
+     true},
+};
+
+// Starts every run before any is waited for, each by posix_spawn from one
+// thread (a fork from several threads can deadlock its child before the
+// exec), and returns how many did not exit 0.
+int spawn_and_count_failures(const std::string& dir, const std::vector<std::string>& histories) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<pid_t> runs;
-  for (int t = 1; t <= kTurns; ++t) {
-    char turn[16];
-    std::snprintf(turn, sizeof turn, "turn%02d", t);
-    std::string program = PLEXRANK_BINARY, history = "--history=league.csv";
+  int failures = 0;
+  for (std::size_t t = 0; t < histories.size(); ++t) {
+    char turn[32];
+    std::snprintf(turn, sizeof turn, "turn%02zu", t + 1);
+    std::string program = PLEXRANK_BINARY, history = "--history=" + histories[t];
     char* argv[] = {program.data(), history.data(), turn, nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) ++failures;
     runs.push_back(pid);
   }
   posix_spawn_file_actions_destroy(&actions);
   for (const pid_t pid : runs) {
     int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      ++failures;
+    }
   }
-  const history_parse parsed = parse_history(read_text(dir / "league.csv"));
+  return std::min(failures, 100);
+}
+
+class ConcurrentHistoryTest : public ::testing::TestWithParam<concurrent_case> {};
+
+TEST_P(ConcurrentHistoryTest, RunsAtOnceIntoOneHistoryByAnyOfItsNamesLoseNoTurn) {
+  const concurrent_case& c = GetParam();
+  constexpr int kTurns = 60;
+  temp_dir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // so that nobody can reach it
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
+  std::vector<std::string> histories;
+  for (int t = 1; t <= kTurns; ++t) {
+    char turn[16];
+    std::snprintf(turn, sizeof turn, "/turn%02d", t);
+    ASSERT_EQ(chmod((dir.path() + turn).c_str(), 0777), 0);  // its bulletin is written there
+    std::string name = c.names[static_cast<std::size_t>(t) % c.names.size()];
+    if (name.starts_with("@")) name = dir.path() + name.substr(1);
+    histories.push_back(name);
+  }
+  c.setup(dir.path());
+  if (HasFatalFailure()) return;
+  const int failures = testing::run_in_child(
+      [&] { return spawn_and_count_failures(dir.path(), histories); }, c.unprivileged);
+  if (failures == testing::kCannotDropPrivileges) GTEST_SKIP() << "cannot become the user nobody";
+  EXPECT_EQ(failures, 0) << "runs that did not exit 0";
+  const history_parse parsed = parse_history(read_text(dir / c.history));
   EXPECT_EQ(parsed.fault, history_fault::none);
   EXPECT_EQ(parsed.rows.size(), 11u * kTurns);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, ConcurrentHistoryTest, ::testing::ValuesIn(kConcurrentCases),
+                         [](const auto& tested) { return std::string(tested.param.what); });
 
 }  // namespace
 }  // namespace plexrank

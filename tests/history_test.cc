@@ -77,6 +77,7 @@ TEST(HistoryTest, FormatsRfc4180AndReadsItBack) {
   rows[3].event_date = "(null)";
   rows[4].read = false;
   rows[5].total_score = -9223372036854775807 - 1;
+  rows[6].name = "Lone\rreturn";
   const std::string text = format_history(rows);
   EXPECT_TRUE(text.starts_with(kHeader));
   EXPECT_NE(text.find("\r\n46,01-02-2027,1,11,\"Tom & \"\"Jerry\"\", Inc.\",1146,"),
@@ -126,6 +127,8 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
        2, 0},
       {kHeader + std::string("46,d,12,2,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number,
        2, 2},
+      {kHeader + std::string("46,d,0,2,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number, 2,
+       2},
       {kHeader + std::string("46,d,1,0,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number, 2,
        3},
       {kHeader + std::string("46,d,1,2,n,1.5,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number,
@@ -136,6 +139,9 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
        14},
       {kHeader + row + "46,d,1,2,K\x84hri,1,1,0,0,0,0,0,0,0,true\r\n", history_fault::not_utf8, 3,
        0},
+      // An overlong form of "/": UTF-8 holds each character in its shortest form only.
+      {kHeader + row + row + "46,d,1,2,a\xE0\x80\xAF,1,1,0,0,0,0,0,0,0,true\r\n",
+       history_fault::not_utf8, 4, 0},
   };
   for (const auto& c : cases) {
     const history_parse p = parse_history(c.text);

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/in_order.h"
@@ -59,6 +61,9 @@ struct opener final : memory_file_system {
   const game* g;
   std::map<std::string, std::int64_t> bad_byte;
   int limit = 1000;
+  // Refused once for want of handles, and only once every other file has
+  // closed meanwhile: no file is open when the opening waits for one.
+  std::string refused_after_a_close;
   std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> refused = std::make_shared<std::atomic<int>>(0);
 
@@ -80,6 +85,14 @@ struct opener final : memory_file_system {
   opened_file open_input(const game_dir&, std::string_view name) override {
     const auto it = g->files.find(std::string(name));
     if (it == g->files.end()) return {nullptr, open_status::missing};
+    if (name == refused_after_a_close) {
+      refused_after_a_close.clear();
+      while (*alive > 0) std::this_thread::yield();
+      // The pass counts a file closed just after its last read.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++*refused;
+      return {nullptr, open_status::no_handles};
+    }
     if (*alive >= limit) {
       ++*refused;
       return {nullptr, open_status::no_handles};
@@ -196,6 +209,17 @@ TEST(ParallelPassTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissin
       EXPECT_EQ(*open.alive, 0) << what;
     }
   }
+}
+
+TEST(ParallelPassTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
+  const game g = make_game(15);
+  const outcome one = run_pass(g, opener(&g), 0);
+  opener open(&g);
+  open.refused_after_a_close = "player2.rst";
+  const outcome two = run_pass(g, open, 2);
+  expect_same(one, two, "2 jobs");
+  EXPECT_TRUE(two.pass.read[1]) << "player 2 is read, not reported missing";
+  EXPECT_EQ(*open.refused, 1);
 }
 
 TEST(ParallelPassTest, AFewDescriptorsGiveTheUnlimitedBulletin) {

@@ -3,6 +3,7 @@
 #ifndef PLEXRANK_TESTS_TEST_UTIL_H_
 #define PLEXRANK_TESTS_TEST_UTIL_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -102,7 +103,7 @@ class failing_file final : public random_access_file {
   std::int64_t size() const override { return in_.size(); }
   read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
     if (offset <= bad_ && bad_ < offset + static_cast<std::int64_t>(out.size())) {
-      return {read_status::failed, 0};
+      return {read_status::failed, 0, EIO};
     }
     return in_.read_at(offset, out);
   }

@@ -1,6 +1,7 @@
 #include "driver/history_and_page.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,18 @@ bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   return false;
 }
 
+// Takes the history's lock: shared to read it for the page, exclusive to
+// record a turn. False, with the message printed, when the history is
+// there but no lock can be had: the run never goes on without one.
+bool lock_history(file_system& fs, const place& at, lock_use use, lock_result* lock,
+                  std::FILE* err) {
+  *lock = fs.lock_file(*at.dir, at.name, use);
+  if (lock->status != lock_status::failed) return true;
+  std::fprintf(err, "plexrank: %s: cannot lock the score history: %s\n", at.path().c_str(),
+               std::strerror(lock->error));
+  return false;
+}
+
 // Merges the turn into the history and replaces the file; a run that read
 // no result file records nothing.
 bool record_turn(file_system& fs, const place& at, const std::vector<history_row>& turn,
@@ -98,7 +111,7 @@ bool record_turn(file_system& fs, const place& at, const std::vector<history_row
     return true;
   }
   *history = merge_history(std::move(*history), turn);
-  return write_output(fs, *at.dir, at.name, format_history(*history), out);
+  return write_output(fs, *at.dir, at.name, format_history(*history), out, durability::flushed);
 }
 
 }  // namespace
@@ -110,10 +123,12 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
       turn_rows(pass.player, order, pass.read, pass.game_day, pass.event_date);
   const bool any_read = std::find(pass.read.begin(), pass.read.end(), true) != pass.read.end();
   const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
-  const std::unique_ptr<held_lock> lock =
-      opts.history ? fs.lock_directory_of(*history_at.dir, history_at.name) : nullptr;
+  lock_result lock;
   std::vector<history_row> history;
-  if (!load_history(fs, history_at, &history, err)) return kExitStopped;
+  if (!lock_history(fs, history_at, opts.history ? lock_use::update : lock_use::read, &lock, err) ||
+      !load_history(fs, history_at, &history, err)) {
+    return kExitStopped;
+  }
   if (opts.history && !record_turn(fs, history_at, turn, any_read, &history, out, err)) {
     return kExitStopped;
   }

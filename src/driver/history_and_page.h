@@ -9,8 +9,12 @@
 // A history that cannot be read, or does not parse, is left untouched and
 // stops the run: "plexrank: FILE:LINE: REASON" on stderr, exit 1. A run
 // that read no result file records no turn and says so on stderr. Runs
-// that record into one history take turns, holding a lock from reading it
-// to replacing it, so that none loses another's turn. The page replaces
+// that record into one history take turns, holding its lock from reading
+// it to replacing it, so that none loses another's turn; a page is drawn
+// from the history under its lock too. Where the history is there but no
+// lock can be had, the run stops: "plexrank: FILE: cannot lock the score
+// history: REASON" on stderr, exit 1, the history as it was. The history's
+// new contents reach the disk before it takes its name. The page replaces
 // only a page (or an empty file): a mistyped --html=FILE must never cost a
 // host his history, a result file or anything else it names.
 #ifndef PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_

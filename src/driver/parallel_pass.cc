@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/in_order.h"
+#include "driver/watched_file.h"
 #include "system/platform.h"
 #include "system/x87_precision.h"
 #include "valuation/planet.h"
@@ -44,10 +45,12 @@ using sections = std::tuple<section_work<ship_section>, section_work<planet_sect
 
 struct player_work {
   bool opened = false;
+  read_watch watch;                        // whether a read of the file failed
   std::unique_ptr<random_access_file> in;  // held until its last piece is valued
   result_file file;
   file_report report;
-  std::mutex m;  // guards `sections`' totals and `pieces_left`
+  score_fields fields;  // the day and the date, taken in player order
+  std::mutex m;         // guards `sections`' totals and `pieces_left`
   sections work;
   std::int32_t pieces_left = 0;
 };
@@ -259,22 +262,21 @@ class pass_state {
 
 // Opens player x's file and reads what the calling thread reads of it:
 // its section table and score section; then queues its pieces.
-void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state* state,
-                 pass_result* pass) {
+void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state* state) {
   player_work& p = (*state)[x];
   std::unique_ptr<random_access_file> in = state->open(fs, dir, result_file_name(x));
   if (!in) return;
   p.opened = true;
-  pass->read[x] = true;
-  p.file = open_result_file(*in);
+  p.in = std::make_unique<watched_file>(std::move(in), &p.watch);
+  p.file = open_result_file(*p.in);
   p.report.file_size = p.file.size;
   p.report.header_cut = !read_header(&p.file);
-  p.report.score = read_score(&p.file, &pass->game_day, &pass->event_date);
-  p.in = std::move(in);
+  p.report.score = read_score(&p.file, &p.fields);
   if (!state->start(x)) p.in.reset();  // nothing more to read
 }
 
-// Takes player x's totals and prints the file's messages.
+// Takes player x's totals, day and date and prints the file's messages; a
+// file that failed while it was read gives nothing.
 void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_result* pass,
                    std::FILE* out, std::FILE* err) {
   player_work& p = (*state)[x];
@@ -283,6 +285,12 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
     print_not_opened(name, out);
     return;
   }
+  if (p.watch.failed) {
+    print_not_read(name, p.watch.error, out, err);
+    return;
+  }
+  pass->read[x] = true;
+  take_score(p.fields, pass);
   score& entry = pass->player[x];
   p.report.ships = std::get<0>(p.work).total->finish(&entry);
   p.report.planets = std::get<1>(p.work).total->finish(&entry);
@@ -323,7 +331,7 @@ pass_result process_in_parallel(file_system& fs, const game_dir& dir,
       break;  // the system has no thread to give: fewer do the work
     }
   }
-  for (std::size_t x = 0; x < kPlayers; ++x) open_player(fs, dir, x, &state, &pass);
+  for (std::size_t x = 0; x < kPlayers; ++x) open_player(fs, dir, x, &state);
   state.close_queue();
   state.work();
   workers.clear();  // joins them

@@ -13,7 +13,7 @@ namespace plexrank {
 
 // False, with the message printed on `out`, when the file was not written.
 bool write_output(file_system& fs, const game_dir& dir, std::string_view name,
-                  std::string_view contents, std::FILE* out);
+                  std::string_view contents, std::FILE* out, durability kind = durability::plain);
 
 }  // namespace plexrank
 

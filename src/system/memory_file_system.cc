@@ -55,14 +55,13 @@ whole_file_status memory_file_system::read_file(const game_dir& dir, std::string
 }
 
 write_status memory_file_system::replace_file(const game_dir& dir, std::string_view name,
-                                              std::string_view contents) {
+                                              std::string_view contents, durability) {
   written_[dir.path_of(name)] = std::string(contents);
   return write_status::ok;
 }
 
-std::unique_ptr<held_lock> memory_file_system::lock_directory_of(const game_dir&,
-                                                                 std::string_view) {
-  return nullptr;
+lock_result memory_file_system::lock_file(const game_dir&, std::string_view, lock_use) {
+  return {lock_status::locked, std::make_unique<held_lock>(), 0};
 }
 
 }  // namespace plexrank

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,14 +51,6 @@ bool for_each_entry(int dir, F&& f) {
   while (const dirent* entry = readdir(list.get())) f(std::string_view(entry->d_name));
   return true;
 }
-
-class flock_held final : public held_lock {
- public:
-  explicit flock_held(unique_fd fd) : fd_(std::move(fd)) {}  // closing unlocks
-
- private:
-  unique_fd fd_;
-};
 
 }  // namespace
 
@@ -133,33 +124,22 @@ whole_file_status posix_file_system::read_file(const game_dir& dir, std::string_
 }
 
 write_status posix_file_system::replace_file(const game_dir& dir, std::string_view name,
-                                             std::string_view contents) {
-  return replace_file_at(fd_of(dir), name, contents);
+                                             std::string_view contents, durability kind) {
+  return replace_file_at(fd_of(dir), name, contents, kind);
 }
 
-std::unique_ptr<held_lock> posix_file_system::lock_directory_of(const game_dir& dir,
-                                                                std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  const std::string parent = slash == std::string_view::npos ? "."
-                             : slash == 0                    ? "/"
-                                                             : std::string(name.substr(0, slash));
-  unique_fd fd(openat(fd_of(dir), parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return nullptr;
-  int locked;
-  while ((locked = flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  if (locked != 0) return nullptr;
-  return std::make_unique<flock_held>(std::move(fd));
+lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
+  return lock_file_at(fd_of(dir), name, use);
 }
 
 read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t> out) const {
-  if (offset < 0) return {read_status::failed, 0};
+  if (offset < 0) return {read_status::failed, 0, EINVAL};
   std::size_t have = 0;
   while (have < out.size()) {
     const ssize_t got = pread(fd_.get(), out.data() + have, out.size() - have,
                               static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {read_status::failed, 0};
+    if (got < 0) return {read_status::failed, 0, errno};
     if (got == 0) break;  // the end of the file
     have += static_cast<std::size_t>(got);
   }

@@ -34,9 +34,9 @@ class posix_file_system final : public file_system {
   std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) override;
   whole_file_status read_file(const game_dir& dir, std::string_view name,
                               std::string* contents) override;
-  write_status replace_file(const game_dir& dir, std::string_view name,
-                            std::string_view contents) override;
-  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir, std::string_view name) override;
+  write_status replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override;
+  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override;
 };
 
 // A regular file read with pread; its size is taken once, when it opens.
@@ -58,7 +58,14 @@ std::unique_ptr<random_access_file> open_descriptor(unique_fd fd);
 
 // replace_file's rules (posix_output_file.cc) for `name` relative to the
 // directory descriptor `dir` (AT_FDCWD for the current directory).
-write_status replace_file_at(int dir, std::string_view name, std::string_view contents);
+write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
+                             durability kind = durability::plain);
+
+// lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`.
+lock_result lock_file_at(int dir, std::string_view name, lock_use use);
+
+// flock(fd, how), tried again when a signal interrupts it.
+bool flock_file(int fd, int how);
 
 }  // namespace plexrank
 
