@@ -93,7 +93,7 @@ class game_file_system final : public file_system {
     }
     return bytes;
   }
-  write_status replace_file(const game_dir& dir, std::string_view name,
+  write_result replace_file(const game_dir& dir, std::string_view name,
                             std::string_view contents) override {
     check(dir.prefix() == kResults);
     const auto at = std::find(kOutputs.begin(), kOutputs.end(), name);
@@ -101,12 +101,12 @@ class game_file_system final : public file_system {
     const auto i = static_cast<std::size_t>(at - kOutputs.begin());
     the_game.written[i].assign(contents);
     the_game.wrote[i] = true;
-    return write_status::ok;
+    return {};
   }
   // Neither the history nor the page is asked for.
-  whole_file_status read_file(const game_dir&, std::string_view, std::string*) override {
+  whole_file_result read_file(const game_dir&, std::string_view, std::string*) override {
     check(false);
-    return whole_file_status::missing;
+    return {whole_file_status::missing, {}};
   }
   std::unique_ptr<held_lock> lock_directory_of(const game_dir&, std::string_view) override {
     check(false);
