@@ -133,30 +133,34 @@ history_fault read_quoted_field(csv_cursor* c, std::string* field, std::size_t* 
 }
 
 history_fault read_plain_field(csv_cursor* c, std::string* field, std::size_t* fault_line) {
+  const std::size_t start = c->pos;
   while (!c->at_field_end()) {
     if (c->at('"') || c->at('\r')) {
       *fault_line = c->line;
       return history_fault::stray_quote;
     }
-    field->push_back(c->text[c->pos++]);
+    ++c->pos;
   }
+  field->assign(c->text.substr(start, c->pos - start));
   return history_fault::none;
 }
 
 // Reads the record at the cursor into `r` and moves past its line end; on
 // a fault, `fault_line` names the line.
 history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
-  r->fields.clear();
   r->line = c->line;
-  for (;;) {  // one field per pass
-    std::string field;
+  std::size_t n = 0;
+  for (;;) {  // one field per pass, into the last record's strings
+    if (n == r->fields.size()) r->fields.emplace_back();
+    std::string& field = r->fields[n++];
+    field.clear();
     const history_fault fault = c->at('"') ? read_quoted_field(c, &field, fault_line)
                                            : read_plain_field(c, &field, fault_line);
     if (fault != history_fault::none) return fault;
-    r->fields.push_back(std::move(field));
     if (!c->at(',')) break;
     ++c->pos;
   }
+  r->fields.resize(n);
   if (!c->at_end()) {  // a line end
     c->pos += c->at_crlf() ? 2u : 1u;
     ++c->line;
@@ -167,7 +171,8 @@ history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
 // A field as CSV writes it: in quotes, its quotes doubled, when it holds a
 // comma, a quote, a CR or an LF.
 void append_field(std::string* out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  if (std::none_of(field.begin(), field.end(), special)) {
     out->append(field);
     return;
   }
