@@ -5,9 +5,10 @@
 // Per record: decoding a ship, a planet and a starbase from its bytes, and
 // valuing each alone (the starbase with every storage slot filled); then
 // whole sections of 32767 records read as a run reads them (decoded,
-// valued side by side, summed). Whole runs:
-// the demo and the large game, served from memory so that only the
-// program's own work is timed (bench/read_floor and hyperfine time the
+// valued side by side, summed). Whole runs: the demo and the large game,
+// and a run into a 32,767-turn score history that writes the page, served
+// from memory so that only the program's own work is timed (bench/run.sh
+// takes the long history's memory with GNU time; bench/read_floor and hyperfine time the
 // real program against the cost of reading the files; see
 // docs/performance.md).
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
+#include "report/history.h"
 #include "valuation/planet.h"
 #include "valuation/ship.h"
 #include "valuation/starbase.h"
@@ -157,6 +159,46 @@ void BM_run_large(benchmark::State& state) {
   whole_run(state, gamegen::game_size::large);
 }
 
+// A run into a score history of 32,767 turns (every day the day field can
+// hold, some 22 MB) that also writes the page: the history read, merged
+// and written back, the page drawn from it, all in memory. The history's
+// and the page's sizes are reported beside the time.
+std::string long_history() {
+  std::string text = format_history({});
+  for (int day = 1; day <= 32767; ++day) {
+    std::vector<history_row> turn;
+    for (int rank = 1; rank <= 11; ++rank) {
+      const int player = 12 - rank;
+      const std::int64_t total = 100 * player + day;
+      turn.push_back({static_cast<std::int16_t>(day), "01-02-2027", rank, player,
+                      "Empire " + std::to_string(player), total, total, 0, 0, 0, 0, 0, 0, 0, true});
+    }
+    const std::string rows = format_history(turn);
+    text.append(rows, rows.find('\n') + 1);
+  }
+  return text;
+}
+
+void BM_run_long_history(benchmark::State& state) {
+  gamegen::memory_game game;
+  game.add_turns(7, 1);
+  const std::string history = long_history();
+  game.add("league.csv", std::vector<std::uint8_t>(history.begin(), history.end()));
+  std::FILE* null = std::fopen("/dev/null", "w");
+  const char* argv[] = {"plexrank", "--history=league.csv", "--html=page.html", "turn01"};
+  for (auto _ : state) {
+    if (plexrank::run(4, argv, null, null, game) != 0) {
+      state.SkipWithError("run failed");
+      break;
+    }
+  }
+  std::fclose(null);
+  state.counters["history_bytes"] = static_cast<double>(history.size());
+  if (const std::string* page = game.written("page.html")) {
+    state.counters["page_bytes"] = static_cast<double>(page->size());
+  }
+}
+
 BENCHMARK(BM_decode_ship);
 BENCHMARK(BM_decode_planet);
 BENCHMARK(BM_decode_starbase);
@@ -168,6 +210,7 @@ BENCHMARK(BM_read_planets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_read_starbases)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_run_demo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_run_large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_run_long_history)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -70,7 +70,7 @@ class game_file_system final : public file_system {
     }
     return bytes;
   }
-  write_status replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
                             durability) override {
     check(dir.prefix() == kResults);
     const auto at = std::find(kOutputs.begin(), kOutputs.end(), name);
@@ -78,12 +78,12 @@ class game_file_system final : public file_system {
     const auto i = static_cast<std::size_t>(at - kOutputs.begin());
     the_game.written[i].assign(contents);
     the_game.wrote[i] = true;
-    return write_status::ok;
+    return {};
   }
   // Neither the history nor the page is asked for.
-  whole_file_status read_file(const game_dir&, std::string_view, std::string*) override {
+  whole_file_result read_file(const game_dir&, std::string_view, std::string*) override {
     check(false);
-    return whole_file_status::missing;
+    return {whole_file_status::missing, {}};
   }
   lock_result lock_file(const game_dir&, std::string_view, lock_use) override {
     check(false);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -68,14 +69,97 @@ TEST(HistoryRunTest, DefaultsLieBesideTheBulletinAndThePageChartsTheirTurns) {
   EXPECT_TRUE(page->starts_with("<!doctype html>"));
 }
 
-TEST(HistoryRunTest, ARunThatReadNoResultFileRecordsNothing) {
+TEST(HistoryRunTest, ARunThatReadNoResultFileRecordsNothingAndPassesNoDateOn) {
   gamegen::memory_game game;
   game.add_turns(1, 1);
-  const testing::memory_run r = testing::run_in_memory(&game, {"--history=league.csv", "empty"});
+  const testing::memory_run r =
+      testing::run_in_memory(&game, {"--json", "--history=league.csv", "--html", "empty"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "plexrank: warning: league.csv: no result file was read, so no turn is recorded\n");
   EXPECT_EQ(game.written("league.csv"), nullptr);
+  // The bulletin keeps its day 0 and "(null)"; the JSON and the page do not.
+  EXPECT_NE(game.written("/game/empty/plexrank.blt")->find("DAY 0  ((null)    )"),
+            std::string::npos);
+  const auto json = nlohmann::json::parse(*game.written("/game/empty/plexrank.json"));
+  EXPECT_TRUE(json["event_date"].is_null());
+  EXPECT_EQ(json["game_day"], 0);
+  const std::string& page = *game.written("/game/empty/plexrank.html");
+  EXPECT_NE(page.find("No turn has been read yet"), std::string::npos);
+  EXPECT_EQ(page.find("(null)"), std::string::npos);
+  EXPECT_EQ(page.find("day 0"), std::string::npos);
+}
+
+TEST(HistoryRunTest, ThePageShowsTheLatestTurnWhicheverTurnIsRun) {
+  gamegen::memory_game game;
+  game.add_turns(1, 2);
+  for (const char* turn : {"turn02", "turn01"}) {
+    const auto r =
+        testing::run_in_memory(&game, {"--json", "--history=h.csv", "--html=p.html", turn});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  const auto day = [&](const char* turn) {
+    const std::string path = "/game/" + std::string(turn) + "/plexrank.json";
+    return std::to_string(nlohmann::json::parse(*game.written(path))["game_day"].get<int>());
+  };
+  const std::string& page = *game.written("p.html");
+  EXPECT_NE(page.find("<h1>Standings, day " + day("turn02") + "</h1>"), std::string::npos);
+  EXPECT_NE(
+      page.find("This run read day " + day("turn01") + ", the page shows day " + day("turn02")),
+      std::string::npos);
+}
+
+TEST(HistoryRunTest, FilesBesideTheBulletinThatCannotBeWrittenAreReportedOnStandardError) {
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  ASSERT_EQ(mkdir((dir / "adir").c_str(), 0755), 0);
+  struct {
+    std::vector<std::string> args;
+    long file_size_limit;
+    std::string message;
+  } cases[] = {
+      {{"--html=nodir/page.html"}, 0, "plexrank: nodir/page.html: No such file or directory\n"},
+      {{"--history=nodir/h.csv"}, 0, "plexrank: nodir/h.csv: No such file or directory\n"},
+      {{"--history=adir"}, 0, "plexrank: adir: Is a directory\n"},
+      {{"--html=page.html"}, 10000, "plexrank: page.html: File too large\n"},
+  };
+  for (auto& c : cases) {
+    c.args.push_back("turn01");
+    const auto r = run_plexrank(dir.path(), c.args, c.file_size_limit);
+    EXPECT_EQ(r.exit_code, 1) << c.message;
+    EXPECT_EQ(r.out, "\nPlexrank v1.2\n\n") << c.message;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_TRUE(testing::exists(dir / "turn01/plexrank.blt"));
+  }
+}
+
+TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  std::string history = format_history({});
+  for (int day = 1; day <= 32767; ++day) {
+    const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
+    history.append(turn, turn.find('\n') + 1);
+  }
+  testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
+  // The sanitizers' own memory would not fit the bound.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const long limit = 0;
+#else
+  const long limit = 2 * static_cast<long>(history.size());
+#endif
+  // One thread: a thread's stack counts against the limit.
+  const auto r = run_plexrank(
+      dir.path(), {"--jobs=1", "--history=league.csv", "--html=page.html", "turn01"}, 0, 0, limit);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string after = read_text(dir / "league.csv");
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1 + 11 * 32767);
+  struct stat page;
+  ASSERT_EQ(stat((dir / "page.html").c_str(), &page), 0);
+  EXPECT_LT(page.st_size, 2 << 20);
 }
 
 TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
@@ -136,7 +220,7 @@ TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
   ASSERT_EQ(mkfifo((dir / "league.csv").c_str(), 0600), 0);
   const auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "plexrank: league.csv: cannot read the score history\n");
+  EXPECT_EQ(r.err, "plexrank: league.csv: not a regular file\n");
 }
 
 // A game whose file system records how each file is replaced and, when
@@ -146,7 +230,7 @@ class lockless_game : public gamegen::memory_game {
   bool locks_fail = false;
   std::vector<std::pair<std::string, durability>> replaced;
 
-  write_status replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
                             durability kind) override {
     replaced.emplace_back(dir.path_of(name), kind);
     return memory_game::replace_file(dir, name, contents, kind);

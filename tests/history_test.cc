@@ -183,5 +183,50 @@ TEST(HistoryTest, MergingReplacesTheTurnsDayAndKeepsDaysInOrder) {
   EXPECT_EQ(merge_history(shuffled, {}), history_turn(50));
 }
 
+TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
+  std::vector<history_row> rows;
+  for (const int day : {45, 46, 48}) {
+    const auto turn = history_turn(static_cast<std::int16_t>(day));
+    rows.insert(rows.end(), turn.begin(), turn.end());
+  }
+  rows[3].name = "Tom, \"Jerry\"";
+  const std::string canonical = format_history(rows);
+  std::string lf = canonical, quoted = canonical, shuffled = format_history({});
+  std::erase(lf, '\r');
+  quoted.replace(quoted.find("Empire 5"), 8, "\"Empire 5\"");
+  for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+    shuffled += format_history({*r}).substr(std::strlen(kHeader));
+  }
+  struct {
+    const char* what;
+    std::string text;
+    bool canonical;
+  } texts[] = {
+      {"as written", canonical, true},
+      {"header only", kHeader, true},
+      {"empty", "", false},
+      {"line feeds", lf, false},
+      {"a byte order mark", "\xEF\xBB\xBF" + canonical, false},
+      {"no last line end", canonical.substr(0, canonical.size() - 2), false},
+      {"a needless quote", quoted, false},
+      {"rows out of order", shuffled, false},
+  };
+  for (const auto& t : texts) {
+    for (const int day : {44, 45, 46, 47, 48, 49}) {
+      const std::vector<history_row> turn = history_turn(static_cast<std::int16_t>(day));
+      std::size_t passed = 0;
+      const history_scan scan = scan_history(t.text, static_cast<std::int16_t>(day),
+                                             [&](const history_row&) { ++passed; });
+      ASSERT_EQ(scan.fault, history_fault::none) << t.what;
+      EXPECT_EQ(scan.canonical, t.canonical) << t.what;
+      EXPECT_EQ(passed, parse_history(t.text).rows.size()) << t.what;
+      std::string merged = t.text;
+      merge_into_text(&merged, scan, turn);
+      EXPECT_EQ(merged, format_history(merge_history(parse_history(t.text).rows, turn)))
+          << t.what << ", day " << day;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plexrank

@@ -240,7 +240,7 @@ std::vector<std::string> with_test_jobs(std::vector<std::string> args) {
 }
 
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& given_args,
-                        long file_size_limit, int open_files_limit) {
+                        long file_size_limit, int open_files_limit, long data_limit) {
   const std::vector<std::string> args = with_test_jobs(given_args);
   temp_dir capture;
   const std::string out_path = capture / "out", err_path = capture / "err";
@@ -265,6 +265,10 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
       const rlimit limit{static_cast<rlim_t>(file_size_limit),
                          static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (data_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(data_limit), static_cast<rlim_t>(data_limit)};
+      setrlimit(RLIMIT_DATA, &limit);
     }
     std::vector<char*> argv;
     std::string program = PLEXRANK_BINARY;

@@ -66,9 +66,12 @@ bool change_directory(const std::string& path);
 // Runs the built plexrank in `cwd` with `args`. A nonzero `file_size_limit`
 // caps the size of files it may write (SIGXFSZ ignored, so writes fail); a
 // nonzero `open_files_limit` caps its descriptors (as `ulimit -n` does),
-// with only standard input, output and error open when it starts.
+// with only standard input, output and error open when it starts; a
+// nonzero `data_limit` caps the bytes of memory it may allocate (as
+// `ulimit -d` does: the heap and every private mapping, thread stacks
+// among them), so that needing more fails the run.
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
-                        long file_size_limit = 0, int open_files_limit = 0);
+                        long file_size_limit = 0, int open_files_limit = 0, long data_limit = 0);
 
 // A result file image opened as a run opens one, its section table read,
 // ready for the section readers.

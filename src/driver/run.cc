@@ -132,14 +132,14 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, file_
                     out)) {
     return kExitStopped;
   }
-  if (opts.json && !write_output(fs, *dir, "plexrank.json",
-                                 format_standings_json(pass.player, order, pass.read, pass.game_day,
-                                                       pass.event_date),
-                                 out)) {
+  if (opts.json && !write_extra(fs, *dir, "plexrank.json",
+                                format_standings_json(pass.player, order, pass.read, pass.game_day,
+                                                      pass.event_date),
+                                err)) {
     return kExitStopped;
   }
   if (!opts.history && !opts.html) return kExitOk;
-  return write_history_and_page(fs, opts, *dir, pass, order, out, err);
+  return write_history_and_page(fs, opts, *dir, pass, order, err);
 }
 
 }  // namespace plexrank

@@ -92,6 +92,20 @@ enum class write_status {
 // score history, which nothing can make again.
 enum class durability { plain, flushed };
 
+// A failure carries its reason for the messages that name the file: the
+// system's error text ("Permission denied"), or where no call failed, what
+// stands in the way ("Is a directory", "not a regular file"). The reason is
+// empty exactly when the status is ok (or, for a read, missing).
+struct whole_file_result {
+  whole_file_status status = whole_file_status::ok;
+  std::string reason;
+};
+
+struct write_result {
+  write_status status = write_status::ok;
+  std::string reason;
+};
+
 // Held until it is destroyed.
 class held_lock {
  public:
@@ -139,14 +153,14 @@ class file_system {
   // Reads a text file whole. A file that is there but cannot be read must
   // never be taken for a missing one: the score history that it may be
   // would then be replaced as if it were empty.
-  virtual whole_file_status read_file(const game_dir& dir, std::string_view name,
+  virtual whole_file_result read_file(const game_dir& dir, std::string_view name,
                                       std::string* contents) = 0;
 
   // Replaces a file with `contents` whole, the way a plain open for
   // writing would have left it, and never half-written: every file the
   // program writes goes through here. The rules are the output-file
   // module's, in posix_output_file.cc.
-  virtual write_status replace_file(const game_dir& dir, std::string_view name,
+  virtual write_result replace_file(const game_dir& dir, std::string_view name,
                                     std::string_view contents, durability kind) = 0;
 
   // A lock on the file that `name` resolves to, whatever name reaches it,

@@ -41,23 +41,23 @@ std::int64_t memory_file_system::files_size(const game_dir& dir,
   return size;
 }
 
-whole_file_status memory_file_system::read_file(const game_dir& dir, std::string_view name,
+whole_file_result memory_file_system::read_file(const game_dir& dir, std::string_view name,
                                                 std::string* contents) {
   const std::string path = dir.path_of(name);
   if (const std::string* w = written(path)) {
     *contents = *w;
-    return whole_file_status::ok;
+    return {};
   }
   const std::vector<std::uint8_t>* bytes = find(path);
-  if (bytes == nullptr) return whole_file_status::missing;
+  if (bytes == nullptr) return {whole_file_status::missing, {}};
   contents->assign(bytes->begin(), bytes->end());
-  return whole_file_status::ok;
+  return {};
 }
 
-write_status memory_file_system::replace_file(const game_dir& dir, std::string_view name,
+write_result memory_file_system::replace_file(const game_dir& dir, std::string_view name,
                                               std::string_view contents, durability) {
   written_[dir.path_of(name)] = std::string(contents);
-  return write_status::ok;
+  return {};
 }
 
 lock_result memory_file_system::lock_file(const game_dir&, std::string_view, lock_use) {

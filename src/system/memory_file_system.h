@@ -37,9 +37,9 @@ class memory_file_system : public file_system {
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
   std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) override;
-  whole_file_status read_file(const game_dir& dir, std::string_view name,
+  whole_file_result read_file(const game_dir& dir, std::string_view name,
                               std::string* contents) override;
-  write_status replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
                             durability kind) override;
   lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override;
 

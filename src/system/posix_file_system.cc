@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "system/paths.h"
@@ -104,28 +105,56 @@ std::int64_t posix_file_system::files_size(const game_dir& dir,
   return bytes;
 }
 
-whole_file_status posix_file_system::read_file(const game_dir& dir, std::string_view name,
+namespace {
+
+// The reason for a failure on `name`: the system's text for `error`, or,
+// where no call failed (error 0), what stands at the name instead of a
+// regular file; `otherwise` when a regular file does.
+std::string reason_of(int error, int dir, const std::string& name, const char* otherwise) {
+  struct stat st;
+  if (error == 0 && fstatat(dir, name.c_str(), &st, 0) != 0) error = errno;
+  if (error != 0) return std::strerror(error);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  return S_ISREG(st.st_mode) ? otherwise : "not a regular file";
+}
+
+whole_file_result cannot_read(int error, int dir, const std::string& name) {
+  return {whole_file_status::cannot_read,
+          reason_of(error, dir, name, "the file changed while it was read")};
+}
+
+}  // namespace
+
+whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_view name,
                                                std::string* contents) {
   const std::string file(name);
   // Without blocking, so that a FIFO at the name is refused, not waited on.
   const unique_fd fd(openat(fd_of(dir), file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return errno == ENOENT ? whole_file_status::missing : whole_file_status::cannot_read;
+  if (!fd && errno == ENOENT) return {whole_file_status::missing, {}};
+  if (!fd) return cannot_read(errno, fd_of(dir), file);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return whole_file_status::cannot_read;
+  if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
+  if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
   contents->clear();
+  // Room for the file and a turn more, so that merging one in never moves it.
+  contents->reserve(static_cast<std::size_t>(st.st_size) + 65536);
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) return whole_file_status::ok;
+    if (n == 0) return {whole_file_status::ok, {}};
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return whole_file_status::cannot_read;
+    if (n < 0) return cannot_read(errno, fd_of(dir), file);
     contents->append(buffer, static_cast<std::size_t>(n));
   }
 }
 
-write_status posix_file_system::replace_file(const game_dir& dir, std::string_view name,
+write_result posix_file_system::replace_file(const game_dir& dir, std::string_view name,
                                              std::string_view contents, durability kind) {
-  return replace_file_at(fd_of(dir), name, contents, kind);
+  errno = 0;
+  const write_status status = replace_file_at(fd_of(dir), name, contents, kind);
+  if (status == write_status::ok) return {};
+  return {status,
+          reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
 }
 
 lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
