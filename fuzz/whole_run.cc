@@ -62,14 +62,6 @@ class game_file_system final : public file_system {
     }
     return {};
   }
-  std::int64_t files_size(const game_dir& dir, std::span<const std::string>) override {
-    check(dir.prefix() == kResults);
-    std::int64_t bytes = 0;
-    for (std::size_t i = 5; i < kFiles; ++i) {
-      if (the_game.present[i]) bytes += static_cast<std::int64_t>(the_game.file[i].size());
-    }
-    return bytes;
-  }
   write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
                             durability) override {
     check(dir.prefix() == kResults);

@@ -109,12 +109,17 @@ struct opener final : memory_file_system {
 
 // The one-thread pass for jobs 0, the pass on `jobs` threads otherwise (1:
 // the calling thread alone, as when the system gives no other).
+// For run_pass: as many threads as the game's size and the processors
+// call for, started once the files opened so far hold enough bytes.
+constexpr unsigned kChosen = ~0u;
+
 outcome run_pass(const game& g, opener open, unsigned jobs) {
   const game_dir dir("g/", nullptr);
   outcome o;
   const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
-    o.pass = jobs == 0 ? process(open, dir, g.tables, out, err)
-                       : process_in_parallel(open, dir, g.tables, jobs, out, err);
+    o.pass = jobs == 0         ? process(open, dir, g.tables, out, err)
+             : jobs == kChosen ? read_game(open, dir, g.tables, 0, out, err)
+                               : process_in_parallel(open, dir, g.tables, jobs, out, err);
   });
   o.out = text.out;
   o.err = text.err;
@@ -165,7 +170,7 @@ TEST(ParallelPassTest, EveryThreadCountGivesTheOneThreadPass) {
   opener open(&g);
   const outcome one = run_pass(g, open, 0);
   EXPECT_EQ(one.err, "");
-  for (const unsigned jobs : {1u, 2u, 3u, 8u, 33u}) {
+  for (const unsigned jobs : {1u, 2u, 3u, 8u, 33u, kChosen}) {
     expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
   }
 }
@@ -190,7 +195,7 @@ TEST(ParallelPassTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
   const outcome one = run_pass(g, open, 0);
   EXPECT_NE(one.err, "");
   EXPECT_NE(one.out, "");
-  for (const unsigned jobs : {2u, 5u, 16u}) {
+  for (const unsigned jobs : {2u, 5u, 16u, kChosen}) {
     expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
   }
 }

@@ -298,19 +298,66 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
   print_report(name, p.report, out, err);
 }
 
-unsigned jobs_for(file_system& fs, const game_dir& dir) {
-  const unsigned cores = available_cores();
-  if (cores == 1) return 1;
-  std::array<std::string, kPlayers> names;
-  for (std::size_t x = 0; x < kPlayers; ++x) names[x] = result_file_name(x);
-  return fs.files_size(dir, names) >= kParallelGameBytes ? cores + 1 : 1;
+// The threads that value pieces beside the calling one, started at once or
+// only when the game turns out large enough to gain from them.
+class workers {
+ public:
+  explicit workers(pass_state* state) : state_(state) {}
+
+  // Starts them so that `jobs` threads work in all; once.
+  void start(unsigned jobs) {
+    if (started_) return;
+    started_ = true;
+    for (unsigned j = 1; j < jobs; ++j) {
+      try {
+        threads_.emplace_back([this] {
+          set_extended_precision();  // whatever the system starts a thread with
+          state_->work();
+        });
+      } catch (const std::system_error&) {
+        break;  // the system has no thread to give: fewer do the work
+      }
+    }
+  }
+  void join() { threads_.clear(); }
+
+ private:
+  pass_state* state_;
+  bool started_ = false;
+  std::vector<std::jthread> threads_;
+};
+
+// The pass on `jobs` threads, or, with `lazily`, on the calling thread
+// until the files opened so far hold kParallelGameBytes: the sizes come
+// from the files as they open, so the directory is never listed for them.
+pass_result pass_on_threads(file_system& fs, const game_dir& dir, const component_tables& tables,
+                            unsigned jobs, bool lazily, std::FILE* out, std::FILE* err) {
+  pass_result pass;
+  pass_state state(tables);
+  workers pool(&state);
+  if (!lazily) pool.start(jobs);
+  std::int64_t bytes = 0;
+  for (std::size_t x = 0; x < kPlayers; ++x) {
+    open_player(fs, dir, x, &state);
+    bytes += state[x].file.size;
+    if (bytes >= kParallelGameBytes) pool.start(jobs);
+  }
+  state.close_queue();
+  state.work();
+  pool.join();
+  for (std::size_t x = 0; x < kPlayers; ++x) finish_player(dir, x, &state, &pass, out, err);
+  return pass;
 }
 
 }  // namespace
 
 pass_result read_game(file_system& fs, const game_dir& dir, const component_tables& tables,
                       unsigned jobs, std::FILE* out, std::FILE* err) {
-  if (jobs == 0) jobs = jobs_for(fs, dir);
+  if (jobs == 0) {
+    const unsigned cores = available_cores();
+    if (cores == 1) return process(fs, dir, tables, out, err);
+    return pass_on_threads(fs, dir, tables, cores + 1, true, out, err);
+  }
   return jobs > 1 ? process_in_parallel(fs, dir, tables, jobs, out, err)
                   : process(fs, dir, tables, out, err);
 }
@@ -318,25 +365,7 @@ pass_result read_game(file_system& fs, const game_dir& dir, const component_tabl
 pass_result process_in_parallel(file_system& fs, const game_dir& dir,
                                 const component_tables& tables, unsigned jobs, std::FILE* out,
                                 std::FILE* err) {
-  pass_result pass;
-  pass_state state(tables);
-  std::vector<std::jthread> workers;
-  for (unsigned j = 1; j < jobs; ++j) {
-    try {
-      workers.emplace_back([&state] {
-        set_extended_precision();  // whatever the system starts a thread with
-        state.work();
-      });
-    } catch (const std::system_error&) {
-      break;  // the system has no thread to give: fewer do the work
-    }
-  }
-  for (std::size_t x = 0; x < kPlayers; ++x) open_player(fs, dir, x, &state);
-  state.close_queue();
-  state.work();
-  workers.clear();  // joins them
-  for (std::size_t x = 0; x < kPlayers; ++x) finish_player(dir, x, &state, &pass, out, err);
-  return pass;
+  return pass_on_threads(fs, dir, tables, jobs, false, out, err);
 }
 
 }  // namespace plexrank

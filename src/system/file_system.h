@@ -145,11 +145,6 @@ class file_system {
   // the file returned may be read from several at once.
   virtual opened_file open_input(const game_dir& dir, std::string_view name) = 0;
 
-  // The bytes that the regular files of these names (matched as
-  // open_input matches them) hold in all, found without opening any; 0
-  // when the directory cannot be read.
-  virtual std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) = 0;
-
   // Reads a text file whole. A file that is there but cannot be read must
   // never be taken for a missing one: the score history that it may be
   // would then be replaced as if it were empty.

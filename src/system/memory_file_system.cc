@@ -30,17 +30,6 @@ opened_file memory_file_system::open_input(const game_dir& dir, std::string_view
   return {std::make_unique<memory_file>(std::span<const std::uint8_t>(*bytes)), open_status::ok};
 }
 
-std::int64_t memory_file_system::files_size(const game_dir& dir,
-                                            std::span<const std::string> names) {
-  std::int64_t size = 0;
-  for (const std::string& name : names) {
-    if (const std::vector<std::uint8_t>* bytes = find(dir.path_of(name))) {
-      size += static_cast<std::int64_t>(bytes->size());
-    }
-  }
-  return size;
-}
-
 whole_file_result memory_file_system::read_file(const game_dir& dir, std::string_view name,
                                                 std::string* contents) {
   const std::string path = dir.path_of(name);

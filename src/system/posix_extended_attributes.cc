@@ -20,6 +20,7 @@ std::optional<std::string> read_sized(Call call) {
   for (;;) {
     const ssize_t size = call(nullptr, 0);
     if (size < 0) return std::nullopt;
+    if (size == 0) return std::string();  // most files: no second call
     std::string buffer(static_cast<std::size_t>(size), '\0');
     const ssize_t got = call(buffer.data(), buffer.size());
     if (got >= 0) {

@@ -89,22 +89,6 @@ opened_file posix_file_system::open_input(const game_dir& dir, std::string_view 
   return matches == 1 ? open_regular(fd_of(dir), match) : opened_file{};
 }
 
-std::int64_t posix_file_system::files_size(const game_dir& dir,
-                                           std::span<const std::string> names) {
-  std::int64_t bytes = 0;
-  for_each_entry(fd_of(dir), [&](std::string_view entry) {
-    const bool wanted = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-      return equal_ignoring_ascii_case(entry, name);
-    });
-    struct stat st;
-    if (wanted && fstatat(fd_of(dir), std::string(entry).c_str(), &st, 0) == 0 &&
-        S_ISREG(st.st_mode)) {
-      bytes += st.st_size;
-    }
-  });
-  return bytes;
-}
-
 namespace {
 
 // The reason for a failure on `name`: the system's text for `error`, or,
