@@ -3,7 +3,8 @@
 #
 #   fuzz/run.sh [SECONDS [WORKERS [TARGET...]]]
 #
-# Defaults: 60 seconds, 1 worker, every target (result_file loaders run);
+# Defaults: 60 seconds, 1 worker, every target (result_file loaders run
+# soft_extended);
 # TARGETS="run loaders" in the environment chooses them too. Each target
 # runs for SECONDS on WORKERS processes (-jobs=N -workers=N) and prints its
 # executions, summed over the workers, and its executions per second per
@@ -18,13 +19,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 workers=${2:-1}
 shift $(($# < 2 ? $# : 2))
-targets=${*:-${TARGETS:-result_file loaders run}}
+targets=${*:-${TARGETS:-result_file loaders run soft_extended}}
 
 max_len() {
   case $1 in
     result_file) echo 4096 ;;  # a result file with a few records of each kind
     loaders) echo 16384 ;;     # the largest component table (200 hulls) in full
     run) echo 4096 ;;          # sixteen files, a few records each
+    soft_extended) echo 1024 ;;  # a record's terms: a hundred steps and more
     *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
 }

@@ -80,13 +80,12 @@ operand operand_of(T x) {
 
 operand rule_operand(random_stream& r) {
   static const double kWeights[] = {
-      mc_weight,         neutronium_weight, tritium_weight, duranium_weight, molyibnium_weight,
-      supplies_weight,   ship_cash_factor,  mined_factor,   ground_factor,   torpedo_factor,
-      fighter_weight,    mine_weight,       factory_weight, defense_weight,  starbase_weight,
-      base_defense_weight};
-  static const std::int64_t kEdges[] = {0,     1,      -1,         2,          100,
-                                        32767, -32768, 2147483647, -2147483648LL,
-                                        50LL * 32767 * 32766};
+      mc_weight,         neutronium_weight, tritium_weight,   duranium_weight,
+      molyibnium_weight, supplies_weight,   ship_cash_factor, mined_factor,
+      ground_factor,     torpedo_factor,    fighter_weight,   mine_weight,
+      factory_weight,    defense_weight,    starbase_weight,  base_defense_weight};
+  static const std::int64_t kEdges[] = {
+      0, 1, -1, 2, 100, 32767, -32768, 2147483647, -2147483648LL, 50LL * 32767 * 32766};
   switch (r.below(8)) {
     case 0: return operand_of(static_cast<std::int16_t>(r.next()));
     case 1: return operand_of(static_cast<std::int32_t>(r.next()));
@@ -96,7 +95,8 @@ operand rule_operand(random_stream& r) {
     case 5: return operand_of(stock_factor);
     case 6: {
       const std::uint64_t exponent = 1023 - 30 + r.below(60);
-      const std::uint64_t fraction = r.below(4) == 0 ? (std::uint64_t{1} << 52) - 1 : r.next() >> 12;
+      const std::uint64_t fraction =
+          r.below(4) == 0 ? (std::uint64_t{1} << 52) - 1 : r.next() >> 12;
       return operand_of(std::bit_cast<double>((r.next() & (std::uint64_t{1} << 63)) |
                                               (exponent << 52) | fraction));
     }
@@ -110,7 +110,9 @@ operand any_operand(random_stream& r) {
   if (r.below(2) == 0) return operand_of(std::bit_cast<double>(r.next()));
   parts p;
   p.negative = (r.next() & 1) != 0;
-  p.exponent = static_cast<std::uint16_t>(r.below(5) == 0 ? r.below(3) * 0x3FFF : r.below(0x8000));
+  static const std::uint16_t kEdges[] = {0, 1, 0x3FFF, 0x7FFE, 0x7FFF};  // infinities and NaNs
+  p.exponent = r.below(4) == 0 ? kEdges[r.below(std::size(kEdges))]
+                               : static_cast<std::uint16_t>(r.below(0x8000));
   p.significand = r.next() | (std::uint64_t{1} << 63);
   if (p.exponent == 0) p.significand >>= 1 + r.below(63);  // a denormal
   if (p.exponent == 0x7FFF && r.below(2) == 0) p.significand = std::uint64_t{1} << 63;
@@ -127,11 +129,19 @@ class SoftExtendedTest : public ::testing::Test {
 };
 
 TEST_F(SoftExtendedTest, ConversionsAreExact) {
-  const std::int64_t ints[] = {0, 1, -1, 3, 100, 32767, -32768, 65535, -2147483648LL,
-                               INT64_MAX, INT64_MIN, (1LL << 53) + 1};
+  const std::int64_t ints[] = {
+      0, 1, -1, 3, 100, 32767, -32768, 65535, -2147483648LL, INT64_MAX, INT64_MIN, (1LL << 53) + 1};
   for (const std::int64_t n : ints) EXPECT_SAME(static_cast<long double>(n), soft_extended(n), n);
-  const double doubles[] = {0.0, -0.0, mc_weight, -tritium_weight, 0x1p-1074, -0x1.8p-1060,
-                            DBL_MAX, DBL_MIN, 1.0 / 0.0, -1.0 / 0.0,
+  const double doubles[] = {0.0,
+                            -0.0,
+                            mc_weight,
+                            -tritium_weight,
+                            0x1p-1074,
+                            -0x1.8p-1060,
+                            DBL_MAX,
+                            DBL_MIN,
+                            1.0 / 0.0,
+                            -1.0 / 0.0,
                             std::bit_cast<double>(0x7FF0000000000001),  // signalling NaN
                             std::bit_cast<double>(0xFFF8000000000123)};
   for (const double x : doubles) EXPECT_SAME(static_cast<long double>(x), soft_extended(x), x);
@@ -230,13 +240,16 @@ TEST_F(SoftExtendedTest, SumsAtTheRoundingEdgesMatchTheHardware) {
   }
 }
 
-TEST_F(SoftExtendedTest, DoubleRoundingIsTheHardwares) {
+TEST(SoftExtendedRoundingTest, StoredSumsAreRoundedTwiceAsTheHardwareRoundsThem) {
   // 1 + 2^-53 + 2^-64: to 64 bits a tie, to even gives 1 + 2^-53; that is
   // a tie at 53 bits, to even 1. Rounded once it would be 1 + 2^-52.
   const double t_factor = 1 + 0x1p-11;
-  const soft_extended soft = soft_extended(1.0) + soft_extended(t_factor) * soft_extended(0x1p-53);
-  EXPECT_EQ(static_cast<double>(soft), 1.0);
-  EXPECT_EQ(static_cast<double>(1.0L + static_cast<long double>(t_factor) * 0x1p-53L), 1.0);
+  const soft_extended t = soft_extended(t_factor) * soft_extended(0x1p-53);
+  EXPECT_EQ(static_cast<double>(soft_extended(1.0) + t), 1.0);
+  EXPECT_EQ(rounded_sum(1.0, t), 1.0);
+  if (kHardwareIsX87) {
+    EXPECT_EQ(static_cast<double>(1.0L + static_cast<long double>(t_factor) * 0x1p-53L), 1.0);
+  }
 }
 
 // Records of the rule's shape valued in T: terms of one to six factors

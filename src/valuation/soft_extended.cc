@@ -91,14 +91,14 @@ soft_extended soft_extended::from_double_slow(std::uint64_t bits) {
 double soft_extended::to_double_slow(soft_extended a) {
   const std::uint64_t sign = static_cast<std::uint64_t>(a.neg_) << 63;
   const std::uint64_t all_ones = std::uint64_t{0x7FF} << 52;
-  if (a.exp_ == kSpecialExp) {
+  if (slow::is_infinite(a)) return std::bit_cast<double>(sign | all_ones);
+  if (slow::is_nan(a)) {  // quietened, the payload's top bits kept
     const std::uint64_t fraction = (a.sig_ >> 11) & ((std::uint64_t{1} << 52) - 1);
-    return std::bit_cast<double>(sign | all_ones | fraction);
+    return std::bit_cast<double>(sign | all_ones | (std::uint64_t{1} << 51) | fraction);
   }
   if (a.sig_ == 0) return std::bit_cast<double>(sign);
-  const soft_extended r =
-      slow::round({a.neg_, a.exp_, static_cast<slow::u128>(a.sig_) << 64, false}, 53, kMinDouble,
-                  kMaxDouble);
+  const soft_extended r = slow::round(
+      {a.neg_, a.exp_, static_cast<slow::u128>(a.sig_) << 64, false}, 53, kMinDouble, kMaxDouble);
   if (r.exp_ == kSpecialExp) return std::bit_cast<double>(sign | all_ones);
   if (r.sig_ == 0) return std::bit_cast<double>(sign);
   if (r.exp_ >= kMinDouble) {
@@ -123,7 +123,8 @@ soft_extended soft_extended::multiply_slow(soft_extended a, soft_extended b) {
 soft_extended soft_extended::divide_slow(soft_extended a, soft_extended b) {
   if (slow::is_nan(a) || slow::is_nan(b)) return slow::nan_of(a, b);
   const bool negative = a.neg_ != b.neg_;
-  if (slow::is_infinite(a)) return slow::is_infinite(b) ? slow::default_nan() : slow::infinity(negative);
+  if (slow::is_infinite(a))
+    return slow::is_infinite(b) ? slow::default_nan() : slow::infinity(negative);
   if (slow::is_infinite(b)) return zero(negative);
   if (b.sig_ == 0) return a.sig_ == 0 ? slow::default_nan() : slow::infinity(negative);
   if (a.sig_ == 0) return zero(negative);
@@ -134,14 +135,15 @@ soft_extended soft_extended::divide_slow(soft_extended a, soft_extended b) {
   const slow::u128 more = (r << 63) / b.sig_;
   const bool sticky = (r << 63) % b.sig_ != 0;
   // (q << 63 | more) is a.sig / b.sig x 2^127.
-  return slow::to_extended(slow::normalized(
-      negative, static_cast<std::int64_t>(a.exp_) - b.exp_, (q << 63) | more, sticky));
+  return slow::to_extended(slow::normalized(negative, static_cast<std::int64_t>(a.exp_) - b.exp_,
+                                            (q << 63) | more, sticky));
 }
 
 soft_extended soft_extended::add_slow(soft_extended a, soft_extended b) {
   if (slow::is_nan(a) || slow::is_nan(b)) return slow::nan_of(a, b);
   if (slow::is_infinite(a) || slow::is_infinite(b)) {
-    if (slow::is_infinite(a) && slow::is_infinite(b) && a.neg_ != b.neg_) return slow::default_nan();
+    if (slow::is_infinite(a) && slow::is_infinite(b) && a.neg_ != b.neg_)
+      return slow::default_nan();
     return slow::is_infinite(a) ? a : b;
   }
   if (a.sig_ == 0) return b.sig_ != 0 ? b : zero(a.neg_ && b.neg_);

@@ -119,7 +119,9 @@ class soft_extended {
     }
     std::int32_t e = sum + static_cast<std::int32_t>(top);
     round_to_64(&hi, lo, &e);
-    if (!normal(e)) [[unlikely]] return multiply_slow(a, b);
+    if (!normal(e)) [[unlikely]] {
+      return multiply_slow(a, b);
+    }
     return soft_extended(negative, e, hi);
   }
 
@@ -142,7 +144,9 @@ class soft_extended {
     std::int32_t e = a.exp_ - b.exp_ + 31 - zeros;
     auto hi = static_cast<std::uint64_t>(q >> 64);
     round_to_64(&hi, static_cast<std::uint64_t>(q) | (r != 0 ? 1 : 0), &e);
-    if (!normal(e)) [[unlikely]] return divide_slow(a, b);
+    if (!normal(e)) [[unlikely]] {
+      return divide_slow(a, b);
+    }
     return soft_extended(a.neg_ != b.neg_, e, hi);
   }
 
@@ -154,9 +158,11 @@ class soft_extended {
     const std::uint64_t big_sig = (b.sig_ & mask) | (a.sig_ & ~mask);
     const std::uint64_t small_sig = (a.sig_ & mask) | (b.sig_ & ~mask);
     const auto exp_mask = static_cast<std::uint32_t>(mask);
-    const auto a_exp = static_cast<std::uint32_t>(a.exp_), b_exp = static_cast<std::uint32_t>(b.exp_);
+    const auto a_exp = static_cast<std::uint32_t>(a.exp_),
+               b_exp = static_cast<std::uint32_t>(b.exp_);
     const auto big_exp = static_cast<std::int32_t>((b_exp & exp_mask) | (a_exp & ~exp_mask));
-    const auto apart = static_cast<std::uint32_t>(big_exp) - ((a_exp & exp_mask) | (b_exp & ~exp_mask));
+    const auto apart =
+        static_cast<std::uint32_t>(big_exp) - ((a_exp & exp_mask) | (b_exp & ~exp_mask));
     const bool big_neg = (b.neg_ & swap) | (a.neg_ & !swap);
     if (apart > 63 || !normal(big_exp)) [[unlikely]] {
       if (small_sig == 0 && big_exp != kSpecialExp) {  // x + 0 is x
@@ -186,7 +192,9 @@ class soft_extended {
       e = big_exp + 1 - zeros;
     }
     round_to_64(&hi, lo, &e);
-    if (!normal(e)) [[unlikely]] return add_slow(a, b);
+    if (!normal(e)) [[unlikely]] {
+      return add_slow(a, b);
+    }
     return soft_extended(big_neg, e, hi);
   }
 
@@ -203,15 +211,17 @@ class soft_extended {
     const std::int32_t d = v_exp - t.exp_;
     const auto t_mask = static_cast<std::uint32_t>(d >> 31);  // all ones when t is larger
     const std::uint32_t apart = (static_cast<std::uint32_t>(d) ^ t_mask) - t_mask;
-    if (field - 1 >= 0x7FE || !normal(t.exp_) || (bits >> 63) != t.neg_ || apart > 63) [[unlikely]] {
+    const bool common =
+        field - 1 < 0x7FE && normal(t.exp_) && (bits >> 63) == t.neg_ && apart <= 63;
+    if (!common) [[unlikely]] {
       return static_cast<double>(soft_extended(v) + t);
     }
     const std::uint64_t v_sig = (bits << 11) | kTop;
     const std::uint64_t mask = 0 - static_cast<std::uint64_t>(t_mask & 1);
     const std::uint64_t big_sig = (t.sig_ & mask) | (v_sig & ~mask);
     const std::uint64_t small_sig = (v_sig & mask) | (t.sig_ & ~mask);
-    const auto big_exp = static_cast<std::int32_t>(
-        (static_cast<std::uint32_t>(t.exp_) & t_mask) | (static_cast<std::uint32_t>(v_exp) & ~t_mask));
+    const auto big_exp = static_cast<std::int32_t>((static_cast<std::uint32_t>(t.exp_) & t_mask) |
+                                                   (static_cast<std::uint32_t>(v_exp) & ~t_mask));
     std::uint64_t lo = big_sig << 63;
     const std::uint64_t small_lo = small_sig << (63 - apart);
     lo += small_lo;
@@ -241,8 +251,8 @@ class soft_extended {
 
  private:
   static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
-  static constexpr std::int32_t kZeroExp = -(1 << 24);   // below any value
-  static constexpr std::int32_t kSpecialExp = 1 << 26;   // infinity and NaN
+  static constexpr std::int32_t kZeroExp = -(1 << 24);  // below any value
+  static constexpr std::int32_t kSpecialExp = 1 << 26;  // infinity and NaN
   static constexpr std::int32_t kMinNormal = -16382, kMaxNormal = 16383;
   static constexpr std::int32_t kMinDouble = -1022, kMaxDouble = 1023;
 
