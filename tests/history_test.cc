@@ -360,10 +360,12 @@ TEST(HistoryRunTest, RunsAtOnceIntoOneHistoryLoseNoTurn) {
   for (int t = 1; t <= kTurns; ++t) {
     char turn[16];
     std::snprintf(turn, sizeof turn, "turn%02d", t);
-    std::string program = PLEXRANK_BINARY, history = "--history=league.csv";
-    char* argv[] = {program.data(), history.data(), turn, nullptr};
+    std::vector<std::string> command = testing::plexrank_command({"--history=league.csv", turn});
+    std::vector<char*> argv;
+    for (auto& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     runs.push_back(pid);
   }
   posix_spawn_file_actions_destroy(&actions);
