@@ -17,6 +17,7 @@
 
 #include "valuation/soft_extended.h"
 #include "valuation/weights.h"
+#include "x87/x87_pair.h"
 
 namespace {
 
@@ -45,37 +46,9 @@ class reader {
   std::size_t at_ = 0;
 };
 
-struct operand {
-  long double hard;
-  soft_extended soft;
-};
-
-template <typename T>
-operand operand_of(T x) {
-  return {static_cast<long double>(x), soft_extended(x)};
-}
-
-long double hardware_of(soft_extended::x87_parts p) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &p.significand, 8);
-  const auto top = static_cast<std::uint16_t>(p.exponent | (p.negative ? 0x8000 : 0));
-  std::memcpy(bytes + 8, &top, 2);
-  long double x;
-  std::memcpy(&x, bytes, sizeof x);
-  return x;
-}
-
-soft_extended::x87_parts parts_of(long double x) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &x, sizeof x);
-  soft_extended::x87_parts p;
-  std::memcpy(&p.significand, bytes, 8);
-  std::uint16_t top = 0;
-  std::memcpy(&top, bytes + 8, 2);
-  p.negative = (top >> 15) != 0;
-  p.exponent = top & 0x7FFF;
-  return p;
-}
+using operand = x87::pair;
+using x87::pair_of;
+using x87::parts_of;
 
 operand next_operand(reader& in, unsigned kind) {
   static const double kWeights[] = {
@@ -87,20 +60,20 @@ operand next_operand(reader& in, unsigned kind) {
     case 0:
     case 1:
     case 2:
-    case 3: return operand_of(static_cast<std::int16_t>(in.take(2)));
+    case 3: return pair_of(static_cast<std::int16_t>(in.take(2)));
     case 4:
-    case 5: return operand_of(static_cast<std::int32_t>(in.take(4)));
-    case 6: return operand_of(static_cast<std::int64_t>(in.take(8)));
+    case 5: return pair_of(static_cast<std::int32_t>(in.take(4)));
+    case 6: return pair_of(static_cast<std::int64_t>(in.take(8)));
     case 7:
     case 8:
-    case 9: return operand_of(kWeights[in.take(1) % std::size(kWeights)]);
-    case 10: return operand_of(stock_factor);
+    case 9: return pair_of(kWeights[in.take(1) % std::size(kWeights)]);
+    case 10: return pair_of(stock_factor);
     case 11:
     case 12: {
       double x;
       const std::uint64_t bits = in.take(8);
       std::memcpy(&x, &bits, sizeof x);
-      return operand_of(x);
+      return pair_of(x);
     }
     default: {
       // Any valid register value: the leading bit set exactly when the
@@ -112,7 +85,7 @@ operand next_operand(reader& in, unsigned kind) {
       p.exponent = top & 0x7FFF;
       const std::uint64_t lead = std::uint64_t{1} << 63;
       p.significand = p.exponent != 0 ? p.significand | lead : p.significand & ~lead;
-      return {hardware_of(p), soft_extended::from_x87(p)};
+      return x87::pair_of_parts(p);
     }
   }
 }
@@ -127,7 +100,7 @@ std::uint64_t bits_of(double x) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   reader in(data, size);
-  operand term = operand_of(0);
+  operand term = pair_of(0);
   double hard_value = 0, soft_value = 0;
   while (!in.empty()) {
     const auto step = static_cast<unsigned>(in.take(1));
@@ -155,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         hard_value = static_cast<double>(x.hard);
         soft_value = static_cast<double>(x.soft);
         break;
-      default: term = operand_of(soft_value); break;
+      default: term = pair_of(soft_value); break;
     }
     check(parts_of(term.hard) == term.soft.to_x87());
     check(bits_of(hard_value) == bits_of(soft_value));

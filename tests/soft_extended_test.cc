@@ -10,10 +10,10 @@
 #include <bit>
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "valuation/weights.h"
+#include "x87/x87_pair.h"
 
 namespace plexrank {
 namespace {
@@ -21,28 +21,9 @@ namespace {
 constexpr bool kHardwareIsX87 = LDBL_MANT_DIG == 64;
 
 using parts = soft_extended::x87_parts;
-
-parts parts_of(long double x) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &x, sizeof x);
-  parts p;
-  std::memcpy(&p.significand, bytes, 8);
-  std::uint16_t top = 0;
-  std::memcpy(&top, bytes + 8, 2);
-  p.negative = (top >> 15) != 0;
-  p.exponent = top & 0x7FFF;
-  return p;
-}
-
-long double hardware_of(parts p) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &p.significand, 8);
-  const auto top = static_cast<std::uint16_t>(p.exponent | (p.negative ? 0x8000 : 0));
-  std::memcpy(bytes + 8, &top, 2);
-  long double x;
-  std::memcpy(&x, bytes, sizeof x);
-  return x;
-}
+using operand = x87::pair;
+using x87::pair_of;
+using x87::parts_of;
 
 std::uint64_t bits_of(double x) {
   return std::bit_cast<std::uint64_t>(x);
@@ -68,16 +49,6 @@ class random_stream {
 // 16 or 32 bits, a product of fields (36 bits), an edge count, a weight,
 // the float factor, or a double like a running value (random significand,
 // or all ones so that a rounding carries into the exponent).
-struct operand {
-  long double hard;
-  soft_extended soft;
-};
-
-template <typename T>
-operand operand_of(T x) {
-  return {static_cast<long double>(x), soft_extended(x)};
-}
-
 operand rule_operand(random_stream& r) {
   static const double kWeights[] = {
       mc_weight,         neutronium_weight, tritium_weight,   duranium_weight,
@@ -87,27 +58,27 @@ operand rule_operand(random_stream& r) {
   static const std::int64_t kEdges[] = {
       0, 1, -1, 2, 100, 32767, -32768, 2147483647, -2147483648LL, 50LL * 32767 * 32766};
   switch (r.below(8)) {
-    case 0: return operand_of(static_cast<std::int16_t>(r.next()));
-    case 1: return operand_of(static_cast<std::int32_t>(r.next()));
-    case 2: return operand_of(static_cast<std::int64_t>(r.next() >> 28));
-    case 3: return operand_of(kEdges[r.below(std::size(kEdges))]);
-    case 4: return operand_of(kWeights[r.below(std::size(kWeights))]);
-    case 5: return operand_of(stock_factor);
+    case 0: return pair_of(static_cast<std::int16_t>(r.next()));
+    case 1: return pair_of(static_cast<std::int32_t>(r.next()));
+    case 2: return pair_of(static_cast<std::int64_t>(r.next() >> 28));
+    case 3: return pair_of(kEdges[r.below(std::size(kEdges))]);
+    case 4: return pair_of(kWeights[r.below(std::size(kWeights))]);
+    case 5: return pair_of(stock_factor);
     case 6: {
       const std::uint64_t exponent = 1023 - 30 + r.below(60);
       const std::uint64_t fraction =
           r.below(4) == 0 ? (std::uint64_t{1} << 52) - 1 : r.next() >> 12;
-      return operand_of(std::bit_cast<double>((r.next() & (std::uint64_t{1} << 63)) |
-                                              (exponent << 52) | fraction));
+      return pair_of(std::bit_cast<double>((r.next() & (std::uint64_t{1} << 63)) |
+                                           (exponent << 52) | fraction));
     }
-    default: return operand_of(static_cast<std::int16_t>(r.below(2001)) - 1000);
+    default: return pair_of(static_cast<std::int16_t>(r.below(2001)) - 1000);
   }
 }
 
 // An operand anywhere: any double bit pattern (subnormals, infinities,
 // NaNs), or any valid x87 register value (denormals, huge exponents).
 operand any_operand(random_stream& r) {
-  if (r.below(2) == 0) return operand_of(std::bit_cast<double>(r.next()));
+  if (r.below(2) == 0) return pair_of(std::bit_cast<double>(r.next()));
   parts p;
   p.negative = (r.next() & 1) != 0;
   static const std::uint16_t kEdges[] = {0, 1, 0x3FFF, 0x7FFE, 0x7FFF};  // infinities and NaNs
@@ -116,7 +87,7 @@ operand any_operand(random_stream& r) {
   p.significand = r.next() | (std::uint64_t{1} << 63);
   if (p.exponent == 0) p.significand >>= 1 + r.below(63);  // a denormal
   if (p.exponent == 0x7FFF && r.below(2) == 0) p.significand = std::uint64_t{1} << 63;
-  return {hardware_of(p), soft_extended::from_x87(p)};
+  return x87::pair_of_parts(p);
 }
 
 #define EXPECT_SAME(hard, soft, what) EXPECT_EQ(parts_of(hard), (soft).to_x87()) << (what)
@@ -223,13 +194,13 @@ TEST_F(SoftExtendedTest, SumsAtTheRoundingEdgesMatchTheHardware) {
     // t = v x 2^-k x (1 + 2^-11 x m), one bit pattern away from a tie.
     const int k = static_cast<int>(r.below(70));
     const std::uint64_t m = r.below(4) == 0 ? 1 : r.next();
-    const operand scale = operand_of(std::bit_cast<double>(std::uint64_t{1023 - 53} << 52));
+    const operand scale = pair_of(std::bit_cast<double>(std::uint64_t{1023 - 53} << 52));
     parts tp = soft_extended(v).to_x87();
     tp.exponent = static_cast<std::uint16_t>(tp.exponent - k);
     tp.significand ^= (m & 0x7FF) | (r.below(2) == 0 ? 0 : std::uint64_t{0x400});
     tp.negative = r.below(3) == 0 ? !tp.negative : tp.negative;
-    const operand t = {hardware_of(tp), soft_extended::from_x87(tp)};
-    const operand sums[] = {t, {t.hard * scale.hard, t.soft * scale.soft}, operand_of(-v)};
+    const operand t = x87::pair_of_parts(tp);
+    const operand sums[] = {t, {t.hard * scale.hard, t.soft * scale.soft}, pair_of(-v)};
     for (const operand& s : sums) {
       const volatile long double hard = static_cast<long double>(v) + s.hard;
       const soft_extended soft = soft_extended(v) + s.soft;
