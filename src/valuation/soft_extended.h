@@ -206,31 +206,40 @@ class soft_extended {
     const auto bits = std::bit_cast<std::uint64_t>(v);
     const auto field = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
     const std::int32_t v_exp = static_cast<std::int32_t>(field) - 1023;
-    // Which operand is larger varies from term to term: chosen with masks,
-    // since a branch on it would often be mispredicted.
     const std::int32_t d = v_exp - t.exp_;
-    const auto t_mask = static_cast<std::uint32_t>(d >> 31);  // all ones when t is larger
-    const std::uint32_t apart = (static_cast<std::uint32_t>(d) ^ t_mask) - t_mask;
-    const bool common =
-        field - 1 < 0x7FE && normal(t.exp_) && (bits >> 63) == t.neg_ && apart <= 63;
+    const bool t_big = d < 0;
+    const auto apart = static_cast<std::uint32_t>(t_big ? -d : d);
+    // With v normal and t at most 63 places from it, t is normal too.
+    const bool common = field - 1 < 0x7FE && apart <= 63 && (bits >> 63) == t.neg_;
     if (!common) [[unlikely]] {
       return static_cast<double>(soft_extended(v) + t);
     }
+    // big x 2^64 + small x 2^(64 - apart), as (carry, hi, lo).
     const std::uint64_t v_sig = (bits << 11) | kTop;
-    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(t_mask & 1);
-    const std::uint64_t big_sig = (t.sig_ & mask) | (v_sig & ~mask);
-    const std::uint64_t small_sig = (v_sig & mask) | (t.sig_ & ~mask);
-    const auto big_exp = static_cast<std::int32_t>((static_cast<std::uint32_t>(t.exp_) & t_mask) |
-                                                   (static_cast<std::uint32_t>(v_exp) & ~t_mask));
-    std::uint64_t lo = big_sig << 63;
-    const std::uint64_t small_lo = small_sig << (63 - apart);
-    lo += small_lo;
-    std::uint64_t hi = (big_sig >> 1) + ((small_sig >> 1) >> apart) + (lo < small_lo ? 1 : 0);
-    const std::uint64_t carry = hi >> 63;
-    normalize_by(carry ^ 1, &hi, &lo);
-    std::int32_t e = big_exp + static_cast<std::int32_t>(carry);
-    round_to_64(&hi, lo, &e);
-    return static_cast<double>(soft_extended(t.neg_, e, hi));
+    const std::uint64_t big = t_big ? t.sig_ : v_sig;
+    const std::uint64_t small = t_big ? v_sig : t.sig_;
+    const std::int32_t big_exp = t_big ? t.exp_ : v_exp;
+    const std::uint64_t lo = (small << (63 - apart)) << 1;
+    const std::uint64_t hi = big + (small >> apart);
+    const bool carry = hi < big;
+    // The 64-bit significand, the bit below it and whether any below that
+    // is set; rounded to 64 bits, then the 11 bits below 53 to 53.
+    const std::uint64_t sig = carry ? (hi >> 1) | kTop : hi;
+    const std::uint64_t half = carry ? hi & 1 : lo >> 63;
+    const std::uint64_t rest = (carry ? lo : lo << 1) != 0 ? 1 : 0;
+    const std::uint64_t rounded = sig + (half & (rest | (sig & 1)));
+    // Rounding all ones up carries to 2^64: a mantissa of 2^53.
+    const std::uint64_t mantissa = (rounded >> 11) | (rounded < sig ? std::uint64_t{1} << 53 : 0);
+    const std::uint64_t below = rounded & 0x7FF;
+    const std::uint64_t up = (below >> 10) & (((below & 0x3FF) != 0 ? 1 : 0) | (mantissa & 1));
+    const std::int32_t e = big_exp + (carry ? 1 : 0);
+    if (e > kMaxDouble) [[unlikely]] {  // never below: e is at least v's exponent
+      return static_cast<double>(soft_extended(v) + t);
+    }
+    // The implicit bit carries into the exponent, as does a round up to
+    // 2^53, and past 2^1024 that gives infinity's pattern.
+    return std::bit_cast<double>(((static_cast<std::uint64_t>(e + 1022) << 52) + mantissa + up) |
+                                 (bits & kTop));
   }
 
   PLEXRANK_SOFT_INLINE soft_extended& operator*=(soft_extended b) { return *this = *this * b; }
