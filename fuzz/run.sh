@@ -4,7 +4,7 @@
 #   fuzz/run.sh [SECONDS [WORKERS [TARGET...]]]
 #
 # Defaults: 60 seconds, 1 worker, every target (result_file loaders run
-# jobs); TARGETS="run loaders" in the environment chooses them too. Each
+# jobs soft_extended); TARGETS="run loaders" in the environment chooses them too. Each
 # target runs for SECONDS on WORKERS processes (-jobs=N -workers=N) and
 # prints its executions, summed over the workers, and its executions per
 # second per worker. Exits non-zero on the first report (crash, sanitizer
@@ -25,7 +25,7 @@ root=$PWD
 seconds=${1:-60}
 workers=${2:-1}
 shift $(($# < 2 ? $# : 2))
-targets=${*:-${TARGETS:-result_file loaders run jobs}}
+targets=${*:-${TARGETS:-result_file loaders run jobs soft_extended}}
 build=${FUZZ_BUILD:-fuzz}
 
 max_len() {
@@ -33,6 +33,7 @@ max_len() {
     result_file) echo 4096 ;;  # a result file with a few records of each kind
     loaders) echo 16384 ;;     # the largest component table (200 hulls) in full
     run | jobs) echo 4096 ;;   # sixteen files, a few records each
+    soft_extended) echo 1024 ;;  # a record's terms: a hundred steps and more
     *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
 }

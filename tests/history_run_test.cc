@@ -333,10 +333,13 @@ int spawn_and_count_failures(const std::string& dir, const std::vector<std::stri
   for (std::size_t t = 0; t < histories.size(); ++t) {
     char turn[32];
     std::snprintf(turn, sizeof turn, "turn%02zu", t + 1);
-    std::string program = PLEXRANK_BINARY, history = "--history=" + histories[t];
-    char* argv[] = {program.data(), history.data(), turn, nullptr};
+    std::vector<std::string> command =
+        testing::plexrank_command({"--history=" + histories[t], turn});
+    std::vector<char*> argv;
+    for (auto& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) ++failures;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) ++failures;
     runs.push_back(pid);
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -89,13 +89,16 @@ TEST(OutputRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
   for (const auto& c : cases) {
     temp_dir capture;
     const std::string err_path = capture / "err";
+    std::vector<std::string> command = testing::plexrank_command({c.option});
+    std::vector<char*> argv;
+    for (auto& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const int status = testing::run_in_child([&] {
       const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (err < 0 || dup2(err, 2) < 0) return 127;
       close(1);
       if (c.stdout_path != nullptr && open(c.stdout_path, O_WRONLY) != 1) return 127;
-      const char* argv[] = {PLEXRANK_BINARY, c.option, nullptr};
-      execv(argv[0], const_cast<char* const*>(argv));
+      execv(argv[0], argv.data());
       return 127;
     });
     EXPECT_EQ(status, c.exit_code) << c.what;

@@ -239,6 +239,14 @@ std::vector<std::string> with_test_jobs(std::vector<std::string> args) {
   return args;
 }
 
+std::vector<std::string> plexrank_command(const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  if (*PLEXRANK_EMULATOR != 0) command.push_back(PLEXRANK_EMULATOR);
+  command.push_back(PLEXRANK_BINARY);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& given_args,
                         long file_size_limit, int open_files_limit, long data_limit) {
   const std::vector<std::string> args = with_test_jobs(given_args);
@@ -270,13 +278,11 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
       const rlimit limit{static_cast<rlim_t>(data_limit), static_cast<rlim_t>(data_limit)};
       setrlimit(RLIMIT_DATA, &limit);
     }
+    std::vector<std::string> command = plexrank_command(args);
     std::vector<char*> argv;
-    std::string program = PLEXRANK_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
+    for (auto& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;

@@ -63,6 +63,10 @@ int run_in_child(const std::function<int()>& body, bool unprivileged = false);
 // one call (one component at a time).
 bool change_directory(const std::string& path);
 
+// The command line that starts the built plexrank with `args`: the program
+// itself, or in a cross build the emulator (PLEXRANK_EMULATOR) running it.
+std::vector<std::string> plexrank_command(const std::vector<std::string>& args);
+
 // Runs the built plexrank in `cwd` with `args`. A nonzero `file_size_limit`
 // caps the size of files it may write (SIGXFSZ ignored, so writes fail); a
 // nonzero `open_files_limit` caps its descriptors (as `ulimit -n` does),
