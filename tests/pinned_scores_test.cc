@@ -39,8 +39,7 @@ class digest {
 
 std::string bulletin_of(gamegen::memory_game& game, std::vector<const char*> argv) {
   std::FILE* null = std::fopen("/dev/null", "w");
-  const int status =
-      run(static_cast<int>(argv.size()), argv.data(), null, null, game.file_system());
+  const int status = run(static_cast<int>(argv.size()), argv.data(), null, null, game);
   std::fclose(null);
   EXPECT_EQ(status, 0);
   const std::string* bulletin = game.written("/game/g/plexrank.blt");
