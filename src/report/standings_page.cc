@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
 #include <map>
 #include <optional>
@@ -139,18 +138,28 @@ std::string axis_total(std::int64_t v, std::uint64_t unit) {
          (fraction.empty() ? "" : "." + fraction) + (unit == 1000 ? "k" : "M");
 }
 
-// Where v falls between v0 and v1 on a scale from p0 to p1 (tenths).
+// Positions are worked out in integers, exactly, so that a page is the same
+// to the byte on every processor (long double differs from one to another).
+__extension__ typedef __int128 wide;
+
+// Where v falls between v0 and v1 on a scale from p0 to p1 (tenths),
+// rounded to the nearest tenth, halves away from zero.
 std::int64_t place(std::int64_t v, std::int64_t v0, std::int64_t v1, std::int64_t p0,
                    std::int64_t p1) {
   if (v1 == v0) return (p0 + p1) / 2;
-  const long double share = (static_cast<long double>(v) - static_cast<long double>(v0)) /
-                            (static_cast<long double>(v1) - static_cast<long double>(v0));
-  return p0 + std::llround(share * static_cast<long double>(p1 - p0));
+  wide num = (wide{v} - v0) * (wide{p1} - p0);
+  wide den = wide{v1} - v0;
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  const wide half_away = num < 0 ? -((-num * 2 + den) / (2 * den)) : (num * 2 + den) / (2 * den);
+  return p0 + static_cast<std::int64_t>(half_away);
 }
 
-std::int64_t to_int64(long double v) {
-  constexpr long double kMax = static_cast<long double>(std::numeric_limits<std::int64_t>::max());
-  if (v >= kMax) return std::numeric_limits<std::int64_t>::max();
+std::int64_t to_int64(wide v) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  if (v >= kMax) return kMax;
   if (v <= -kMax) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(v);
 }
@@ -561,7 +570,7 @@ std::string bar(const history_row& r, std::int64_t top, std::int64_t high) {
   std::string out = "<g class=\"bar\" data-player=\"" + std::to_string(r.player) +
                     "\"><text class=\"label\" x=\"" + tenths(kBarLeft) + "\" y=\"" +
                     tenths(top + 160) + "\">" + std::to_string(r.rank) + ". " + name + "</text>\n";
-  long double sum = 0;
+  wide sum = 0;
   const struct {
     std::int64_t value;
     std::string_view colour, what;
@@ -570,7 +579,7 @@ std::string bar(const history_row& r, std::int64_t top, std::int64_t high) {
                {part(r.starbase_score), kStarbaseColour, "Starbase score"}};
   for (const auto& p : parts) {
     const std::int64_t x0 = place(to_int64(sum), 0, high, kBarLeft, kBarRight);
-    sum += static_cast<long double>(p.value);
+    sum += p.value;
     const std::int64_t x1 = place(to_int64(sum), 0, high, kBarLeft, kBarRight);
     out += "<rect x=\"" + tenths(x0) + "\" y=\"" + tenths(top + 220) + "\" width=\"" +
            tenths(x1 - x0) + "\" height=\"14.0\" fill=\"" + std::string(p.colour) + "\"><title>" +
@@ -584,9 +593,8 @@ std::string bar(const history_row& r, std::int64_t top, std::int64_t high) {
 std::string bar_chart(const page_view& view) {
   std::int64_t high = 0;
   for (const history_row& r : view.rows) {
-    high = std::max(high, to_int64(static_cast<long double>(part(r.ship_score)) +
-                                   static_cast<long double>(part(r.planet_score)) +
-                                   static_cast<long double>(part(r.starbase_score))));
+    high = std::max(
+        high, to_int64(wide{part(r.ship_score)} + part(r.planet_score) + part(r.starbase_score)));
   }
   const std::int64_t height = 100 + static_cast<std::int64_t>(view.rows.size()) * kRow;
   std::string out = "<figure>\n<h2>Scores on day " + view.day() + "</h2>\n";
@@ -676,20 +684,22 @@ std::string escape_html(std::string_view text) {
 }
 
 std::vector<std::int64_t> nice_ticks(std::int64_t low, std::int64_t high, int most) {
-  const long double lo = static_cast<long double>(low);
-  long double hi = static_cast<long double>(high);
-  if (hi <= lo) hi = lo + 1;
-  long double step = 1;
-  long double first = 0, last = 0;
+  const wide lo = low;
+  const wide hi = high > low ? wide{high} : lo + 1;
+  auto floor_div = [](wide a, wide b) { return a / b - (a % b != 0 && a < 0 ? 1 : 0); };
+  auto ceil_div = [](wide a, wide b) { return a / b + (a % b != 0 && a > 0 ? 1 : 0); };
+  wide step = 1, first = 0, last = 0;
+  wide power = 1;
   for (int k = 0;; ++k) {
     static constexpr int kMantissa[] = {1, 2, 5};
-    step = kMantissa[k % 3] * std::pow(10.0L, k / 3);
-    first = std::floor(lo / step);
-    last = std::ceil(hi / step);
+    if (k > 0 && k % 3 == 0) power *= 10;
+    step = kMantissa[k % 3] * power;
+    first = floor_div(lo, step);
+    last = ceil_div(hi, step);
     if (last - first <= most) break;
   }
   std::vector<std::int64_t> ticks;
-  for (long double n = first; n <= last; ++n) ticks.push_back(to_int64(n * step));
+  for (wide n = first; n <= last; ++n) ticks.push_back(to_int64(n * step));
   return ticks;
 }
 
