@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Measures what docs/performance.md reports, in one session so that the
 # ratios hold on a noisy machine:
-#   1. the per-record benchmarks (Google Benchmark);
-#   2. the demo game: hyperfine alternating the dynamic C floor, the static
-#      floor and plexrank, in ROUNDS rounds of 10 x RUNS runs each (a demo
+#   1. the per-record benchmarks (Google Benchmark), among them the rule's
+#      chain of terms with 1 to 16 records in flight, whose best rate times
+#      the large game's terms is the per-term limit;
+#   2. the demo game: hyperfine alternating the floors (read_floor reads the
+#      sixteen files; safe_floor also replaces a bulletin by a temporary and
+#      a rename, which a crash-safe run cannot avoid; each dynamic and
+#      static) and plexrank, in ROUNDS rounds of 10 x RUNS runs each (a demo
 #      run is a hundred times shorter than a large one);
 #   3. the large game in rounds of RUNS runs, on all cores, on two (taskset -c 0-1) and
 #      on one (taskset -c 0), each against the floors under the same taskset;
@@ -41,12 +45,17 @@ for size in demo large; do
 done
 
 # The floors and the program, as hyperfine runs them (-N: no shell).
-commands=(-n floor "$bin/read_floor game")
+commands=(-n floor "$bin/read_floor game" -n safe_floor "$bin/safe_floor game")
 [ -x "$bin/read_floor_static" ] && commands+=(-n floor_static "$bin/read_floor_static game")
+[ -x "$bin/safe_floor_static" ] && commands+=(-n safe_floor_static "$bin/safe_floor_static game")
 commands+=(-n plexrank "$plexrank $plexrank_args game")
 
 if [ "${MICRO:-1}" != 0 ]; then
-  "$bin/plexrank_bench" --benchmark_min_time=1 | tee "$results/micro.txt"
+  "$bin/plexrank_bench" --benchmark_min_time=1 --benchmark_out="$results/micro.json" \
+    --benchmark_out_format=json | tee "$results/micro.txt"
+else
+  taskset -c 0 "$bin/plexrank_bench" --benchmark_filter=term_chain --benchmark_min_time=1 \
+    --benchmark_out="$results/micro.json" --benchmark_out_format=json >"$results/micro.txt"
 fi
 
 # time_rounds NAME SIZE RUNS [CPUS]: ROUNDS hyperfine rounds of RUNS runs in
@@ -69,7 +78,8 @@ time_rounds large-one-core large "$runs" 0
 
 read -ra extra <<<"$plexrank_args"
 for size in demo large; do
-  for program in "$bin/read_floor" "$bin/read_floor_static" "$plexrank"; do
+  for program in "$bin/read_floor" "$bin/read_floor_static" "$bin/safe_floor" \
+      "$bin/safe_floor_static" "$plexrank"; do
     [ -x "$program" ] || continue
     args=(game)
     [ "$program" = "$plexrank" ] && args=("${extra[@]}" game)
@@ -117,36 +127,59 @@ def medians(path):
     data = json.loads(path.read_text())["results"]
     return {r["command"]: statistics.median(r["times"]) for r in data}
 
+# The large game's terms: every one of its 32,767 ships (23 terms),
+# planets (14) and starbases (132) in each of the eleven files, and each
+# record's value added to its section's total (3 a ship, planet and
+# starbase), every one a product and a sum rounded to double.
+LARGE_TERMS = 11 * 32767 * (23 + 14 + 132 + 3)
+
+# The per-term limit: the best rate of the rule's chain, any number of
+# records in flight, for each extended type the bench measured.
+limits = {}
+for b in json.loads((results / "micro.json").read_text())["benchmarks"]:
+    name = b["name"]
+    if name.startswith("BM_term_chain<") and "items_per_second" in b:
+        kind = name[len("BM_term_chain<"):].split(",")[0]
+        ns = 1e9 / b["items_per_second"]
+        limits[kind] = min(limits.get(kind, ns), ns)
+for kind, ns in sorted(limits.items()):
+    print(f"per-term limit, {kind}: {ns:.2f} ns a term, x {LARGE_TERMS:,} terms = "
+          f"{ns * LARGE_TERMS / 1e6:.1f} ms")
+limit_ms = (limits.get("long double") or limits.get("plexrank::soft_extended") or 0) * LARGE_TERMS / 1e6
+
 print("\nsummary (median over rounds; the range of the rounds in brackets)")
-for name, target in [("demo", 1.2), ("large-all-cores", 2.5), ("large-two-cores", 7.0),
+for name, target in [("demo", 1.0), ("large-all-cores", 1.5), ("large-two-cores", 5.0),
                      ("large-one-core", None)]:
     rounds = [medians(p) for p in sorted(results.glob(f"{name}-*.json"))]
     if not rounds:
         continue
     own = statistics.median(r["plexrank"] for r in rounds)
     line = f"{name:16} plexrank {own * 1e3:8.2f} ms"
-    for floor in ("floor", "floor_static"):
+    for floor in ("safe_floor", "safe_floor_static", "floor", "floor_static"):
         if floor not in rounds[0]:
             continue
         ratios = [r["plexrank"] / r[floor] for r in rounds]
         line += (f"  {statistics.median(ratios):5.2f} x {floor}"
                  f" [{min(ratios):.2f} to {max(ratios):.2f}]")
     if target is not None:
-        line += f"  (target {target} x floor)"
+        line += f"  (target {target} x safe_floor)"
+    elif limit_ms:
+        line += f"  {own * 1e3 / limit_ms:5.2f} x the per-term limit (target 1.3)"
     print(line)
 
 rss = {}
 for line in (results / "rss.txt").read_text().split("\n"):
     if line:
         size, program, kib = line.split()
-        program = {"read_floor": "floor", "read_floor_static": "floor_static"}.get(
+        program = {"read_floor": "floor", "read_floor_static": "floor_static",
+                   "safe_floor": "safe_floor", "safe_floor_static": "safe_floor_static"}.get(
             program, "plexrank")
         rss.setdefault((size, program), []).append(int(kib))
 print("\npeak RSS (KiB, lowest to highest of 3 runs)")
 for (size, program), kib in sorted(rss.items()):
     print(f"{size:6} {program:18} {min(kib)} to {max(kib)}")
 growth = max(rss[("large", "plexrank")]) - min(rss[("demo", "plexrank")])
-print(f"large over demo: at most {growth} KiB (target 2048)")
+print(f"large over demo: at most {growth} KiB (target 1024)")
 
 history, page = map(int, (results / "long-sizes.txt").read_text().split())
 runs = [line.split() for line in (results / "long.txt").read_text().split("\n") if line]

@@ -4,10 +4,16 @@
 // rounded to double before the next term is added, so one record alone
 // leaves the processor waiting on every rounding. Records are independent
 // until their values reach the section total, so the section readers value
-// kLanes records at once: each record's terms are still added in the rule's
-// order with one rounding each, and the values are added to the total in
-// file order, so every score is exactly that of valuing one record at a
-// time. A valuation is written once, over lane_values of any width.
+// up to kLanes records at once, a term at a time across all of them: each
+// record's terms are still added in the rule's order with one rounding
+// each, and the values are added to the total in file order, so every
+// score is exactly that of valuing one record at a time. A valuation is
+// written once, over lane_values of any width.
+//
+// The lanes' values stay in memory, a loop over them per term: the x87
+// unit has eight registers, so keeping a few records' values in registers
+// (an unrolled loop over four) waits on roundings, and more spill; a loop
+// over kLanes records keeps the unit busy on independent terms.
 #ifndef PLEXRANK_VALUATION_LANES_H_
 #define PLEXRANK_VALUATION_LANES_H_
 
@@ -19,17 +25,18 @@
 
 namespace plexrank {
 
-constexpr std::size_t kLanes = 4;
+constexpr std::size_t kLanes = 32;
 
+// The values of `n` records from `records` on, at most K of them.
 template <typename Record, std::size_t K>
 class lane_values {
  public:
-  explicit lane_values(const std::array<const Record*, K>& records) : records_(records) {}
+  lane_values(const Record* records, std::size_t n) : records_(records), n_(n) {}
 
   // value = value + term_of(record), for each record.
   template <typename Term>
   void add(Term term_of) {
-    for (std::size_t k = 0; k < K; ++k) value_[k] = add_term(value_[k], term_of(*records_[k]));
+    for (std::size_t k = 0; k < n_; ++k) value_[k] = add_term(value_[k], term_of(records_[k]));
   }
 
   // The four terms of a priced component (a hull, or engines, beams or
@@ -54,19 +61,20 @@ class lane_values {
   // value = step(value, record), for a step that is not one term.
   template <typename Step>
   void apply(Step step) {
-    for (std::size_t k = 0; k < K; ++k) value_[k] = step(value_[k], *records_[k]);
+    for (std::size_t k = 0; k < n_; ++k) value_[k] = step(value_[k], records_[k]);
   }
 
   double operator[](std::size_t k) const { return value_[k]; }
 
  private:
-  std::array<const Record*, K> records_;
+  const Record* records_;
+  std::size_t n_;
   std::array<double, K> value_{};
 };
 
 // Records fed one at a time, valued kLanes at a time: `value(lanes)` fills
-// a lane_values of width kLanes, or 1 for the records left at the end, and
-// every record's value is handed to `sink` in the order the records came.
+// a lane_values of kLanes records, or of those left at the end, and every
+// record's value is handed to `sink` in the order the records came.
 template <typename Record, typename Value, typename Sink>
 class lane_feed {
  public:
@@ -74,22 +82,14 @@ class lane_feed {
 
   void add(const Record& r) {
     pending_[n_++] = r;
-    if (n_ < kLanes) return;
-    std::array<const Record*, kLanes> records;
-    for (std::size_t k = 0; k < kLanes; ++k) records[k] = &pending_[k];
-    lane_values<Record, kLanes> v(records);
-    value_(v);
-    for (std::size_t k = 0; k < kLanes; ++k) sink_(v[k]);
-    n_ = 0;
+    if (n_ == kLanes) finish();
   }
 
   // Values the records still pending.
   void finish() {
-    for (std::size_t k = 0; k < n_; ++k) {
-      lane_values<Record, 1> v({&pending_[k]});
-      value_(v);
-      sink_(v[0]);
-    }
+    lane_values<Record, kLanes> v(pending_.data(), n_);
+    value_(v);
+    for (std::size_t k = 0; k < n_; ++k) sink_(v[k]);
     n_ = 0;
   }
 

@@ -59,7 +59,7 @@ void value_planets(lane_values<planet, K>& v) {
 }  // namespace
 
 double planet_value(const planet& p) {
-  lane_values<planet, 1> v({&p});
+  lane_values<planet, 1> v(&p, 1);
   value_planets(v);
   return v[0];
 }

@@ -64,7 +64,7 @@ void value_ships(lane_values<ship, K>& v, const component_tables& tables) {
 }  // namespace
 
 double ship_value(const ship& s, const component_tables& tables) {
-  lane_values<ship, 1> v({&s});
+  lane_values<ship, 1> v(&s, 1);
   value_ships(v, tables);
   return v[0];
 }

@@ -53,16 +53,12 @@ void value_starbases(lane_values<starbase, K>& v, const component_tables& tables
   v.add([](const starbase& s) { return term(tech_upgrade(s.hull_tech), mc_weight); });
   v.add([](const starbase& s) { return term(tech_upgrade(s.weapon_tech), mc_weight); });
   v.add([](const starbase& s) { return term(tech_upgrade(s.torpedo_tech), mc_weight); });
-  // Stored components of every kind, then torpedoes. An empty slot, or
-  // one with a negative count, holds none: its terms are zero and add
-  // nothing, exactly as skipping it would.
+  // Stored components of every kind, then torpedoes; their counts are
+  // stored_counts', none below zero.
   auto store = [&](std::size_t first, std::size_t slots, auto count_of) {
     for (std::size_t i = 0; i < slots; ++i) {
       for (const extended& price : prices.slot[first + i]) {
-        v.add([&](const starbase& s) {
-          const std::int16_t n = count_of(s, i);
-          return term(price, n > 0 ? n : std::int16_t{0});
-        });
+        v.add([&](const starbase& s) { return term(price, count_of(s, i)); });
       }
     }
   };
@@ -73,16 +69,31 @@ void value_starbases(lane_values<starbase, K>& v, const component_tables& tables
   for (std::size_t i = 0; i < kStoredTorps; ++i) {
     const torpspec& torp = tables.my_torp[i];
     v.add([&](const starbase& s) {
-      const std::int16_t n = s.torps[i] > 0 ? s.torps[i] : std::int16_t{0};
-      return term(n, torpedo_factor, torp.torp_cost, mc_weight, stock_factor);
+      return term(s.torps[i], torpedo_factor, torp.torp_cost, mc_weight, stock_factor);
     });
   }
 }
 
+// The starbase as its storage is valued: an empty slot, or one with a
+// negative count, holds none, so its terms are zero and add nothing, as
+// skipping it would. Set once per record here, the counts are then read
+// straight from the record by every term.
+starbase stored_counts(starbase s) {
+  auto clamp = [](auto& counts) {
+    for (std::int16_t& n : counts) n = n > 0 ? n : std::int16_t{0};
+  };
+  clamp(s.engine);
+  clamp(s.beam);
+  clamp(s.torp_launcher);
+  clamp(s.torps);
+  return s;
+}
+
 }  // namespace
 
-double starbase_value(const starbase& s, const component_tables& tables) {
-  lane_values<starbase, 1> v({&s});
+double starbase_value(const starbase& given, const component_tables& tables) {
+  const starbase s = stored_counts(given);
+  lane_values<starbase, 1> v(&s, 1);
   value_starbases(v, tables, stored_prices(tables));
   return v[0];
 }
@@ -98,7 +109,8 @@ void starbase_section::value_records(std::span<const std::uint8_t> records,
   auto keep = [out](double v) { out->value[out->values++] = v; };
   lane_feed<starbase, decltype(value), decltype(keep)> feed(value, keep);
   for (std::size_t at = 0; at < records.size(); at += kStarbaseSize) {
-    feed.add(decode_starbase(record_bytes<kStarbaseSize>(records.data() + at, kStarbaseSize)));
+    feed.add(stored_counts(
+        decode_starbase(record_bytes<kStarbaseSize>(records.data() + at, kStarbaseSize))));
   }
   feed.finish();
 }
