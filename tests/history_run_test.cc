@@ -3,11 +3,9 @@
 // replaced, and runs at once into one history.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -128,6 +126,9 @@ TEST(HistoryRunTest, ThePageReplacesOnlyAPage) {
 }
 
 TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFO that a directory can hold";
+#else
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
@@ -135,6 +136,7 @@ TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
   const auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "plexrank: league.csv: cannot read the score history\n");
+#endif
 }
 
 TEST(HistoryRunTest, RunsAtOnceIntoOneHistoryLoseNoTurn) {
@@ -142,30 +144,13 @@ TEST(HistoryRunTest, RunsAtOnceIntoOneHistoryLoseNoTurn) {
   std::string error;
   constexpr int kTurns = 32;
   ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
-  // Every run is started before any is waited for, each by posix_spawn
-  // from this one thread: a fork from several threads can deadlock its
-  // child before the exec.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<pid_t> runs;
+  std::vector<std::vector<std::string>> runs;
   for (int t = 1; t <= kTurns; ++t) {
     char turn[16];
     std::snprintf(turn, sizeof turn, "turn%02d", t);
-    std::string program = PLEXRANK_BINARY, history = "--history=league.csv";
-    char* argv[] = {program.data(), history.data(), turn, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-    runs.push_back(pid);
+    runs.push_back({"--history=league.csv", turn});
   }
-  posix_spawn_file_actions_destroy(&actions);
-  for (const pid_t pid : runs) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (const int code : testing::run_plexrank_at_once(dir.path(), runs)) EXPECT_EQ(code, 0);
   const history_parse parsed = parse_history(read_text(dir / "league.csv"));
   EXPECT_EQ(parsed.fault, history_fault::none);
   EXPECT_EQ(parsed.rows.size(), 11u * kTurns);

@@ -40,17 +40,27 @@ class temp_dir {
   std::string path_;
 };
 
+// Paths are UTF-8 (system/utf8_path.h), and may use "/" on every system.
 void write_bytes(const std::string& path, const bytes& data);
 bytes read_bytes(const std::string& path);
 std::string read_text(const std::string& path);
 bool exists(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
+void make_directory(const std::string& path);
+
+// A path as the program's messages name it: every "/" written "\" on
+// Windows, as it stands elsewhere.
+std::string shown(std::string path);
+
+// The system's device that takes every byte written to it.
+extern const char* const kNullDevice;
 
 struct run_result {
   int exit_code = -1;
   std::string out, err;
 };
 
+#ifndef _WIN32
 // Runs `body` in a forked child and returns its exit status, or 128 + the
 // signal that ended it. With `unprivileged`, a child of a root test process
 // first becomes the user nobody (user and group 65534, no supplementary
@@ -61,13 +71,33 @@ int run_in_child(const std::function<int()>& body, bool unprivileged = false);
 // chdir, also to a directory whose path is longer than the system allows in
 // one call (one component at a time).
 bool change_directory(const std::string& path);
+#endif
 
 // Runs the built plexrank in `cwd` with `args`. A nonzero `file_size_limit`
 // caps the size of files it may write (SIGXFSZ ignored, so writes fail); a
 // nonzero `open_files_limit` caps its descriptors (as `ulimit -n` does),
-// with only standard input, output and error open when it starts.
+// with only standard input, output and error open when it starts. Windows
+// has neither limit (kHasProcessLimits): a test that needs one skips there.
+#ifdef _WIN32
+constexpr bool kHasProcessLimits = false;
+#else
+constexpr bool kHasProcessLimits = true;
+#endif
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
                         long file_size_limit = 0, int open_files_limit = 0);
+
+#ifdef _WIN32
+// Runs the built plexrank in `cwd` with `args` (PLEXRANK_TEST_JOBS not
+// applied), its standard output and error on the handles given (HANDLE; a
+// null one for none); its exit code, or -1 when it did not start.
+int run_plexrank_on(const std::string& cwd, const std::vector<std::string>& args, void* out,
+                    void* err);
+#endif
+
+// Starts a run of the built plexrank in `cwd` for each argument list, every
+// one before any is waited for, their output discarded; their exit codes.
+std::vector<int> run_plexrank_at_once(const std::string& cwd,
+                                      const std::vector<std::vector<std::string>>& runs);
 
 // A result file image opened as a run opens one, its section table read,
 // ready for the section readers.
