@@ -8,6 +8,9 @@
 #   3. the large game in rounds of RUNS runs, on all cores, on two (taskset -c 0-1) and
 #      on one (taskset -c 0), each against the floors under the same taskset;
 #   4. the peak resident memory of all three on both games (GNU time -v);
+#   5. a run into a score history of 32,767 turns that writes the page: its
+#      time, peak resident memory against the history's size, and the
+#      page's size (GNU time, 3 runs);
 # then prints a summary of the ratios, each the median over the rounds of
 # plexrank's median run time over the floor's in the same round.
 #
@@ -78,6 +81,33 @@ for size in demo large; do
   done
 done >"$results/rss.txt"
 
+# A history of every day the day field can hold, eleven players a day, as
+# the program writes it.
+long=$games/long
+if [ ! -f "$long/league.csv" ]; then
+  mkdir -p "$long"
+  "$bin/gamegen" --seed 7 --turns 1 "$long" >/dev/null
+  python3 - "$long/league.csv" <<'EOF'
+import sys
+header = ("game_day,event_date,rank,player,name,total_score,ship_score,planet_score,"
+          "starbase_score,minefield_score,no_starbases,no_planets,no_capital_ships,"
+          "no_freighters,read\r\n")
+with open(sys.argv[1], "w", newline="") as out:
+    out.write(header)
+    for day in range(1, 32768):
+        for rank in range(1, 12):
+            player, total = 12 - rank, 100 * (12 - rank) + day
+            out.write(f"{day},01-02-2027,{rank},{player},Empire {player},{total},{total},"
+                      "0,0,0,0,0,0,0,true\r\n")
+EOF
+fi
+for _ in 1 2 3; do
+  cp "$long/league.csv" "$long/run.csv"
+  (cd "$long" && /usr/bin/time -f "%e %M" "$plexrank" "${extra[@]}" --history=run.csv \
+    --html=run.html turn01 2>&1 >/dev/null | tail -1)
+done >"$results/long.txt"
+echo "$(stat -c %s "$long/league.csv") $(stat -c %s "$long/run.html")" >"$results/long-sizes.txt"
+
 python3 - "$results" <<'EOF'
 import json, pathlib, statistics, sys
 
@@ -117,4 +147,13 @@ for (size, program), kib in sorted(rss.items()):
     print(f"{size:6} {program:18} {min(kib)} to {max(kib)}")
 growth = max(rss[("large", "plexrank")]) - min(rss[("demo", "plexrank")])
 print(f"large over demo: at most {growth} KiB (target 2048)")
+
+history, page = map(int, (results / "long-sizes.txt").read_text().split())
+runs = [line.split() for line in (results / "long.txt").read_text().split("\n") if line]
+seconds = [float(s) for s, _ in runs]
+kib = [int(k) for _, k in runs]
+print(f"\n32,767-turn history of {history} bytes: {min(seconds):.2f} to {max(seconds):.2f} s "
+      f"(target 1), peak RSS {min(kib)} to {max(kib)} KiB = at most "
+      f"{max(kib) * 1024 / history:.2f} x the history (target 2), page {page} bytes "
+      f"(target {2 << 20})")
 EOF

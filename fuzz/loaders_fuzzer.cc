@@ -27,14 +27,15 @@ std::size_t expected(std::size_t size, std::size_t record, std::size_t table) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const memory_file f(std::span<const std::uint8_t>(data, size));
   component_tables t;
-  check(read_hull(f, &t) == expected(size, kHullspecSize, kHulls));
-  check(read_beam(f, &t) == expected(size, kBeamspecSize, kBeams));
-  check(read_engine(f, &t) == expected(size, kEngspecSize, kEngines));
-  check(read_torp(f, &t) == expected(size, kTorpspecSize, kTorps));
+  check(read_hull(f, &t).records == expected(size, kHullspecSize, kHulls));
+  check(read_beam(f, &t).records == expected(size, kBeamspecSize, kBeams));
+  check(read_engine(f, &t).records == expected(size, kEngspecSize, kEngines));
+  check(read_torp(f, &t).records == expected(size, kTorpspecSize, kTorps));
   const std::size_t loaded = expected(size, kHullspecSize, kHulls);
   if (loaded < kHulls) check(t.my_hull[loaded].cost == 0 && t.my_hull[loaded].name[0] == 0);
 
-  const race_names names = read_race(f);
+  race_names names;
+  check(read_race(f, &names).status == read_status::ok);
   for (std::size_t i = 0; i < kRaces; ++i) {
     const std::size_t at = i * kRaceNameSize;
     if (at + kRaceNameSize <= size) {

@@ -1,5 +1,6 @@
 // Writes the fuzzers' seed corpus from generated games:
-//   make_seeds DIR   ->  DIR/result_file/, DIR/loaders/, DIR/run/
+//   make_seeds DIR   ->  DIR/result_file/, DIR/loaders/, DIR/run/, DIR/jobs/,
+//                        DIR/soft_extended/
 // Seeds are kept small (a few records a section) so that mutations reach
 // every section quickly.
 #include <sys/stat.h>
@@ -44,12 +45,62 @@ void put16(std::vector<std::uint8_t>* b, std::size_t v) {
   b->push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
+// soft_extended_fuzzer's steps (see there): a term of a field and weights,
+// added to the running value, as a record's terms are.
+struct steps {
+  std::vector<std::uint8_t> bytes;
+  void field(std::int32_t v) {  // starts a term
+    bytes.push_back(0x40);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void weight(std::uint8_t index) { bytes.insert(bytes.end(), {0x71, index}); }
+  void half() { bytes.push_back(0xA1); }  // times the stock factor
+  void add() { bytes.push_back(0xA4); }
+  void damage(std::uint8_t percent) { bytes.insert(bytes.end(), {0x05, percent, 0}); }
+};
+
+// The soft_extended seeds: a planet's terms, a damaged ship's, and a
+// starbase's stored components, from the seed's generated player.
+std::vector<std::vector<std::uint8_t>> arithmetic_seeds(std::uint64_t seed,
+                                                        const gamegen::reference_files& refs) {
+  const gamegen::player_game g = gamegen::generate_player(seed, 1, gamegen::game_size::demo, refs);
+  steps planet, ship, starbase;
+  const plexrank::planet& p = g.planets.at(0);
+  for (const std::int32_t v : {p.neutronium_mined, p.tritium_mined, p.supplies, p.credits}) {
+    planet.field(v);
+    planet.weight(static_cast<std::uint8_t>(v & 0xF));
+    planet.weight(7);
+    planet.add();
+  }
+  const plexrank::ship& s = g.ships.at(0);
+  for (const std::int16_t v : {s.neutronium, s.tritium, s.duranium, s.credits}) {
+    ship.field(v);
+    ship.weight(static_cast<std::uint8_t>(v & 0xF));
+    ship.half();
+    ship.add();
+  }
+  ship.damage(static_cast<std::uint8_t>(s.damage));
+  const plexrank::starbase& b = g.starbases.at(0);
+  for (std::size_t i = 0; i < b.engine.size(); ++i) {
+    starbase.field(refs.engines.at(i).cost);
+    starbase.weight(0);
+    starbase.half();
+    starbase.bytes.push_back(0x01);  // times the stored count
+    starbase.bytes.push_back(static_cast<std::uint8_t>(b.engine[i]));
+    starbase.bytes.push_back(static_cast<std::uint8_t>(b.engine[i] >> 8));
+    starbase.add();
+  }
+  return {planet.bytes, ship.bytes, starbase.bytes};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string dir = argv[1];
-  for (const char* sub : {"", "/result_file", "/loaders", "/run"}) mkdir((dir + sub).c_str(), 0777);
+  for (const char* sub : {"", "/result_file", "/loaders", "/run", "/jobs", "/soft_extended"}) {
+    mkdir((dir + sub).c_str(), 0777);
+  }
   std::string err;
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     gamegen::reference_files refs = gamegen::generate_reference_files(seed);
@@ -63,13 +114,19 @@ int main(int argc, char** argv) {
     if (!gamegen::write_file(dir + "/result_file/player" + s + ".rst", files[5], &err)) break;
     gamegen::write_file(dir + "/loaders/hullspec" + s + ".dat", files[0], &err);
     gamegen::write_file(dir + "/loaders/race" + s + ".nm", files[4], &err);
-    // Run flags: each seed sets others (see run_fuzzer.cc).
+    // Run flags: each seed sets others (see whole_run.h); the whole-run
+    // targets start from the same games.
     std::vector<std::uint8_t> packed = {static_cast<std::uint8_t>(seed == 1   ? 0
                                                                   : seed == 2 ? 3
                                                                               : 1)};
     for (const auto& f : files) put16(&packed, f.size());
     for (const auto& f : files) packed.insert(packed.end(), f.begin(), f.end());
     gamegen::write_file(dir + "/run/game" + s, packed, &err);
+    gamegen::write_file(dir + "/jobs/game" + s, packed, &err);
+    const auto records = arithmetic_seeds(seed, refs);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      gamegen::write_file(dir + "/soft_extended/record" + s + std::to_string(r), records[r], &err);
+    }
   }
   if (!err.empty()) {
     std::fprintf(stderr, "make_seeds: %s\n", err.c_str());

@@ -132,9 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(opened != nullptr && opened->size() == static_cast<std::int64_t>(size));
   const recording_file recorded(*opened);
   score entry;
-  std::int16_t game_day = 0;
-  date_text event_date{};
-  read_result_file(recorded, "fuzz.rst", tables, &entry, &game_day, &event_date, sink(), sink());
+  score_fields fields;
+  print_report("fuzz.rst", read_result_file(recorded, tables, &entry, &fields), sink(), sink());
   const descriptor_file pread_only(unique_fd(dup(fd)), static_cast<std::int64_t>(size));
   check(recorded.same_reads(pread_only));
 

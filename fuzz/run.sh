@@ -3,34 +3,59 @@
 #
 #   fuzz/run.sh [SECONDS [WORKERS [TARGET...]]]
 #
-# Defaults: 60 seconds, 1 worker, every target (result_file loaders run);
-# TARGETS="run loaders" in the environment chooses them too. Each target
-# runs for SECONDS on WORKERS processes (-jobs=N -workers=N) and prints its
-# executions, summed over the workers, and its executions per second per
-# worker. Exits non-zero on the first report (crash, sanitizer finding,
-# failed check, timeout), with the input that caused it.
+# Defaults: 60 seconds, 1 worker, every target (result_file loaders run
+# jobs soft_extended); TARGETS="run loaders" in the environment chooses them too. Each
+# target runs for SECONDS on WORKERS processes (-jobs=N -workers=N) and
+# prints its executions, summed over the workers, and its executions per
+# second per worker. Exits non-zero on the first report (crash, sanitizer
+# finding, failed check, timeout), with the input that caused it.
+#
+# FUZZ_BUILD chooses the build that fuzzes: `fuzz` (the default: AddressSanitizer
+# and UBSan) or `fuzz-fast` (coverage alone, several times the executions).
+# After a fuzz-fast run the sanitizer build replays the whole corpus, the
+# seeds and every input the run kept, once each, so that nothing it reached
+# escapes the sanitizers.
 #
 # Inputs are limited per target (-max_len): long enough for every table to
 # be full and for every section of a result file to be cut, negative, past
 # the end or whole, short enough that an execution stays quick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 seconds=${1:-60}
 workers=${2:-1}
 shift $(($# < 2 ? $# : 2))
-targets=${*:-${TARGETS:-result_file loaders run}}
+targets=${*:-${TARGETS:-result_file loaders run jobs soft_extended}}
+build=${FUZZ_BUILD:-fuzz}
 
 max_len() {
   case $1 in
     result_file) echo 4096 ;;  # a result file with a few records of each kind
     loaders) echo 16384 ;;     # the largest component table (200 hulls) in full
-    run) echo 4096 ;;          # sixteen files, a few records each
+    run | jobs) echo 4096 ;;   # sixteen files, a few records each
+    soft_extended) echo 1024 ;;  # a record's terms: a hundred steps and more
     *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
 }
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j 6
+case $build in
+  fuzz) builds=(fuzz) ;;
+  fuzz-fast) builds=(fuzz-fast fuzz) ;;
+  *) echo "fuzz: unknown FUZZ_BUILD $build" >&2; exit 2 ;;
+esac
+for preset in "${builds[@]}"; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j 6
+done
+
+# Prints the log's reports and the inputs behind them, and fails.
+report() {
+  grep -h -A30 -E 'ERROR|SUMMARY|deadly' "$1" | head -60 || true
+  for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-*; do
+    [ -e "$artifact" ] && { echo "input ($artifact):"; base64 -w0 "$artifact"; echo; }
+  done
+  exit 1
+}
 
 for target in $targets; do
   limit=$(max_len "$target")
@@ -38,7 +63,7 @@ for target in $targets; do
   trap 'rm -rf "$work"' EXIT
   mkdir "$work/corpus"
   cp fuzz/corpus/"$target"/* "$work/corpus/"
-  fuzzer="$PWD/build/fuzz/${target}_fuzzer"
+  fuzzer="$root/build/$build/${target}_fuzzer"
   status=0
   (cd "$work" && "$fuzzer" -max_total_time="$seconds" -jobs="$workers" -workers="$workers" \
       -max_len="$limit" -print_final_stats=1 -artifact_prefix="$work/" -close_fd_mask=1 corpus \
@@ -51,14 +76,21 @@ for target in $targets; do
   fi
   executions=$(grep -h 'stat::number_of_executed_units' "$work/all.log" | awk '{s += $2} END {print s + 0}')
   rate=$((executions / (seconds * workers)))
-  echo "fuzz: $target: $executions executions in ${seconds}s with $workers worker(s)," \
+  echo "fuzz: $target ($build): $executions executions in ${seconds}s with $workers worker(s)," \
        "$rate exec/s per worker (max_len $limit)"
   if [ "$status" -ne 0 ] || ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* >/dev/null 2>&1; then
-    grep -h -A30 -E 'ERROR|SUMMARY|deadly' "$work/all.log" | head -60 || true
-    for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-*; do
-      [ -e "$artifact" ] && { echo "input ($artifact):"; base64 -w0 "$artifact"; echo; }
-    done
-    exit 1
+    report "$work/all.log"
+  fi
+  if [ "$build" = fuzz-fast ]; then
+    inputs=$(find "$work/corpus" -type f | wc -l)
+    status=0
+    (cd "$work" && "$root/build/fuzz/${target}_fuzzer" -runs=0 -max_len="$limit" \
+        -artifact_prefix="$work/" -close_fd_mask=1 corpus >"$work/replay.log" 2>&1) || status=$?
+    if [ "$status" -ne 0 ] || ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* >/dev/null 2>&1; then
+      echo "fuzz: $target: the sanitizer build failed replaying the corpus"
+      report "$work/replay.log"
+    fi
+    echo "fuzz: $target: the sanitizer build replayed all $inputs inputs of the corpus"
   fi
   rm -rf "$work"
   trap - EXIT

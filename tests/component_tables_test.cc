@@ -34,7 +34,7 @@ TEST(ComponentTablesTest, HullFileFillsUpToTheTableAndDropsTheRest) {
   for (const auto& c : cases) {
     memory_file f(hull_file(c.records, c.extra));
     component_tables t;
-    EXPECT_EQ(read_hull(f, &t), c.loaded) << c.records << "+" << c.extra;
+    EXPECT_EQ(read_hull(f, &t).records, c.loaded) << c.records << "+" << c.extra;
     for (std::size_t i = 0; i < kHulls; ++i) {
       EXPECT_EQ(t.my_hull[i].cost, i < c.loaded ? static_cast<int>(i + 1) : 0) << i;
     }
@@ -50,9 +50,9 @@ TEST(ComponentTablesTest, EachLoaderStopsAtItsOwnTableSize) {
       torps(13 * kTorpspecSize, 1);
   component_tables t;
   memory_file b(beams), e(engines), p(torps);
-  EXPECT_EQ(read_beam(b, &t), kBeams);
-  EXPECT_EQ(read_engine(e, &t), kEngines);
-  EXPECT_EQ(read_torp(p, &t), kTorps);
+  EXPECT_EQ(read_beam(b, &t).records, kBeams);
+  EXPECT_EQ(read_engine(e, &t).records, kEngines);
+  EXPECT_EQ(read_torp(p, &t).records, kTorps);
   EXPECT_EQ(t.my_torp[11].cost, 0x0101);
 }
 

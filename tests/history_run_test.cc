@@ -7,12 +7,17 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "report/history.h"
+#include "system/utf8_path.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -64,14 +69,95 @@ TEST(HistoryRunTest, DefaultsLieBesideTheBulletinAndThePageChartsTheirTurns) {
   EXPECT_TRUE(page->starts_with("<!doctype html>"));
 }
 
-TEST(HistoryRunTest, ARunThatReadNoResultFileRecordsNothing) {
+TEST(HistoryRunTest, ARunThatReadNoResultFileRecordsNothingAndPassesNoDateOn) {
   gamegen::memory_game game;
   game.add_turns(1, 1);
-  const testing::memory_run r = testing::run_in_memory(&game, {"--history=league.csv", "empty"});
+  const testing::memory_run r =
+      testing::run_in_memory(&game, {"--json", "--history=league.csv", "--html", "empty"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "plexrank: warning: league.csv: no result file was read, so no turn is recorded\n");
   EXPECT_EQ(game.written("league.csv"), nullptr);
+  // The bulletin keeps its day 0 and "(null)"; the JSON and the page do not.
+  EXPECT_NE(game.written("/game/empty/plexrank.blt")->find("DAY 0  ((null)    )"),
+            std::string::npos);
+  const auto json = nlohmann::json::parse(*game.written("/game/empty/plexrank.json"));
+  EXPECT_TRUE(json["event_date"].is_null());
+  EXPECT_EQ(json["game_day"], 0);
+  const std::string& page = *game.written("/game/empty/plexrank.html");
+  EXPECT_NE(page.find("No turn has been read yet"), std::string::npos);
+  EXPECT_EQ(page.find("(null)"), std::string::npos);
+  EXPECT_EQ(page.find("day 0"), std::string::npos);
+}
+
+TEST(HistoryRunTest, ThePageShowsTheLatestTurnWhicheverTurnIsRun) {
+  gamegen::memory_game game;
+  game.add_turns(1, 2);
+  for (const char* turn : {"turn02", "turn01"}) {
+    const auto r =
+        testing::run_in_memory(&game, {"--json", "--history=h.csv", "--html=p.html", turn});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  const auto day = [&](const char* turn) {
+    const std::string path = "/game/" + std::string(turn) + "/plexrank.json";
+    return std::to_string(nlohmann::json::parse(*game.written(path))["game_day"].get<int>());
+  };
+  const std::string& page = *game.written("p.html");
+  EXPECT_NE(page.find("<h1>Standings, day " + day("turn02") + "</h1>"), std::string::npos);
+  EXPECT_NE(
+      page.find("This run read day " + day("turn01") + ", the page shows day " + day("turn02")),
+      std::string::npos);
+}
+
+TEST(HistoryRunTest, FilesBesideTheBulletinThatCannotBeWrittenAreReportedOnStandardError) {
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  ASSERT_EQ(mkdir((dir / "adir").c_str(), 0755), 0);
+  struct {
+    std::vector<std::string> args;
+    long file_size_limit;
+    std::string message;
+  } cases[] = {
+      {{"--html=nodir/page.html"}, 0, "plexrank: nodir/page.html: No such file or directory\n"},
+      {{"--history=nodir/h.csv"}, 0, "plexrank: nodir/h.csv: No such file or directory\n"},
+      {{"--history=adir"}, 0, "plexrank: adir: Is a directory\n"},
+      {{"--html=page.html"}, 10000, "plexrank: page.html: File too large\n"},
+  };
+  for (auto& c : cases) {
+    c.args.push_back("turn01");
+    const auto r = run_plexrank(dir.path(), c.args, c.file_size_limit);
+    EXPECT_EQ(r.exit_code, 1) << c.message;
+    EXPECT_EQ(r.out, "\nPlexrank v1.2\n\n") << c.message;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_TRUE(testing::exists(dir / "turn01/plexrank.blt"));
+  }
+}
+
+TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  std::string history = format_history({});
+  for (int day = 1; day <= 32767; ++day) {
+    const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
+    history.append(turn, turn.find('\n') + 1);
+  }
+  testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
+  // The sanitizers' own memory would not fit the bound; Windows has none.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
+  const long limit = 0;
+#else
+  const long limit = 2 * static_cast<long>(history.size());
+#endif
+  // One thread: a thread's stack counts against the limit.
+  const auto r = run_plexrank(
+      dir.path(), {"--jobs=1", "--history=league.csv", "--html=page.html", "turn01"}, 0, 0, limit);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string after = read_text(dir / "league.csv");
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1 + 11 * 32767);
+  EXPECT_LT(testing::read_bytes(dir / "page.html").size(), std::size_t{2} << 20);
 }
 
 TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
@@ -135,26 +221,160 @@ TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
   ASSERT_EQ(mkfifo((dir / "league.csv").c_str(), 0600), 0);
   const auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "plexrank: league.csv: cannot read the score history\n");
+  EXPECT_EQ(r.err, "plexrank: league.csv: not a regular file\n");
 #endif
 }
 
-TEST(HistoryRunTest, RunsAtOnceIntoOneHistoryLoseNoTurn) {
-  temp_dir dir;
-  std::string error;
-  constexpr int kTurns = 32;
-  ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
+// A game whose file system records how each file is replaced and, when
+// asked, has no lock to give (as a share without a lock service).
+class lockless_game : public gamegen::memory_game {
+ public:
+  bool locks_fail = false;
+  std::vector<std::pair<std::string, durability>> replaced;
+
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override {
+    replaced.emplace_back(dir.path_of(name), kind);
+    return memory_game::replace_file(dir, name, contents, kind);
+  }
+  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override {
+    if (locks_fail) return {lock_status::failed, nullptr, ENOLCK};
+    return memory_game::lock_file(dir, name, use);
+  }
+};
+
+TEST(HistoryRunTest, OnlyTheHistoryIsFlushedBeforeItTakesItsName) {
+  lockless_game game;
+  game.add_turns(1, 1);
+  ASSERT_EQ(testing::run_in_memory(&game,
+                                   {"--json", "--history=league.csv", "--html=page.html", "turn01"})
+                .status,
+            0);
+  EXPECT_EQ(game.replaced, (std::vector<std::pair<std::string, durability>>{
+                               {"/game/turn01/plexrank.blt", durability::plain},
+                               {"/game/turn01/plexrank.json", durability::plain},
+                               {"league.csv", durability::flushed},
+                               {"page.html", durability::plain}}));
+}
+
+TEST(HistoryRunTest, WithoutALockTheRunStopsAndLeavesTheHistory) {
+  lockless_game game;
+  game.add_turns(1, 1);
+  ASSERT_EQ(testing::run_in_memory(&game, {"--history", "turn01"}).status, 0);
+  const std::string path = "/game/turn01/plexrank-history.csv";
+  const std::string history = *game.written(path);
+  game.locks_fail = true;
+  // Recording a turn, and drawing the page from the history.
+  for (const char* option : {"--history", "--html"}) {
+    game.replaced.clear();
+    const testing::memory_run r = testing::run_in_memory(&game, {option, "turn01"});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "plexrank: " + path + ": cannot lock the score history: No locks available\n");
+    // The bulletin first, then nothing.
+    EXPECT_EQ(game.replaced, (std::vector<std::pair<std::string, durability>>{
+                                 {"/game/turn01/plexrank.blt", durability::plain}}))
+        << option;
+    EXPECT_EQ(*game.written(path), history);
+  }
+}
+
+// Runs at once into one history, each recording a turn of its own, the
+// history named in turn by each of `names` ("@" stands for the test's
+// directory, so that a name can be absolute).
+struct concurrent_case {
+  const char* what;
+  std::function<void(const std::string& dir)> setup;
+  std::vector<std::string> names;
+  const char* history;  // where every name leads, relative to the directory
+  bool unprivileged = false;
+};
+
+void PrintTo(const concurrent_case& c, std::ostream* os) {
+  *os << c.what;
+}
+
+const concurrent_case kConcurrentCases[] = {
+    {"OneName", [](const std::string&) {}, {"league.csv"}, "league.csv"},
+    {"HardLinksInTwoDirectories",
+     [](const std::string& d) {
+       testing::make_directory(d + "/a");
+       testing::make_directory(d + "/b");
+       testing::write_bytes(d + "/a/league.csv", {});
+       std::filesystem::create_hard_link(utf8_path(d + "/a/league.csv"),
+                                         utf8_path(d + "/b/league.csv"));
+     },
+     {"a/league.csv", "b/league.csv"},
+     "b/league.csv"},
+#ifndef _WIN32
+    {"ASymlinkAndTheFileByRelativeAndAbsolutePaths",
+     [](const std::string& d) {
+       ASSERT_EQ(mkdir((d + "/data").c_str(), 0755), 0);
+       ASSERT_EQ(symlink("data/league.csv", (d + "/league.csv").c_str()), 0);
+     },
+     {"league.csv", "data/league.csv", "@/data/league.csv"},
+     "data/league.csv"},
+    {"ADirectoryItsUserMayNotList",
+     [](const std::string& d) {
+       ASSERT_EQ(mkdir((d + "/closed").c_str(), 0333), 0);
+       ASSERT_EQ(chmod((d + "/closed").c_str(), 0333), 0);
+     },
+     {"closed/league.csv"},
+     "closed/league.csv",
+     true},
+};
+
+// Starts every run before any is waited for; how many did not exit 0.
+int run_and_count_failures(const std::string& dir, const std::vector<std::string>& histories) {
   std::vector<std::vector<std::string>> runs;
+  for (std::size_t t = 0; t < histories.size(); ++t) {
+    char turn[32];
+    std::snprintf(turn, sizeof turn, "turn%02u", static_cast<unsigned>(t + 1));
+    runs.push_back({"--history=" + histories[t], turn});
+  }
+  int failures = 0;
+  for (const int code : testing::run_plexrank_at_once(dir, runs)) failures += code != 0 ? 1 : 0;
+  return std::min(failures, 100);
+}
+
+class ConcurrentHistoryTest : public ::testing::TestWithParam<concurrent_case> {};
+
+TEST_P(ConcurrentHistoryTest, RunsAtOnceIntoOneHistoryByAnyOfItsNamesLoseNoTurn) {
+  const concurrent_case& c = GetParam();
+  constexpr int kTurns = 60;
+  temp_dir dir;
+#ifndef _WIN32
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // so that nobody can reach it
+#endif
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
+  std::vector<std::string> histories;
   for (int t = 1; t <= kTurns; ++t) {
     char turn[16];
-    std::snprintf(turn, sizeof turn, "turn%02d", t);
-    runs.push_back({"--history=league.csv", turn});
+    std::snprintf(turn, sizeof turn, "/turn%02d", t);
+#ifndef _WIN32
+    ASSERT_EQ(chmod((dir.path() + turn).c_str(), 0777), 0);  // its bulletin is written there
+#endif
+    std::string name = c.names[static_cast<std::size_t>(t) % c.names.size()];
+    if (name.starts_with("@")) name = dir.path() + name.substr(1);
+    histories.push_back(name);
   }
-  for (const int code : testing::run_plexrank_at_once(dir.path(), runs)) EXPECT_EQ(code, 0);
-  const history_parse parsed = parse_history(read_text(dir / "league.csv"));
+  c.setup(dir.path());
+  if (HasFatalFailure()) return;
+#ifdef _WIN32
+  const int failures = run_and_count_failures(dir.path(), histories);
+#else
+  const int failures = testing::run_in_child(
+      [&] { return run_and_count_failures(dir.path(), histories); }, c.unprivileged);
+  if (failures == testing::kCannotDropPrivileges) GTEST_SKIP() << "cannot become the user nobody";
+#endif
+  EXPECT_EQ(failures, 0) << "runs that did not exit 0";
+  const history_parse parsed = parse_history(read_text(dir / c.history));
   EXPECT_EQ(parsed.fault, history_fault::none);
   EXPECT_EQ(parsed.rows.size(), 11u * kTurns);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, ConcurrentHistoryTest, ::testing::ValuesIn(kConcurrentCases),
+                         [](const auto& tested) { return std::string(tested.param.what); });
 
 }  // namespace
 }  // namespace plexrank

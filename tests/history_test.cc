@@ -77,6 +77,7 @@ TEST(HistoryTest, FormatsRfc4180AndReadsItBack) {
   rows[3].event_date = "(null)";
   rows[4].read = false;
   rows[5].total_score = -9223372036854775807 - 1;
+  rows[6].name = "Lone\rreturn";
   const std::string text = format_history(rows);
   EXPECT_TRUE(text.starts_with(kHeader));
   EXPECT_NE(text.find("\r\n46,01-02-2027,1,11,\"Tom & \"\"Jerry\"\", Inc.\",1146,"),
@@ -126,6 +127,8 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
        2, 0},
       {kHeader + std::string("46,d,12,2,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number,
        2, 2},
+      {kHeader + std::string("46,d,0,2,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number, 2,
+       2},
       {kHeader + std::string("46,d,1,0,n,1,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number, 2,
        3},
       {kHeader + std::string("46,d,1,2,n,1.5,1,0,0,0,0,0,0,0,true\r\n"), history_fault::bad_number,
@@ -136,6 +139,9 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
        14},
       {kHeader + row + "46,d,1,2,K\x84hri,1,1,0,0,0,0,0,0,0,true\r\n", history_fault::not_utf8, 3,
        0},
+      // An overlong form of "/": UTF-8 holds each character in its shortest form only.
+      {kHeader + row + row + "46,d,1,2,a\xE0\x80\xAF,1,1,0,0,0,0,0,0,0,true\r\n",
+       history_fault::not_utf8, 4, 0},
   };
   for (const auto& c : cases) {
     const history_parse p = parse_history(c.text);
@@ -175,6 +181,51 @@ TEST(HistoryTest, MergingReplacesTheTurnsDayAndKeepsDaysInOrder) {
   std::vector<history_row> shuffled = history_turn(50);
   std::swap(shuffled[0], shuffled[10]);
   EXPECT_EQ(merge_history(shuffled, {}), history_turn(50));
+}
+
+TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
+  std::vector<history_row> rows;
+  for (const int day : {45, 46, 48}) {
+    const auto turn = history_turn(static_cast<std::int16_t>(day));
+    rows.insert(rows.end(), turn.begin(), turn.end());
+  }
+  rows[3].name = "Tom, \"Jerry\"";
+  const std::string canonical = format_history(rows);
+  std::string lf = canonical, quoted = canonical, shuffled = format_history({});
+  std::erase(lf, '\r');
+  quoted.replace(quoted.find("Empire 5"), 8, "\"Empire 5\"");
+  for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+    shuffled += format_history({*r}).substr(std::strlen(kHeader));
+  }
+  struct {
+    const char* what;
+    std::string text;
+    bool canonical;
+  } texts[] = {
+      {"as written", canonical, true},
+      {"header only", kHeader, true},
+      {"empty", "", false},
+      {"line feeds", lf, false},
+      {"a byte order mark", "\xEF\xBB\xBF" + canonical, false},
+      {"no last line end", canonical.substr(0, canonical.size() - 2), false},
+      {"a needless quote", quoted, false},
+      {"rows out of order", shuffled, false},
+  };
+  for (const auto& t : texts) {
+    for (const int day : {44, 45, 46, 47, 48, 49}) {
+      const std::vector<history_row> turn = history_turn(static_cast<std::int16_t>(day));
+      std::size_t passed = 0;
+      const history_scan scan = scan_history(t.text, static_cast<std::int16_t>(day),
+                                             [&](const history_row&) { ++passed; });
+      ASSERT_EQ(scan.fault, history_fault::none) << t.what;
+      EXPECT_EQ(scan.canonical, t.canonical) << t.what;
+      EXPECT_EQ(passed, parse_history(t.text).rows.size()) << t.what;
+      std::string merged = t.text;
+      merge_into_text(&merged, scan, turn);
+      EXPECT_EQ(merged, format_history(merge_history(parse_history(t.text).rows, turn)))
+          << t.what << ", day " << day;
+    }
+  }
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "system/output_file_testing.h"
 #include "system/posix_file_system.h"
@@ -38,7 +43,13 @@ enum class user {
   unprivileged,  // nobody when the tests run as root, else whoever runs them
   root,          // only when the tests run as root
 };
-enum class event { none, file_size_limit, stopped_in_window };
+enum class event {
+  none,
+  file_size_limit,
+  stopped_in_window,
+  rename_busy,          // the rename fails with EBUSY, as over a bind-mounted file
+  directory_in_window,  // a non-empty directory takes the name inside the write window
+};
 
 struct output_case {
   const char* what;
@@ -52,6 +63,8 @@ struct output_case {
   bool replaced = true;              // the file holds the new contents (else as before)
   mode_t mode = 0;                   // the file's mode afterwards, when not 0
   const char* other_name = nullptr;  // a hard link that must see the same contents
+  bool in_place = false;             // the same file afterwards, not a new one
+  bool setup_needs_root = false;     // the setup gives the file what only root may
 };
 
 void PrintTo(const output_case& c, std::ostream* os) {
@@ -137,7 +150,16 @@ const output_case kCases[] = {
            ASSERT_EQ(link((d + "/game/plexrank.blt").c_str(), (d + "/web/copy").c_str()), 0);
          },
      .mode = 0640,
-     .other_name = "web/copy"},
+     .other_name = "web/copy",
+     .in_place = true},
+    {.what = "HardLinkedFileLongerThanTheNewContentsHoldsThemExactly",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", std::string(3 * kNew.size(), 'o'));
+           ASSERT_EQ(link((d + "/game/plexrank.blt").c_str(), (d + "/web/copy").c_str()), 0);
+         },
+     .other_name = "web/copy",
+     .in_place = true},
     {.what = "ReadOnlyFileIsNotReplaced",
      .setup =
          [](const std::string& d) {
@@ -155,7 +177,8 @@ const output_case kCases[] = {
            ASSERT_EQ(chmod((d + "/game").c_str(), 0555), 0);
          },
      .as = user::unprivileged,
-     .mode = 0666},
+     .mode = 0666,
+     .in_place = true},
     {.what = "OthersFileInAStickyDirectoryIsWrittenInPlace",
      .setup =
          [](const std::string& d) {
@@ -163,7 +186,8 @@ const output_case kCases[] = {
            ASSERT_EQ(chmod((d + "/game").c_str(), 01777), 0);
          },
      .as = user::unprivileged,
-     .mode = 0666},
+     .mode = 0666,
+     .in_place = true},
     {.what = "OwnerAndGroupAreKept",
      .setup =
          [](const std::string& d) {
@@ -172,6 +196,29 @@ const output_case kCases[] = {
          },
      .as = user::root,
      .mode = 0664},
+    {.what = "GroupAloneIsKept",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0664);
+           ASSERT_EQ(chown((d + "/game/plexrank.blt").c_str(), geteuid(), 65534), 0);
+         },
+     .as = user::root,
+     .mode = 0664},
+    {.what = "AnAttributeTheWriterMayNotSetIsKeptByWritingInPlace",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0666);
+           // File capabilities: only a privileged process may set them.
+           const unsigned char cap_net_raw[20] = {1, 0, 0, 2, 0, 0x20};
+           ASSERT_EQ(setxattr((d + "/game/plexrank.blt").c_str(), "security.capability",
+                              cap_net_raw, sizeof cap_net_raw, 0),
+                     0);
+           ASSERT_EQ(chmod((d + "/game").c_str(), 0777), 0);
+         },
+     .as = user::unprivileged,
+     .mode = 0666,
+     .in_place = true,
+     .setup_needs_root = true},
     {.what = "SetUserAndGroupIdAreNotCarried",
      .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld, 06775); },
      .mode = 0775},
@@ -184,7 +231,26 @@ const output_case kCases[] = {
      .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld); },
      .during = event::stopped_in_window,
      .ends = 128 + SIGTERM},
+    {.what = "NameThatCannotBeRenamedOverIsWrittenInPlace",
+     .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld, 0640); },
+     .during = event::rename_busy,
+     .mode = 0640,
+     .in_place = true},
+    {.what = "FailedRenameIsReportedAndLeavesNoTemporary",
+     .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld); },
+     .during = event::directory_in_window,
+     .ends = kCannotWrite,
+     .file = nullptr},
 };
+
+// Where the write window's directory goes, for the hook that has no state.
+std::string window_target;
+
+void directory_in_window() {
+  unlink(window_target.c_str());
+  mkdir(window_target.c_str(), 0755);
+  close(open((window_target + "/inside").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+}
 
 struct entry {
   fs::file_type type;
@@ -212,8 +278,8 @@ class OutputFileTest : public ::testing::TestWithParam<output_case> {};
 TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
   const output_case& c = GetParam();
   const bool root = geteuid() == 0;
-  if (c.as == user::root && !root) {
-    GTEST_SKIP() << "needs root to give the old file an owner";
+  if ((c.as == user::root || c.setup_needs_root) && !root) {
+    GTEST_SKIP() << "needs root to give the old file an owner or an attribute";
   }
   temp_dir tmp;
   const std::string dir = tmp.path();
@@ -239,6 +305,16 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
         if (c.during == event::stopped_in_window) {
           output_file_testing::in_write_window = [] { kill(getpid(), SIGTERM); };
         }
+        if (c.during == event::rename_busy) {
+          output_file_testing::rename_file = [](int, const char*, int, const char*) {
+            errno = EBUSY;
+            return -1;
+          };
+        }
+        if (c.during == event::directory_in_window) {
+          window_target = dir + "/game/" + c.name;
+          output_file_testing::in_write_window = directory_in_window;
+        }
         const int game = open((dir + "/game").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         return static_cast<int>(replace_file_at(game, c.name, kNew));
       },
@@ -250,6 +326,11 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
 
   // No temporary and no other new name; every link as it was.
   auto names_after = snapshot(dir);
+  if (c.during == event::directory_in_window) {
+    EXPECT_EQ(names_after.erase("game/plexrank.blt/inside"), 1u);
+    EXPECT_EQ(names_after.at("game/plexrank.blt").type, fs::file_type::directory);
+    names_after["game/plexrank.blt"] = names_before.at("game/plexrank.blt");
+  }
   if (!existed && c.replaced && c.file != nullptr) {
     EXPECT_EQ(names_after.erase(c.file), 1u) << "created " << c.file;
   }
@@ -269,11 +350,100 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
     EXPECT_EQ(after.st_uid, before.st_uid) << "owner kept";
     EXPECT_EQ(after.st_gid, before.st_gid) << "group kept";
     EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (c.replaced) {
+      EXPECT_EQ(after.st_ino == before.st_ino, c.in_place) << "written in place";
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputFileTest, ::testing::ValuesIn(kCases),
                          [](const auto& tested) { return std::string(tested.param.what); });
+
+// The calls that replace_file_at made through its seams, in order.
+std::vector<std::string> calls;
+
+class recorded_calls {
+ public:
+  recorded_calls() {
+    calls.clear();
+    output_file_testing::rename_file = [](int from_dir, const char* from, int to_dir,
+                                          const char* to) {
+      calls.push_back("rename");
+      return renameat(from_dir, from, to_dir, to);
+    };
+    output_file_testing::flush_file = [](int fd) {
+      calls.push_back("flush file");
+      return fdatasync(fd);
+    };
+    output_file_testing::flush_directory = [](int fd) {
+      calls.push_back("flush directory");
+      return fsync(fd);
+    };
+  }
+  ~recorded_calls() {
+    output_file_testing::rename_file = renameat;
+    output_file_testing::flush_file = fdatasync;
+    output_file_testing::flush_directory = fsync;
+  }
+};
+
+TEST(OutputFileFlushTest, AFlushedFileReachesTheDiskBeforeItsNameAndItsDirectoryAfter) {
+  temp_dir dir;
+  put(dir / "history.csv", kOld);
+  const recorded_calls recorded;
+  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "history.csv", kNew, durability::flushed),
+            write_status::ok);
+  EXPECT_EQ(calls, (std::vector<std::string>{"flush file", "rename", "flush directory"}));
+  EXPECT_EQ(read_text(dir / "history.csv"), kNew);
+  calls.clear();
+  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew, durability::plain),
+            write_status::ok);
+  EXPECT_EQ(calls, std::vector<std::string>{"rename"});
+  // Written in place, it is flushed once written.
+  ASSERT_EQ(link((dir / "history.csv").c_str(), (dir / "copy.csv").c_str()), 0);
+  calls.clear();
+  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "history.csv", kOld, durability::flushed),
+            write_status::ok);
+  EXPECT_EQ(calls, std::vector<std::string>{"flush file"});
+  EXPECT_EQ(read_text(dir / "copy.csv"), kOld);
+}
+
+TEST(OutputFileStaleTest, TemporariesThatNoLiveWriterHoldsAreRemovedAndHeldOnesKept) {
+  temp_dir dir;
+  const std::string stale = "plexrank.blt.plexrank-Ab3xYz";
+  const std::string live = "plexrank.blt.plexrank-Q9w8E7";
+  // Names that are not this file's temporaries, though they look alike.
+  const std::vector<std::string> others = {"plexrank.blt.backup", "plexrank.blt.plexrank-Ab3xY",
+                                           "plexrank.json.plexrank-Ab3xYz",
+                                           "plexrank.blt.plexrank-Ab3xY!"};
+  for (const std::string& name : others) put(dir / name, kOld);
+  put(dir / stale, kOld);
+  put(dir / live, kOld);
+  // A writer still at work holds its temporary's lock.
+  const int held = open((dir / live).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew), write_status::ok);
+  close(held);
+  EXPECT_FALSE(testing::exists(dir / stale));
+  EXPECT_EQ(read_text(dir / live), kOld);
+  for (const std::string& name : others) EXPECT_EQ(read_text(dir / name), kOld) << name;
+  EXPECT_EQ(testing::list_dir(dir.path()).size(), others.size() + 2);
+}
+
+TEST(OutputFileBindMountTest, AFileMountedOnItsOwnIsWrittenInPlace) {
+  temp_dir dir;
+  put(dir / "host.blt", kOld);
+  put(dir / "plexrank.blt", kOld);
+  if (geteuid() != 0 || mount((dir / "host.blt").c_str(), (dir / "plexrank.blt").c_str(), nullptr,
+                              MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot bind-mount a file here (needs root and a mount namespace)";
+  }
+  const write_status written = replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew);
+  umount((dir / "plexrank.blt").c_str());
+  EXPECT_EQ(written, write_status::ok);
+  EXPECT_EQ(read_text(dir / "host.blt"), kNew);
+  EXPECT_EQ(testing::list_dir(dir.path()).size(), 2u) << "no temporary left behind";
+}
 
 }  // namespace
 }  // namespace plexrank

@@ -1,12 +1,17 @@
 // Whole runs of the built program where its output meets the system's
-// limits: a game directory deeper than one path may reach, and a standard
-// output that cannot be written.
+// limits: a game directory deeper than one path may reach, a standard
+// output that cannot be written, and output files that carry extended
+// attributes and ACLs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,17 +89,75 @@ TEST(OutputRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
   for (const auto& c : cases) {
     temp_dir capture;
     const std::string err_path = capture / "err";
+    std::vector<std::string> command = testing::plexrank_command({c.option});
+    std::vector<char*> argv;
+    for (auto& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const int status = testing::run_in_child([&] {
       const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (err < 0 || dup2(err, 2) < 0) return 127;
       close(1);
       if (c.stdout_path != nullptr && open(c.stdout_path, O_WRONLY) != 1) return 127;
-      const char* argv[] = {PLEXRANK_BINARY, c.option, nullptr};
-      execv(argv[0], const_cast<char* const*>(argv));
+      execv(argv[0], argv.data());
       return 127;
     });
     EXPECT_EQ(status, c.exit_code) << c.what;
     EXPECT_EQ(read_text(err_path), c.err) << c.what;
+  }
+}
+
+// What a shell command prints on its standard output.
+std::string output_of(const std::string& command) {
+  std::string text;
+  std::FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
+  pclose(p);
+  return text;
+}
+
+TEST(OutputRunTest, EveryOutputKeepsItsExtendedAttributesAndItsAcl) {
+  temp_dir tmp;
+  const std::string probe = tmp / "probe";
+  testing::write_bytes(probe, {});
+  if (setxattr(probe.c_str(), "user.probe", "1", 1, 0) != 0 && errno == ENOTSUP) {
+    GTEST_SKIP() << "the test directory's file system holds no extended attributes";
+  }
+  std::string err;
+  ASSERT_TRUE(gamegen::write_turns(1, 2, tmp.path(), &err)) << err;
+  const std::vector<std::string> outputs = {"turn01/plexrank.blt", "turn01/plexrank.json",
+                                            "league.csv", "league.html"};
+  const std::vector<std::string> args = {"--json", "--history=league.csv", "--html=league.html"};
+  std::vector<std::string> first = args, second = args;
+  first.push_back("turn01");
+  second.push_back("turn01");  // run again: every file is replaced
+  ASSERT_EQ(run_plexrank(tmp.path(), first).exit_code, 0);
+  std::vector<std::string> acl_before;
+  for (const std::string& name : outputs) {
+    const std::string path = tmp / name;
+    ASSERT_EQ(setxattr(path.c_str(), "user.league", "north", 5, 0), 0) << name;
+    ASSERT_EQ(std::system(("setfacl -m u:nobody:r '" + path + "'").c_str()), 0)
+        << "setfacl (package acl, tools/install-deps) on " << name;
+    acl_before.push_back(output_of("getfacl -p --omit-header '" + path + "'"));
+    ASSERT_NE(acl_before.back().find("user:nobody:r--"), std::string::npos) << name;
+  }
+  std::vector<ino_t> inodes;
+  for (const std::string& name : outputs) {
+    struct stat st {};
+    ASSERT_EQ(stat((tmp / name).c_str(), &st), 0);
+    inodes.push_back(st.st_ino);
+  }
+  ASSERT_EQ(run_plexrank(tmp.path(), second).exit_code, 0);
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const std::string path = tmp / outputs[k];
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, inodes[k]) << outputs[k] << " replaced by a new file";
+    char value[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.league", value, sizeof value), 5) << outputs[k];
+    EXPECT_STREQ(value, "north") << outputs[k];
+    EXPECT_EQ(output_of("getfacl -p --omit-header '" + path + "'"), acl_before[k]) << outputs[k];
   }
 }
 

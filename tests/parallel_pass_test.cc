@@ -7,11 +7,13 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/in_order.h"
@@ -57,6 +59,9 @@ struct opener final : memory_file_system {
   const game* g;
   std::map<std::string, std::int64_t> bad_byte;
   int limit = 1000;
+  // Refused once for want of handles, and only once every other file has
+  // closed meanwhile: no file is open when the opening waits for one.
+  std::string refused_after_a_close;
   std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> refused = std::make_shared<std::atomic<int>>(0);
 
@@ -78,6 +83,14 @@ struct opener final : memory_file_system {
   opened_file open_input(const game_dir&, std::string_view name) override {
     const auto it = g->files.find(std::string(name));
     if (it == g->files.end()) return {nullptr, open_status::missing};
+    if (name == refused_after_a_close) {
+      refused_after_a_close.clear();
+      while (*alive > 0) std::this_thread::yield();
+      // The pass counts a file closed just after its last read.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ++*refused;
+      return {nullptr, open_status::no_handles};
+    }
     if (*alive >= limit) {
       ++*refused;
       return {nullptr, open_status::no_handles};
@@ -94,12 +107,17 @@ struct opener final : memory_file_system {
 
 // The one-thread pass for jobs 0, the pass on `jobs` threads otherwise (1:
 // the calling thread alone, as when the system gives no other).
+// For run_pass: as many threads as the game's size and the processors
+// call for, started once the files opened so far hold enough bytes.
+constexpr unsigned kChosen = ~0u;
+
 outcome run_pass(const game& g, opener open, unsigned jobs) {
   const game_dir dir("g/", nullptr);
   outcome o;
   const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
-    o.pass = jobs == 0 ? process(open, dir, g.tables, out, err)
-                       : process_in_parallel(open, dir, g.tables, jobs, out, err);
+    o.pass = jobs == 0         ? process(open, dir, g.tables, out, err)
+             : jobs == kChosen ? read_game(open, dir, g.tables, 0, out, err)
+                               : process_in_parallel(open, dir, g.tables, jobs, out, err);
   });
   o.out = text.out;
   o.err = text.err;
@@ -150,7 +168,7 @@ TEST(ParallelPassTest, EveryThreadCountGivesTheOneThreadPass) {
   opener open(&g);
   const outcome one = run_pass(g, open, 0);
   EXPECT_EQ(one.err, "");
-  for (const unsigned jobs : {1u, 2u, 3u, 8u, 33u}) {
+  for (const unsigned jobs : {1u, 2u, 3u, 8u, 33u, kChosen}) {
     expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
   }
 }
@@ -175,7 +193,7 @@ TEST(ParallelPassTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
   const outcome one = run_pass(g, open, 0);
   EXPECT_NE(one.err, "");
   EXPECT_NE(one.out, "");
-  for (const unsigned jobs : {2u, 5u, 16u}) {
+  for (const unsigned jobs : {2u, 5u, 16u, kChosen}) {
     expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
   }
 }
@@ -194,6 +212,17 @@ TEST(ParallelPassTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissin
       EXPECT_EQ(*open.alive, 0) << what;
     }
   }
+}
+
+TEST(ParallelPassTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
+  const game g = make_game(15);
+  const outcome one = run_pass(g, opener(&g), 0);
+  opener open(&g);
+  open.refused_after_a_close = "player2.rst";
+  const outcome two = run_pass(g, open, 2);
+  expect_same(one, two, "2 jobs");
+  EXPECT_TRUE(two.pass.read[1]) << "player 2 is read, not reported missing";
+  EXPECT_EQ(*open.refused, 1);
 }
 
 TEST(ParallelPassTest, AFewDescriptorsGiveTheUnlimitedBulletin) {

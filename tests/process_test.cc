@@ -27,9 +27,9 @@ struct messages {
 messages read_messages(const random_access_file& in) {
   messages m;
   const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
-    std::int16_t day = 0;
-    date_text date{};
-    read_result_file(in, "g/player3.rst", example_tables(), &m.entry, &day, &date, out, err);
+    score_fields fields;
+    print_report("g/player3.rst", read_result_file(in, example_tables(), &m.entry, &fields), out,
+                 err);
   });
   m.out = text.out;
   m.err = text.err;

@@ -73,7 +73,8 @@ TEST(RaceNamesTest, PlayerNameKeepsAtMost29BytesAndAlwaysEndsInZeros) {
 
 TEST(RaceNamesTest, ReadRaceLoadsFromAFile) {
   const memory_file f(race_file());
-  const race_names n = read_race(f);
+  race_names n;
+  EXPECT_EQ(read_race(f, &n).status, read_status::ok);
   EXPECT_EQ(text(n.my_race[10].name), "Full10");
   EXPECT_EQ(text(n.my_race_score[10].name), "Adj10");
 }

@@ -111,22 +111,20 @@ TEST(ResultFileTest, ScoreSectionReplacesOnlyWhatTheFileHoldsInFull) {
     body.resize(c.length);
     memory_file f(file_with(body));
     result_file file = opened(f);
-    std::int16_t day = 7;
-    date_text date = before;
-    EXPECT_EQ(read_score(&file, &day, &date).status, c.status) << c.length;
-    EXPECT_EQ(date, c.date_replaced ? after : before) << c.length;
-    EXPECT_EQ(day, c.day_replaced ? 42 : 7) << c.length;
+    score_fields fields;
+    EXPECT_EQ(read_score(&file, &fields).status, c.status) << c.length;
+    EXPECT_EQ(fields.event_date.value_or(before), c.date_replaced ? after : before) << c.length;
+    EXPECT_EQ(fields.game_day.value_or(7), c.day_replaced ? 42 : 7) << c.length;
   }
 }
 
 TEST(ResultFileTest, ScoreSectionAtAnInvalidPositionKeepsDayAndDate) {
   memory_file f(file_with(score_section("07-04-2027", 42), 0));
   result_file file = opened(f);
-  std::int16_t day = 7;
-  date_text date{};
-  EXPECT_EQ(read_score(&file, &day, &date).status, section_status::bad_position);
-  EXPECT_EQ(day, 7);
-  EXPECT_EQ(date, date_text{});
+  score_fields fields;
+  EXPECT_EQ(read_score(&file, &fields).status, section_status::bad_position);
+  EXPECT_FALSE(fields.game_day.has_value());
+  EXPECT_FALSE(fields.event_date.has_value());
 }
 
 }  // namespace

@@ -517,8 +517,8 @@ TEST_F(RunTest, JsonThatCannotBeCreatedStopsTheRun) {
   testing::make_directory(dir_ / "game/plexrank.json");
   const auto r = run_plexrank(dir_.path(), {"--json", "game"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot create the file " +
-                       shown(dir_ / "game/plexrank.json") + "\n");
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err, "plexrank: " + shown(dir_ / "game/plexrank.json") + ": Is a directory\n");
   EXPECT_EQ(list_dir(dir_ / "game").size(), 13u) << "no temporary file left";
 }
 

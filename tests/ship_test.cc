@@ -91,6 +91,7 @@ TEST(ShipTest, ComponentsOutsideTheTablesAddNothingAndAreReported) {
          s->torp_launchers = 1;
        },
        hull_and_engines},
+      {"torpedo 13 without launchers", [](ship* s) { s->torp_type = 13; }, hull_and_engines},
       {"launchers without a torpedo type",
        [](ship* s) {
          s->torp_launchers = 4;

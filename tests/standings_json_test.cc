@@ -51,6 +51,20 @@ TEST(StandingsJsonTest, ParsesBackInRankOrderWithEveryField) {
   EXPECT_EQ(doc["players"][10]["player"], 11);
 }
 
+TEST(StandingsJsonTest, ARunThatReadNoFileHasNoDate) {
+  const date_text null_date{'(', 'n', 'u', 'l', 'l', ')', '\0', '\0', '\0', '\0'};
+  const ranking order{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  std::array<bool, kPlayers> read{};
+  const auto none =
+      nlohmann::json::parse(format_standings_json(score_table{}, order, read, 0, null_date));
+  EXPECT_TRUE(none["event_date"].is_null());
+  EXPECT_EQ(none["game_day"], 0);
+  read[10] = true;  // one file read: its date, whatever its text
+  const auto one =
+      nlohmann::json::parse(format_standings_json(score_table{}, order, read, 0, null_date));
+  EXPECT_EQ(one["event_date"], "(null)");
+}
+
 TEST(StandingsJsonTest, KeysKeepTheirDocumentedOrder) {
   const std::string text =
       format_standings_json(score_table{}, ranking{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},

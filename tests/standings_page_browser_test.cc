@@ -81,14 +81,15 @@ class StandingsPageBrowserTest : public ::testing::Test {
     std::memcpy(field->data(), name, std::strlen(name));
   }
 
-  // Runs the browser with `args` on the page and returns its stdout.
-  std::string browse(const std::string& args) const {
+  // Runs the browser with `args` on the page (or another file) and returns
+  // its stdout.
+  std::string browse(const std::string& args, const std::string& file = "") const {
     std::string command = browser_ +
                           " --headless --disable-gpu --no-first-run"
                           " --disable-background-networking --disable-component-update"
                           " --disable-sync --user-data-dir=" +
                           (dir_ / "profile") + (geteuid() == 0 ? " --no-sandbox " : " ") + args +
-                          " file://" + page_ + " 2>/dev/null";
+                          " file://" + (file.empty() ? page_ : file) + " 2>/dev/null";
     std::FILE* p = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -137,7 +138,7 @@ TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
   const std::regex row_pattern(
       "<tr data-player=\"(\\d+)\"[^>]*><td class=\"rank\">(\\d+)</td>"
       "<td class=\"move [a-z]+\">([^<]*)</td><td class=\"name\"><svg.*?</svg>([^<]*)</td>"
-      "<td class=\"total\">([0-9,]+)</td><td class=\"delta\">([^<]*)</td>");
+      "<td class=\"total\">([0-9,]+)</td><td class=\"delta [a-z]+\">([^<]*)</td>");
   std::size_t k = 0;
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), row_pattern);
        it != std::sregex_iterator(); ++it, ++k) {
@@ -159,12 +160,13 @@ TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
         p["total_score"].get<std::int64_t>() - previous.at(player)->total_score;
     const std::string total_change = delta > 0   ? std::string("+").append(grouped(delta))
                                      : delta < 0 ? std::string("\u2212").append(grouped(-delta))
-                                                 : std::string("0");
+                                                 : std::string("=");
     EXPECT_EQ(m[6], total_change);
   }
   EXPECT_EQ(k, 11u);
 
-  const std::regex series_pattern("<g class=\"series\"[^>]*><polyline[^>]*>([\\s\\S]*?)</g>");
+  const std::regex series_pattern(
+      "<g class=\"series\"[^>]*><path class=\"line\"[^>]*>([\\s\\S]*?)</g>");
   std::size_t series = 0;
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), series_pattern);
        it != std::sregex_iterator(); ++it, ++series) {
@@ -177,6 +179,62 @@ TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
     EXPECT_EQ(n, static_cast<std::size_t>(kTurns));
   }
   EXPECT_EQ(series, 11u);
+}
+
+// Measures the page as the browser lays it out, from a script added to a
+// copy of it (the page itself holds none), and leaves the figures as JSON in
+// a <pre id="measure">: how wide the document is against the window, how
+// many elements scroll sideways, the smallest text outside the charts and
+// the smallest chart label as drawn (CSS px), and how many chart labels
+// reach outside their chart.
+constexpr const char* kMeasure = R"(<script>
+(() => {
+  let scrolling = 0;
+  for (const e of document.querySelectorAll('*')) {
+    const o = getComputedStyle(e).overflowX;
+    if ((o === 'auto' || o === 'scroll') && e.scrollWidth > e.clientWidth + 1) ++scrolling;
+  }
+  let text = 1e9;
+  const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let n; (n = walk.nextNode());) {
+    const e = n.parentElement;
+    if (!n.textContent.trim() || e.closest('svg') || e.getClientRects().length === 0) continue;
+    text = Math.min(text, parseFloat(getComputedStyle(e).fontSize));
+  }
+  let label = 1e9, outside = 0;
+  for (const t of document.querySelectorAll('svg.chart text')) {
+    const svg = t.ownerSVGElement, box = t.getBBox(), view = svg.viewBox.baseVal;
+    label = Math.min(label, parseFloat(getComputedStyle(t).fontSize) * svg.getScreenCTM().a);
+    if (box.x < view.x || box.x + box.width > view.x + view.width) ++outside;
+  }
+  const out = document.createElement('pre');
+  out.id = 'measure';
+  out.textContent = JSON.stringify({page: document.documentElement.scrollWidth,
+                                    window: innerWidth, scrolling, text, label, outside});
+  document.body.append(out);
+})();
+</script>
+)";
+
+TEST_F(StandingsPageBrowserTest, ReadsOnAPhoneAndADesktopWithoutScrollingSideways) {
+  std::string html = testing::read_text(page_);
+  html.insert(html.rfind("</body>"), kMeasure);
+  const std::string measured = dir_ / "measured.html";
+  testing::write_bytes(measured, testing::bytes(html.begin(), html.end()));
+  for (const int width : {390, 1280}) {
+    const std::string dom =
+        browse("--dump-dom --window-size=" + std::to_string(width) + ",844", measured);
+    const std::size_t at = dom.find("<pre id=\"measure\">");
+    ASSERT_NE(at, std::string::npos) << dom.substr(0, 300);
+    const std::size_t from = dom.find('>', at) + 1;
+    const auto m = nlohmann::json::parse(dom.substr(from, dom.find("</pre>", from) - from));
+    EXPECT_EQ(m["window"], width);
+    EXPECT_LE(m["page"], width) << width << " px: the page scrolls sideways";
+    EXPECT_EQ(m["scrolling"], 0) << width << " px: a part of the page scrolls sideways";
+    EXPECT_GE(m["text"], 11.0) << width << " px";
+    EXPECT_GE(m["label"], 11.0) << width << " px: the charts' labels";
+    EXPECT_EQ(m["outside"], 0) << width << " px: labels reach outside their chart";
+  }
 }
 
 // The share of pixels unlike the first one and the number of colours.

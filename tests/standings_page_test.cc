@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace plexrank {
@@ -64,42 +65,279 @@ TEST(StandingsPageTest, TicksStepByOneTwoOrFiveTimesAPowerOfTen) {
   for (const auto& c : cases) EXPECT_EQ(nice_ticks(c.low, c.high), c.ticks) << c.high;
 }
 
-TEST(StandingsPageTest, ShowsEachPlayersChangeSinceThePreviousRecordedTurn) {
-  std::vector<history_row> history = turn_of(40);  // an older turn, not compared
-  for (history_row& r : history) r.rank = 12 - r.rank;
-  const std::vector<history_row> previous = turn_of(44);
-  history.insert(history.end(), previous.begin(), previous.end());
-  std::vector<history_row> turn = turn_of(45);
-  turn[0] = row(45, 1, 3, 8500);  // player 3 up two places, 500 less
-  turn[1] = row(45, 2, 2, 10000);
-  turn[2] = row(45, 3, 1, 11123);  // player 1 down two, 123 more
-  turn[10] = row(45, 11, 11, 0);   // player 11 is not in the previous turn
-  turn[10].read = false;
-  history.erase(history.begin() + 11 + 10);
-  const std::string page = format_standings_page(turn, history);
+// A turn of `day` with the players in `order` from first to last, each
+// read with `totals` given in that order.
+std::vector<history_row> ranked(std::int16_t day, const std::vector<int>& order,
+                                const std::vector<std::int64_t>& totals) {
+  std::vector<history_row> rows;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    rows.push_back(row(day, static_cast<int>(k) + 1, order[k], totals[k]));
+  }
+  return rows;
+}
 
-  EXPECT_NE(table_row(page, 3).find("\u25B22</td>"), std::string::npos) << table_row(page, 3);
-  EXPECT_NE(table_row(page, 3).find(">\u2212500</td>"), std::string::npos);
-  EXPECT_NE(table_row(page, 1).find("\u25BC2</td>"), std::string::npos);
-  EXPECT_NE(table_row(page, 1).find(">+123</td>"), std::string::npos);
-  EXPECT_NE(table_row(page, 1).find(">11,123</td>"), std::string::npos);
-  EXPECT_NE(table_row(page, 2).find(">=</td>"), std::string::npos);
-  EXPECT_NE(table_row(page, 2).find(">0</td>"), std::string::npos);
-  EXPECT_NE(table_row(page, 11).find(">new</td>"), std::string::npos);
+// The player's row marked as not read, with the zeros such a row holds.
+void not_read(std::vector<history_row>* turn, int player) {
+  for (history_row& r : *turn) {
+    if (r.player != player) continue;
+    r.read = false;
+    r.total_score = r.ship_score = r.planet_score = 0;
+  }
+}
+
+std::string series_of(const std::string& page, int player) {
+  const std::size_t at =
+      page.find("<g class=\"series\" data-player=\"" + std::to_string(player) + "\"");
+  return at == std::string::npos ? "" : page.substr(at, page.find("</g>", at) - at);
+}
+
+struct marker {
+  double x, y;
+  int day;
+};
+
+// The markers of a series, as drawn: their point and the day their title names.
+std::vector<marker> markers_of(const std::string& series) {
+  static const std::regex pattern(
+      "<path class=\"marker\" d=\"M(-?[0-9.]+) (-?[0-9.]+)[^\"]*\"><title>[^<]*, day (-?\\d+):");
+  std::vector<marker> out;
+  for (auto it = std::sregex_iterator(series.begin(), series.end(), pattern);
+       it != std::sregex_iterator(); ++it) {
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stoi((*it)[3])});
+  }
+  return out;
+}
+
+// The points a path's d attribute moves or draws to, and how many of its
+// subpaths there are.
+struct path_points {
+  std::vector<std::pair<double, double>> points;
+  std::size_t subpaths = 0;
+};
+
+path_points points_of(const std::string& series, const std::string& cls) {
+  path_points out;
+  const std::size_t at = series.find("<path class=\"" + cls + "\" d=\"");
+  if (at == std::string::npos) return out;
+  const std::size_t from = series.find("d=\"", at) + 3;
+  const std::string d = series.substr(from, series.find('"', from) - from);
+  static const std::regex pattern("([ML])(-?[0-9.]+) (-?[0-9.]+)");
+  for (auto it = std::sregex_iterator(d.begin(), d.end(), pattern); it != std::sregex_iterator();
+       ++it) {
+    if ((*it)[1] == "M") ++out.subpaths;
+    out.points.emplace_back(std::stod((*it)[2]), std::stod((*it)[3]));
+  }
+  return out;
+}
+
+// Days 40 and 44 recorded; 45 is the turn. On day 44 player 5 was not read
+// and player 10 is read for the first time on day 45.
+struct missed_turn_game {
+  std::vector<history_row> history, turn;
+
+  missed_turn_game() {
+    history = ranked(40, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                     {11000, 10000, 9000, 8000, 7000, 6000, 5000, 4000, 3000, 0, 1000});
+    not_read(&history, 10);
+    std::vector<history_row> day44 =
+        ranked(44, {1, 2, 3, 4, 6, 7, 8, 9, 11, 10, 5},
+               {11000, 10000, 9000, 8000, 6000, 5000, 4000, 3000, 1000, 0, 0});
+    not_read(&day44, 10);
+    not_read(&day44, 5);
+    history.insert(history.end(), day44.begin(), day44.end());
+    turn = ranked(45, {3, 2, 1, 4, 5, 6, 7, 8, 9, 10, 11},
+                  {12000, 10000, 9500, 8000, 7100, 6000, 5000, 4000, 3000, 2000, 0});
+    not_read(&turn, 11);
+  }
+};
+
+TEST(StandingsPageTest, ChangesAreAgainstEachPlayersLastTurnThatWasRead) {
+  const missed_turn_game game;
+  const std::string page = format_standings_page(game.turn, page_history(game.history));
+  struct {
+    int player;
+    const char* move;
+    const char* delta;
+  } cases[] = {
+      {3, "<td class=\"move up\">\u25B22</td>", "<td class=\"delta up\">+3,000</td>"},
+      {1, "<td class=\"move down\">\u25BC2</td>", "<td class=\"delta down\">\u22121,500</td>"},
+      {2, "<td class=\"move same\">=</td>", "<td class=\"delta same\">=</td>"},
+      // Not read on day 44: against day 40, rank 5 and 7,000, not day 44's
+      // last place and zeros.
+      {5, "<td class=\"move same\">=</td>", "<td class=\"delta up\">+100</td>"},
+      {6, "<td class=\"move down\">\u25BC1</td>", "<td class=\"delta same\">=</td>"},
+      {10, "<td class=\"move new\">new</td>", "<td class=\"delta new\"></td>"},
+      {11, "<td class=\"move none\">-</td>", "<td class=\"delta none\">-</td>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(table_row(page, c.player).find(c.move), std::string::npos)
+        << table_row(page, c.player);
+    EXPECT_NE(table_row(page, c.player).find(c.delta), std::string::npos)
+        << table_row(page, c.player);
+  }
   EXPECT_NE(table_row(page, 11).find("not read"), std::string::npos);
-  EXPECT_EQ(table_row(page, 2).find("not read"), std::string::npos);
-  // Rows in rank order.
+  EXPECT_EQ(table_row(page, 5).find("not read"), std::string::npos);
+  // Rows in rank order, as the bulletin ranks them.
   EXPECT_LT(page.find("<tr data-player=\"3\""), page.find("<tr data-player=\"2\""));
-  EXPECT_LT(page.find("<tr data-player=\"1\""), page.find("<tr data-player=\"4\""));
-  // The chart has days 40, 44 and 45: three markers per player, two for 11.
-  EXPECT_EQ(count(page, "class=\"marker\""), 3u * 11 - 1);
+  EXPECT_LT(page.find("<tr data-player=\"10\""), page.find("<tr data-player=\"11\""));
+}
+
+TEST(StandingsPageTest, AMissedTurnIsAGapInThePlayersLine) {
+  const missed_turn_game game;
+  const std::string page = format_standings_page(game.turn, page_history(game.history));
+  const std::string five = series_of(page, 5);
+  const std::vector<marker> marks = markers_of(five);
+  ASSERT_EQ(marks.size(), 2u) << five;
+  EXPECT_EQ(marks[0].day, 40);
+  EXPECT_EQ(marks[1].day, 45);
+  // Solid on neither side of the gap, dashed across it, nowhere near 0.
+  const path_points solid = points_of(five, "line"), dashed = points_of(five, "line gap");
+  EXPECT_EQ(solid.subpaths, 2u);
+  ASSERT_EQ(dashed.points.size(), 2u);
+  EXPECT_EQ(dashed.points[0], std::pair(marks[0].x, marks[0].y));
+  EXPECT_EQ(dashed.points[1], std::pair(marks[1].x, marks[1].y));
+  EXPECT_NE(five.find(", day 45: 7,100</title>"), std::string::npos);
+  const std::string one = series_of(page, 1);
+  EXPECT_EQ(markers_of(one).size(), 3u);
+  EXPECT_EQ(points_of(one, "line").subpaths, 1u);
+  EXPECT_EQ(one.find("line gap"), std::string::npos);
+  // Not read this turn: no point on day 45.
+  const std::vector<marker> eleven = markers_of(series_of(page, 11));
+  ASSERT_FALSE(eleven.empty());
+  EXPECT_EQ(eleven.back().day, 44);
+}
+
+TEST(StandingsPageTest, ChartsShowTheNumbers) {
+  const missed_turn_game game;
+  const std::string page = format_standings_page(game.turn, page_history(game.history));
+  // On the latest day each marker stands above the next player's, the
+  // leader's highest; days run left to right.
+  double above = -1;
+  for (const history_row& r : game.turn) {
+    if (!r.read) continue;
+    const std::vector<marker> marks = markers_of(series_of(page, r.player));
+    ASSERT_FALSE(marks.empty()) << r.player;
+    EXPECT_EQ(marks.back().day, 45);
+    EXPECT_GT(marks.back().y, above) << r.player;
+    above = marks.back().y;
+    for (std::size_t k = 1; k < marks.size(); ++k) EXPECT_GT(marks[k].x, marks[k - 1].x);
+  }
+  // Each bar's parts stand end to end from the left, as long as their
+  // scores, a negative one with no width; the longest bar is the leader's.
+  std::vector<history_row> turn = game.turn;
+  turn[2].planet_score = -4000;  // player 1: ships, no room for planets, then starbases
+  turn[2].starbase_score = 1000;
+  const std::string bars = format_standings_page(turn, page_history(game.history));
+  static const std::regex rect("<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"(-?[0-9.]+)\"");
+  const double longest = 12000;  // the leader's 6,000 and 6,000
+  for (const history_row& r : turn) {
+    const std::string open = "<g class=\"bar\" data-player=\"" + std::to_string(r.player) + "\"";
+    const std::size_t at = bars.find(open);
+    ASSERT_NE(at, std::string::npos);
+    const std::string bar = bars.substr(at, bars.find("</g>", at) - at);
+    std::vector<double> x, width;
+    for (auto it = std::sregex_iterator(bar.begin(), bar.end(), rect); it != std::sregex_iterator();
+         ++it) {
+      x.push_back(std::stod((*it)[1]));
+      width.push_back(std::stod((*it)[2]));
+    }
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_EQ(x[0], 10.0);
+    const std::int64_t parts[] = {r.ship_score, std::max<std::int64_t>(r.planet_score, 0),
+                                  r.starbase_score};
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_GE(width[k], 0.0) << r.player;
+      if (k > 0) {
+        EXPECT_NEAR(x[k], x[k - 1] + width[k - 1], 0.05) << r.player;
+      }
+      EXPECT_NEAR(width[k], 380.0 * static_cast<double>(parts[k]) / longest, 0.11) << r.player;
+    }
+  }
+}
+
+TEST(StandingsPageTest, ShowsTheLatestTurnTheHistoryHolds) {
+  std::vector<history_row> history;
+  for (const int day : {40, 41, 42}) {
+    const auto t = turn_of(static_cast<std::int16_t>(day));
+    history.insert(history.end(), t.begin(), t.end());
+  }
+  std::vector<history_row> turn = turn_of(41);  // an older turn, run again
+  turn[0].total_score = 12345;
+  const std::string page = format_standings_page(turn, page_history(history));
+  EXPECT_NE(page.find("<h1>Standings, day 42</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"note\">This run read day 41, the page shows day 42, the "
+                      "latest turn the history holds.</p>"),
+            std::string::npos);
+  // The table is day 42's against day 41's, the run's values among them.
+  EXPECT_NE(table_row(page, 1).find("<td class=\"delta down\">\u22121,345</td>"), std::string::npos)
+      << table_row(page, 1);
+  EXPECT_NE(series_of(page, 1).find(", day 41: 12,345</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h2>Scores on day 42</h2>"), std::string::npos);
+
+  // The latest turn is the run's: no note.
+  const std::string latest = format_standings_page(turn_of(43), page_history(history));
+  EXPECT_NE(latest.find("<h1>Standings, day 43</h1>"), std::string::npos);
+  EXPECT_EQ(latest.find("class=\"note\""), std::string::npos);
+}
+
+TEST(StandingsPageTest, ARunThatReadNothingShowsNoDayZeroNorNullDate) {
+  std::vector<history_row> nothing = turn_of(0);
+  for (history_row& r : nothing) {
+    r.event_date = "(null)";
+    r.read = false;
+    r.total_score = r.ship_score = r.planet_score = 0;
+  }
+  const std::string page = format_standings_page(nothing, page_history());
+  EXPECT_NE(page.find("<title>Standings</title>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"when\">No turn has been read yet"), std::string::npos);
+  for (const char* absent : {"day 0", "(null)", "<svg class=\"chart"}) {
+    EXPECT_EQ(page.find(absent), std::string::npos) << absent;
+  }
+  // With a history, its latest turn, and why.
+  const std::string shown = format_standings_page(nothing, page_history(turn_of(44)));
+  EXPECT_NE(shown.find("<h1>Standings, day 44</h1>"), std::string::npos);
+  EXPECT_NE(shown.find("This run read no result file, the page shows day 44"), std::string::npos);
+  EXPECT_EQ(shown.find("(null)"), std::string::npos);
+}
+
+TEST(StandingsPageTest, ALongHistoryIsThinnedAndSaysSo) {
+  page_history history;
+  std::size_t bytes = 0;
+  for (int day = 1; day <= 32767; ++day) {
+    for (history_row& r : turn_of(static_cast<std::int16_t>(day))) {
+      r.total_score += day;
+      bytes += r.name.size() + r.event_date.size() + 60;
+      history.add(r);
+    }
+  }
+  const std::string page = format_standings_page(turn_of(32767), std::move(history));
+  EXPECT_LT(page.size(), 2u << 20) << "a history of about " << bytes << " bytes";
+  EXPECT_NE(page.find("<p class=\"chart-note\">Left of the dashed line, one turn in 163 up to "
+                      "day 32467; right of it, every turn from day 32468: 500 of the 32,767 turns "
+                      "the history holds.</p>"),
+            std::string::npos);
+  const path_points line = points_of(series_of(page, 1), "line");
+  ASSERT_EQ(line.points.size(), 500u);
+  // Every drawn turn has the same room, the last 300 as the thinned ones.
+  const double room = (line.points[499].first - line.points[0].first) / 499;
+  EXPECT_GT(room, 0.7);
+  for (const std::size_t k : {1u, 200u, 201u, 499u}) {
+    EXPECT_NEAR(line.points[k].first - line.points[k - 1].first, room, 0.11) << k;
+  }
+  // The dashed line parts the thinned turns from the whole ones.
+  std::smatch split;
+  ASSERT_TRUE(
+      std::regex_search(page, split, std::regex("<line class=\"axis split\" x1=\"([0-9.]+)\"")));
+  EXPECT_GT(std::stod(split[1]), line.points[199].first);
+  EXPECT_LT(std::stod(split[1]), line.points[200].first);
 }
 
 TEST(StandingsPageTest, OneRecordedTurnIsAPointPerPlayer) {
   const std::string page = format_standings_page(turn_of(12), {});
   EXPECT_EQ(count(page, "<g class=\"series\""), 11u);
   EXPECT_EQ(count(page, "class=\"marker\""), 11u);
-  const std::regex one_point("<polyline class=\"line\" points=\"[0-9.]+,[0-9.]+\"/>");
+  // A lone point is a dot: a path that stays where it starts.
+  const std::regex one_point("<path class=\"line\" d=\"M[0-9.]+ [0-9.]+h0\"/>");
   EXPECT_EQ(std::distance(std::sregex_iterator(page.begin(), page.end(), one_point),
                           std::sregex_iterator()),
             11);

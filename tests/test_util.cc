@@ -185,6 +185,14 @@ std::vector<std::string> with_test_jobs(std::vector<std::string> args) {
   return args;
 }
 
+std::vector<std::string> plexrank_command(const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  if (*PLEXRANK_EMULATOR != 0) command.push_back(PLEXRANK_EMULATOR);
+  command.push_back(PLEXRANK_BINARY);
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 bytes result_file_of(const std::vector<ship>& ships, const std::vector<planet>& planets,
                      const std::vector<starbase>& starbases) {
   gamegen::player_game g;

@@ -3,6 +3,7 @@
 #ifndef PLEXRANK_TESTS_TEST_UTIL_H_
 #define PLEXRANK_TESTS_TEST_UTIL_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -73,18 +74,25 @@ int run_in_child(const std::function<int()>& body, bool unprivileged = false);
 bool change_directory(const std::string& path);
 #endif
 
+// The command line that starts the built plexrank with `args`: the program
+// itself, or in a cross build the emulator (PLEXRANK_EMULATOR) running it.
+std::vector<std::string> plexrank_command(const std::vector<std::string>& args);
+
 // Runs the built plexrank in `cwd` with `args`. A nonzero `file_size_limit`
 // caps the size of files it may write (SIGXFSZ ignored, so writes fail); a
 // nonzero `open_files_limit` caps its descriptors (as `ulimit -n` does),
-// with only standard input, output and error open when it starts. Windows
-// has neither limit (kHasProcessLimits): a test that needs one skips there.
+// with only standard input, output and error open when it starts; a
+// nonzero `data_limit` caps the bytes of memory it may allocate (as
+// `ulimit -d` does: the heap and every private mapping, thread stacks
+// among them), so that needing more fails the run. Windows has none of
+// these limits (kHasProcessLimits): a test that needs one skips there.
 #ifdef _WIN32
 constexpr bool kHasProcessLimits = false;
 #else
 constexpr bool kHasProcessLimits = true;
 #endif
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
-                        long file_size_limit = 0, int open_files_limit = 0);
+                        long file_size_limit = 0, int open_files_limit = 0, long data_limit = 0);
 
 #ifdef _WIN32
 // Runs the built plexrank in `cwd` with `args` (PLEXRANK_TEST_JOBS not
@@ -132,7 +140,7 @@ class failing_file final : public random_access_file {
   std::int64_t size() const override { return in_.size(); }
   read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
     if (offset <= bad_ && bad_ < offset + static_cast<std::int64_t>(out.size())) {
-      return {read_status::failed, 0};
+      return {read_status::failed, 0, EIO};
     }
     return in_.read_at(offset, out);
   }

@@ -79,7 +79,7 @@ output_text capture_output(const std::function<void(std::FILE* out, std::FILE* e
 }
 
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& given_args,
-                        long file_size_limit, int open_files_limit) {
+                        long file_size_limit, int open_files_limit, long data_limit) {
   const std::vector<std::string> args = with_test_jobs(given_args);
   temp_dir capture;
   const std::string out_path = capture / "out", err_path = capture / "err";
@@ -105,13 +105,15 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
                          static_cast<rlim_t>(file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (data_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(data_limit), static_cast<rlim_t>(data_limit)};
+      setrlimit(RLIMIT_DATA, &limit);
+    }
+    std::vector<std::string> command = plexrank_command(args);
     std::vector<char*> argv;
-    std::string program = PLEXRANK_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
+    for (auto& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -133,13 +135,13 @@ std::vector<int> run_plexrank_at_once(const std::string& cwd,
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<pid_t> started;
-  std::string program = PLEXRANK_BINARY;
-  for (std::vector<std::string> args : runs) {
-    std::vector<char*> argv{program.data()};
-    for (std::string& a : args) argv.push_back(a.data());
+  for (const std::vector<std::string>& args : runs) {
+    std::vector<std::string> command = plexrank_command(args);
+    std::vector<char*> argv;
+    for (std::string& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     started.push_back(pid);
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -56,9 +56,10 @@ unique_handle inheritable(const std::wstring& path, DWORD access, DWORD disposit
 // handles given; an empty handle when it cannot be started.
 unique_handle start(const std::string& cwd, const std::vector<std::string>& args, HANDLE out,
                     HANDLE err) {
-  const std::wstring program = wide(PLEXRANK_BINARY);
+  const std::vector<std::string> command = plexrank_command(args);
+  const std::wstring program = wide(command.front());
   std::wstring command_line = quoted(program);
-  for (const std::string& a : args) command_line += L" " + quoted(wide(a));
+  for (std::size_t i = 1; i < command.size(); ++i) command_line += L" " + quoted(wide(command[i]));
   const unique_handle in = inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -129,9 +130,9 @@ output_text capture_output(const std::function<void(std::FILE* out, std::FILE* e
 }
 
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& given_args,
-                        long file_size_limit, int open_files_limit) {
-  if (file_size_limit != 0 || open_files_limit != 0) {
-    ADD_FAILURE() << "Windows has no file-size or open-files limit for a process";
+                        long file_size_limit, int open_files_limit, long data_limit) {
+  if (file_size_limit != 0 || open_files_limit != 0 || data_limit != 0) {
+    ADD_FAILURE() << "Windows has no file-size, open-files or memory limit for a process";
   }
   temp_dir capture;
   const std::string out_path = capture / "out", err_path = capture / "err";

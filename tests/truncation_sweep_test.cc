@@ -71,7 +71,6 @@ TEST(TruncationSweepTest, EveryCutValuesExactlyTheWholeRecordsItHolds) {
   const gamegen::result_layout layout = gamegen::layout_of(g);
   ASSERT_EQ(full.size(), layout.size);
 
-  std::FILE* null = std::fopen(plexrank::testing::kNullDevice, "w");
   const date_text before{'b', 'e', 'f', 'o', 'r', 'e', 0, 0, 0, 0};
   std::size_t failures = 0;
   for (std::size_t length = 0; length <= full.size() && failures < 5; ++length) {
@@ -79,9 +78,10 @@ TEST(TruncationSweepTest, EveryCutValuesExactlyTheWholeRecordsItHolds) {
                                         full.begin() + static_cast<std::ptrdiff_t>(length));
     const memory_file f{std::span<const std::uint8_t>(cut)};
     score entry;
-    std::int16_t day = -1;
-    date_text date = before;
-    read_result_file(f, "cut", tables, &entry, &day, &date, null, null);
+    score_fields fields;
+    read_result_file(f, tables, &entry, &fields);
+    const std::int16_t day = fields.game_day.value_or(std::int16_t{-1});
+    const date_text date = fields.event_date.value_or(before);
 
     const expected_values e = expected_for(g, layout, tables, length);
     const bool same =
@@ -101,7 +101,6 @@ TEST(TruncationSweepTest, EveryCutValuesExactlyTheWholeRecordsItHolds) {
                     << e.entry.starbase_score;
     }
   }
-  std::fclose(null);
 }
 
 TEST(TruncationSweepTest, AWholeRunOverEveryCutWritesItsBulletin) {

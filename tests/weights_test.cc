@@ -75,7 +75,7 @@ TEST(ArithmeticTest, RunningValueIsRoundedToDoubleAfterEveryTerm) {
   // 3 x (1/3 as a double) is 1 - 2^-54, which double rounds to 1.
   volatile double third = 1.0 / 3.0;
   EXPECT_EQ(3 * third, 1.0);
-  EXPECT_EQ(term(3, third), 1.0L - 0x1p-54L);
+  EXPECT_EQ(add_term(-1.0, term(3, third)), -0x1p-54);
 }
 
 }  // namespace

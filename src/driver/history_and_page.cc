@@ -1,6 +1,7 @@
 #include "driver/history_and_page.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,30 +46,31 @@ const char* fault_text(history_fault fault) {
   return "";
 }
 
-// Reads the history into `rows`; false, with the message printed, when it
-// cannot be read or does not parse. A missing file is an empty history.
-bool load_history(file_system& fs, const place& at, std::vector<history_row>* rows,
-                  std::FILE* err) {
-  std::string text;
-  switch (fs.read_file(*at.dir, at.name, &text)) {
-    case whole_file_status::missing: return true;
+// Reads the history: its text into `text`, what the page needs of it into
+// `for_page`, and where the turn's day stands into `scan`; false, with the
+// message printed, when it cannot be read or does not parse. A missing
+// file is an empty history.
+bool load_history(file_system& fs, const place& at, std::int16_t day, std::string* text,
+                  history_scan* scan, page_history* for_page, std::FILE* err) {
+  const whole_file_result got = fs.read_file(*at.dir, at.name, text);
+  switch (got.status) {
+    case whole_file_status::missing: text->clear(); return true;
     case whole_file_status::cannot_read:
-      std::fprintf(err, "plexrank: %s: cannot read the score history\n", at.path().c_str());
+      std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
       return false;
     case whole_file_status::ok: break;
   }
-  history_parse parsed = parse_history(text);
-  if (parsed.fault == history_fault::bad_number) {
-    std::fprintf(err, "plexrank: %s:%zu: the field %s %s\n", at.path().c_str(), parsed.line,
-                 std::string(kHistoryFields[parsed.field]).c_str(), fault_text(parsed.fault));
+  *scan = scan_history(*text, day, [&](const history_row& row) { for_page->add(row); });
+  if (scan->fault == history_fault::bad_number) {
+    std::fprintf(err, "plexrank: %s:%zu: the field %s %s\n", at.path().c_str(), scan->line,
+                 std::string(kHistoryFields[scan->field]).c_str(), fault_text(scan->fault));
     return false;
   }
-  if (parsed.fault != history_fault::none) {
-    std::fprintf(err, "plexrank: %s:%zu: %s\n", at.path().c_str(), parsed.line,
-                 fault_text(parsed.fault));
+  if (scan->fault != history_fault::none) {
+    std::fprintf(err, "plexrank: %s:%zu: %s\n", at.path().c_str(), scan->line,
+                 fault_text(scan->fault));
     return false;
   }
-  *rows = std::move(parsed.rows);
   return true;
 }
 
@@ -76,7 +78,7 @@ bool load_history(file_system& fs, const place& at, std::vector<history_row>* ro
 // when something other than a page (or an empty file) stands there.
 bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   std::string text;
-  switch (fs.read_file(*at.dir, at.name, &text)) {
+  switch (fs.read_file(*at.dir, at.name, &text).status) {
     case whole_file_status::missing: return true;
     case whole_file_status::cannot_read: break;
     case whole_file_status::ok:
@@ -88,39 +90,56 @@ bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   return false;
 }
 
-// Merges the turn into the history and replaces the file; a run that read
-// no result file records nothing.
+// Takes the history's lock: shared to read it for the page, exclusive to
+// record a turn. False, with the message printed, when the history is
+// there but no lock can be had: the run never goes on without one.
+bool lock_history(file_system& fs, const place& at, lock_use use, lock_result* lock,
+                  std::FILE* err) {
+  *lock = fs.lock_file(*at.dir, at.name, use);
+  if (lock->status != lock_status::failed) return true;
+  std::fprintf(err, "plexrank: %s: cannot lock the score history: %s\n", at.path().c_str(),
+               std::strerror(lock->error));
+  return false;
+}
+
+// Merges the turn into the history's text and replaces the file; a run
+// that read no result file records nothing.
 bool record_turn(file_system& fs, const place& at, const std::vector<history_row>& turn,
-                 bool any_read, std::vector<history_row>* history, std::FILE* out, std::FILE* err) {
+                 bool any_read, const history_scan& scan, std::string* text, std::FILE* err) {
   if (!any_read) {
     std::fprintf(err, "plexrank: warning: %s: no result file was read, so no turn is recorded\n",
                  at.path().c_str());
     return true;
   }
-  *history = merge_history(std::move(*history), turn);
-  return write_output(fs, *at.dir, at.name, format_history(*history), out);
+  merge_into_text(text, scan, turn);
+  return write_extra(fs, *at.dir, at.name, *text, err, durability::flushed);
 }
 
 }  // namespace
 
 int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
-                           const pass_result& pass, const ranking& order, std::FILE* out,
-                           std::FILE* err) {
+                           const pass_result& pass, const ranking& order, std::FILE* err) {
   const std::vector<history_row> turn =
       turn_rows(pass.player, order, pass.read, pass.game_day, pass.event_date);
   const bool any_read = std::find(pass.read.begin(), pass.read.end(), true) != pass.read.end();
   const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
-  const std::unique_ptr<held_lock> lock =
-      opts.history ? fs.lock_directory_of(*history_at.dir, history_at.name) : nullptr;
-  std::vector<history_row> history;
-  if (!load_history(fs, history_at, &history, err)) return kExitStopped;
-  if (opts.history && !record_turn(fs, history_at, turn, any_read, &history, out, err)) {
+  lock_result lock;
+  std::string text;
+  history_scan scan;
+  page_history for_page;
+  if (!lock_history(fs, history_at, opts.history ? lock_use::update : lock_use::read, &lock, err) ||
+      !load_history(fs, history_at, pass.game_day, &text, &scan, &for_page, err)) {
     return kExitStopped;
   }
+  if (opts.history && !record_turn(fs, history_at, turn, any_read, scan, &text, err)) {
+    return kExitStopped;
+  }
+  std::string().swap(text);  // a long history's text is not needed by the page
   if (!opts.html) return kExitOk;
   const place page_at = place_of(opts.html, dir, "plexrank.html");
   if (!replaceable_by_page(fs, page_at, err) ||
-      !write_output(fs, *page_at.dir, page_at.name, format_standings_page(turn, history), out)) {
+      !write_extra(fs, *page_at.dir, page_at.name, format_standings_page(turn, std::move(for_page)),
+                   err)) {
     return kExitStopped;
   }
   return kExitOk;

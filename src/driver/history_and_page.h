@@ -7,10 +7,16 @@
 // A FILE given with either is named from the current directory.
 //
 // A history that cannot be read, or does not parse, is left untouched and
-// stops the run: "plexrank: FILE:LINE: REASON" on stderr, exit 1. A run
+// stops the run: "plexrank: FILE: REASON" or "plexrank: FILE:LINE: REASON"
+// on stderr, exit 1; so does a history or a page that cannot be written,
+// with the system's reason (write_output.h). A run
 // that read no result file records no turn and says so on stderr. Runs
-// that record into one history take turns, holding a lock from reading it
-// to replacing it, so that none loses another's turn. The page replaces
+// that record into one history take turns, holding its lock from reading
+// it to replacing it, so that none loses another's turn; a page is drawn
+// from the history under its lock too. Where the history is there but no
+// lock can be had, the run stops: "plexrank: FILE: cannot lock the score
+// history: REASON" on stderr, exit 1, the history as it was. The history's
+// new contents reach the disk before it takes its name. The page replaces
 // only a page (or an empty file): a mistyped --html=FILE must never cost a
 // host his history, a result file or anything else it names.
 #ifndef PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_
@@ -27,8 +33,7 @@ namespace plexrank {
 
 // The exit status: kExitOk, or kExitStopped with the message printed.
 int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
-                           const pass_result& pass, const ranking& order, std::FILE* out,
-                           std::FILE* err);
+                           const pass_result& pass, const ranking& order, std::FILE* err);
 
 }  // namespace plexrank
 

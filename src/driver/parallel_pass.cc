@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/in_order.h"
+#include "driver/watched_file.h"
 #include "system/platform.h"
 #include "system/x87_precision.h"
 #include "valuation/planet.h"
@@ -44,10 +45,12 @@ using sections = std::tuple<section_work<ship_section>, section_work<planet_sect
 
 struct player_work {
   bool opened = false;
+  read_watch watch;                        // whether a read of the file failed
   std::unique_ptr<random_access_file> in;  // held until its last piece is valued
   result_file file;
   file_report report;
-  std::mutex m;  // guards `sections`' totals and `pieces_left`
+  score_fields fields;  // the day and the date, taken in player order
+  std::mutex m;         // guards `sections`' totals and `pieces_left`
   sections work;
   std::int32_t pieces_left = 0;
 };
@@ -259,22 +262,21 @@ class pass_state {
 
 // Opens player x's file and reads what the calling thread reads of it:
 // its section table and score section; then queues its pieces.
-void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state* state,
-                 pass_result* pass) {
+void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state* state) {
   player_work& p = (*state)[x];
   std::unique_ptr<random_access_file> in = state->open(fs, dir, result_file_name(x));
   if (!in) return;
   p.opened = true;
-  pass->read[x] = true;
-  p.file = open_result_file(*in);
+  p.in = std::make_unique<watched_file>(std::move(in), &p.watch);
+  p.file = open_result_file(*p.in);
   p.report.file_size = p.file.size;
   p.report.header_cut = !read_header(&p.file);
-  p.report.score = read_score(&p.file, &pass->game_day, &pass->event_date);
-  p.in = std::move(in);
+  p.report.score = read_score(&p.file, &p.fields);
   if (!state->start(x)) p.in.reset();  // nothing more to read
 }
 
-// Takes player x's totals and prints the file's messages.
+// Takes player x's totals, day and date and prints the file's messages; a
+// file that failed while it was read gives nothing.
 void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_result* pass,
                    std::FILE* out, std::FILE* err) {
   player_work& p = (*state)[x];
@@ -283,6 +285,12 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
     print_not_opened(name, out);
     return;
   }
+  if (p.watch.failed) {
+    print_not_read(name, p.watch.error, out, err);
+    return;
+  }
+  pass->read[x] = true;
+  take_score(p.fields, pass);
   score& entry = pass->player[x];
   p.report.ships = std::get<0>(p.work).total->finish(&entry);
   p.report.planets = std::get<1>(p.work).total->finish(&entry);
@@ -290,19 +298,66 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
   print_report(name, p.report, out, err);
 }
 
-unsigned jobs_for(file_system& fs, const game_dir& dir) {
-  const unsigned cores = available_cores();
-  if (cores == 1) return 1;
-  std::array<std::string, kPlayers> names;
-  for (std::size_t x = 0; x < kPlayers; ++x) names[x] = result_file_name(x);
-  return fs.files_size(dir, names) >= kParallelGameBytes ? cores + 1 : 1;
+// The threads that value pieces beside the calling one, started at once or
+// only when the game turns out large enough to gain from them.
+class workers {
+ public:
+  explicit workers(pass_state* state) : state_(state) {}
+
+  // Starts them so that `jobs` threads work in all; once.
+  void start(unsigned jobs) {
+    if (started_) return;
+    started_ = true;
+    for (unsigned j = 1; j < jobs; ++j) {
+      try {
+        threads_.emplace_back([this] {
+          set_extended_precision();  // whatever the system starts a thread with
+          state_->work();
+        });
+      } catch (const std::system_error&) {
+        break;  // the system has no thread to give: fewer do the work
+      }
+    }
+  }
+  void join() { threads_.clear(); }
+
+ private:
+  pass_state* state_;
+  bool started_ = false;
+  std::vector<std::jthread> threads_;
+};
+
+// The pass on `jobs` threads, or, with `lazily`, on the calling thread
+// until the files opened so far hold kParallelGameBytes: the sizes come
+// from the files as they open, so the directory is never listed for them.
+pass_result pass_on_threads(file_system& fs, const game_dir& dir, const component_tables& tables,
+                            unsigned jobs, bool lazily, std::FILE* out, std::FILE* err) {
+  pass_result pass;
+  pass_state state(tables);
+  workers pool(&state);
+  if (!lazily) pool.start(jobs);
+  std::int64_t bytes = 0;
+  for (std::size_t x = 0; x < kPlayers; ++x) {
+    open_player(fs, dir, x, &state);
+    bytes += state[x].file.size;
+    if (bytes >= kParallelGameBytes) pool.start(jobs);
+  }
+  state.close_queue();
+  state.work();
+  pool.join();
+  for (std::size_t x = 0; x < kPlayers; ++x) finish_player(dir, x, &state, &pass, out, err);
+  return pass;
 }
 
 }  // namespace
 
 pass_result read_game(file_system& fs, const game_dir& dir, const component_tables& tables,
                       unsigned jobs, std::FILE* out, std::FILE* err) {
-  if (jobs == 0) jobs = jobs_for(fs, dir);
+  if (jobs == 0) {
+    const unsigned cores = available_cores();
+    if (cores == 1) return process(fs, dir, tables, out, err);
+    return pass_on_threads(fs, dir, tables, cores + 1, true, out, err);
+  }
   return jobs > 1 ? process_in_parallel(fs, dir, tables, jobs, out, err)
                   : process(fs, dir, tables, out, err);
 }
@@ -310,25 +365,7 @@ pass_result read_game(file_system& fs, const game_dir& dir, const component_tabl
 pass_result process_in_parallel(file_system& fs, const game_dir& dir,
                                 const component_tables& tables, unsigned jobs, std::FILE* out,
                                 std::FILE* err) {
-  pass_result pass;
-  pass_state state(tables);
-  std::vector<std::jthread> workers;
-  for (unsigned j = 1; j < jobs; ++j) {
-    try {
-      workers.emplace_back([&state] {
-        set_extended_precision();  // whatever the system starts a thread with
-        state.work();
-      });
-    } catch (const std::system_error&) {
-      break;  // the system has no thread to give: fewer do the work
-    }
-  }
-  for (std::size_t x = 0; x < kPlayers; ++x) open_player(fs, dir, x, &state, &pass);
-  state.close_queue();
-  state.work();
-  workers.clear();  // joins them
-  for (std::size_t x = 0; x < kPlayers; ++x) finish_player(dir, x, &state, &pass, out, err);
-  return pass;
+  return pass_on_threads(fs, dir, tables, jobs, false, out, err);
 }
 
 }  // namespace plexrank

@@ -31,9 +31,9 @@ namespace plexrank {
 // Values the game on `jobs` threads, or, for 0, on as many as suit it: a
 // game whose result files hold at least kParallelGameBytes takes one
 // thread more than the processors (which keeps them all busy: on two
-// processors 147 ms with two threads, 102 ms with three); a smaller one,
-// where threads would cost more than they save, is valued on the calling
-// thread alone.
+// processors 147 ms with two threads, 102 ms with three), started once the
+// files opened so far hold that much; a smaller one, where threads would
+// cost more than they save, is valued on the calling thread alone.
 pass_result read_game(file_system& fs, const game_dir& dir, const component_tables& tables,
                       unsigned jobs, std::FILE* out, std::FILE* err);
 

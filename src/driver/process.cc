@@ -1,8 +1,11 @@
 #include "driver/process.h"
 
+#include <cinttypes>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "driver/watched_file.h"
 #include "valuation/planet.h"
 #include "valuation/ship.h"
 #include "valuation/starbase.h"
@@ -31,41 +34,40 @@ bool tells_records(section_status status) {
   return status == section_status::cut_short || status == section_status::negative_count;
 }
 
-void warn(const std::string& name, const char* what, section_status status,
-          const std::string& numbers, std::FILE* err) {
-  std::fprintf(err, "plexrank: warning: %s: %s: %s (%s)\n", name.c_str(), what, describe(status),
-               numbers.c_str());
-}
-
-void report(const section& s, bool counted, const std::string& name, const char* what,
-            std::FILE* out, std::FILE* err) {
+// One fprintf per warning, its numbers formatted there: a damaged file can
+// hold a warning for every section, and fuzzing builds millions of them.
+void report(const section& s, bool counted, const char* name, const char* what, std::FILE* out,
+            std::FILE* err) {
   if (s.status == section_status::ok) return;
   if (s.status == section_status::bad_position) std::fputs("error\n", out);
-  std::string numbers;
   if (counted && tells_records(s.status)) {
-    numbers = std::to_string(s.records) + " of " + std::to_string(s.count) + " records, ";
+    std::fprintf(err,
+                 "plexrank: warning: %s: %s: %s (%" PRId32 " of %" PRId32
+                 " records, section at byte %" PRId32 ", file %" PRId64 " bytes)\n",
+                 name, what, describe(s.status), s.records, s.count, s.position, s.file_size);
+  } else {
+    std::fprintf(err,
+                 "plexrank: warning: %s: %s: %s (section at byte %" PRId32 ", file %" PRId64
+                 " bytes)\n",
+                 name, what, describe(s.status), s.position, s.file_size);
   }
-  numbers += "section at byte " + std::to_string(s.position) + ", file " +
-             std::to_string(s.file_size) + " bytes";
-  warn(name, what, s.status, numbers, err);
 }
 
 }  // namespace
 
 void print_report(const std::string& name, const file_report& r, std::FILE* out, std::FILE* err) {
   if (r.header_cut) {
-    warn(name, "section table", section_status::cut_short,
-         "file " + std::to_string(r.file_size) + " bytes", err);
+    std::fprintf(err, "plexrank: warning: %s: section table: %s (file %" PRId64 " bytes)\n",
+                 name.c_str(), describe(section_status::cut_short), r.file_size);
   }
-  report(r.ships, true, name, "ships section", out, err);
-  report(r.planets, true, name, "planets section", out, err);
-  report(r.starbases, true, name, "starbases section", out, err);
-  report(r.score, false, name, "score section", out, err);
+  report(r.ships, true, name.c_str(), "ships section", out, err);
+  report(r.planets, true, name.c_str(), "planets section", out, err);
+  report(r.starbases, true, name.c_str(), "starbases section", out, err);
+  report(r.score, false, name.c_str(), "score section", out, err);
 }
 
-void read_result_file(const random_access_file& in, const std::string& name,
-                      const component_tables& tables, score* entry, std::int16_t* game_day,
-                      date_text* event_date, std::FILE* out, std::FILE* err) {
+file_report read_result_file(const random_access_file& in, const component_tables& tables,
+                             score* entry, score_fields* fields) {
   *entry = score{};
   result_file file = open_result_file(in);
   file_report r;
@@ -74,8 +76,13 @@ void read_result_file(const random_access_file& in, const std::string& name,
   r.ships = read_ships(&file, tables, entry);
   r.planets = read_planets(&file, entry);
   r.starbases = read_starbases(&file, tables, entry);
-  r.score = read_score(&file, game_day, event_date);
-  print_report(name, r, out, err);
+  r.score = read_score(&file, fields);
+  return r;
+}
+
+void take_score(const score_fields& fields, pass_result* pass) {
+  if (fields.game_day) pass->game_day = *fields.game_day;
+  if (fields.event_date) pass->event_date = *fields.event_date;
 }
 
 std::string result_file_name(std::size_t x) {
@@ -86,19 +93,35 @@ void print_not_opened(const std::string& path, std::FILE* out) {
   std::fprintf(out, "ERROR: Cannot open the result file %s\n", path.c_str());
 }
 
+void print_not_read(const std::string& path, int error, std::FILE* out, std::FILE* err) {
+  print_not_opened(path, out);
+  std::fprintf(err, "plexrank: %s: %s\n", path.c_str(),
+               error != 0 ? std::strerror(error) : "the file could not be read");
+}
+
 pass_result process(file_system& fs, const game_dir& dir, const component_tables& tables,
                     std::FILE* out, std::FILE* err) {
   pass_result pass;
   for (std::size_t x = 0; x < kPlayers; ++x) {
     const std::string name = dir.path_of(result_file_name(x));
-    const opened_file frst = fs.open_input(dir, result_file_name(x));
+    opened_file frst = fs.open_input(dir, result_file_name(x));
     if (!frst.file) {
       print_not_opened(name, out);
       continue;
     }
+    read_watch watch;
+    const watched_file in(std::move(frst.file), &watch);
+    score entry;
+    score_fields fields;
+    const file_report report = read_result_file(in, tables, &entry, &fields);
+    if (watch.failed) {
+      print_not_read(name, watch.error, out, err);
+      continue;
+    }
     pass.read[x] = true;
-    read_result_file(*frst.file, name, tables, &pass.player[x], &pass.game_day, &pass.event_date,
-                     out, err);
+    pass.player[x] = entry;
+    take_score(fields, &pass);
+    print_report(name, report, out, err);
   }
   return pass;
 }

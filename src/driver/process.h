@@ -12,6 +12,12 @@
 // a warning naming the file and the section goes to `err` for every damaged
 // section. A well-formed game writes nothing to `err`.
 //
+// A file that opens but fails while it is read (a failing disk, a dropped
+// share: not the end of the file, which is a damaged section) is not a
+// damaged file: it counts as not opened, with its "ERROR: Cannot open"
+// line, the player's zeros and neither day nor date taken from it, and
+// "plexrank: <name>: REASON" on `err` with the system's reason.
+//
 // A warning says how much of the section was there, as far as that applies:
 //   plexrank: warning: FILE: SECTION: REASON (41 of 57 records, section at
 //   byte 22, file 4410 bytes)
@@ -38,7 +44,7 @@ namespace plexrank {
 
 struct pass_result {
   score_table player{};
-  std::array<bool, kPlayers> read{};  // whether the player's file opened
+  std::array<bool, kPlayers> read{};  // whether the player's file opened and read
   std::int16_t game_day = 0;
   date_text event_date{'(', 'n', 'u', 'l', 'l', ')', '\0', '\0', '\0', '\0'};
 };
@@ -56,17 +62,23 @@ struct file_report {
 void print_report(const std::string& name, const file_report& report, std::FILE* out,
                   std::FILE* err);
 
-// Reads and values one open result file into `entry`, `game_day` and
-// `event_date`. `name` is used in the messages.
-void read_result_file(const random_access_file& in, const std::string& name,
-                      const component_tables& tables, score* entry, std::int16_t* game_day,
-                      date_text* event_date, std::FILE* out, std::FILE* err);
+// Reads and values one open result file into `entry`, and the day and the
+// date it holds into `fields`; what it found is returned for the messages.
+file_report read_result_file(const random_access_file& in, const component_tables& tables,
+                             score* entry, score_fields* fields);
+
+// Takes the day and the date that a file held into the pass.
+void take_score(const score_fields& fields, pass_result* pass);
 
 // The name of the result file of player index x (player number x + 1).
 std::string result_file_name(std::size_t x);
 
 // The message for a result file that did not open, naming it by `path`.
 void print_not_opened(const std::string& path, std::FILE* out);
+
+// The messages for a result file that opened but could not be read, with
+// the system's error number (0 when it gave none).
+void print_not_read(const std::string& path, int error, std::FILE* out, std::FILE* err);
 
 pass_result process(file_system& fs, const game_dir& dir, const component_tables& tables,
                     std::FILE* out, std::FILE* err);

@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -76,29 +77,37 @@ struct references {
 };
 
 // Opens one reference file from the current directory and loads it, or
-// prints the loader's message.
+// prints the loader's message. A file that fails while it is read is one
+// that cannot be opened, with the system's reason on `err` as well.
 template <typename Load>
 bool load_reference(file_system& fs, const char* name, const char* what, std::FILE* out,
-                    Load load) {
+                    std::FILE* err, Load load) {
   const opened_file f = fs.open_input(game_dir(), name);
-  if (!f.file) {
-    std::fprintf(out, "\nERROR: can't open the %s data file %s\n", what, name);
-    return false;
+  const auto loaded = f.file ? load(*f.file) : decltype(load(*f.file)){};
+  if (f.file && loaded.status == read_status::ok) return true;
+  std::fprintf(out, "\nERROR: can't open the %s data file %s\n", what, name);
+  if (f.file) {
+    std::fprintf(err, "plexrank: %s: %s\n", name,
+                 loaded.error != 0 ? std::strerror(loaded.error) : "the file could not be read");
   }
-  load(*f.file);
-  return true;
+  return false;
 }
 
 // Every file is tried, so that every missing one is reported.
-bool load_references(file_system& fs, references* refs, std::FILE* out) {
+bool load_references(file_system& fs, references* refs, std::FILE* out, std::FILE* err) {
   component_tables& t = refs->tables;
+  race_names& r = refs->races;
   bool loaded = true;
-  loaded &= load_reference(fs, "hullspec.dat", "hull", out, [&](auto& f) { read_hull(f, &t); });
-  loaded &= load_reference(fs, "beamspec.dat", "beam", out, [&](auto& f) { read_beam(f, &t); });
-  loaded &= load_reference(fs, "engspec.dat", "engine", out, [&](auto& f) { read_engine(f, &t); });
-  loaded &= load_reference(fs, "torpspec.dat", "torpedo", out, [&](auto& f) { read_torp(f, &t); });
+  loaded &= load_reference(fs, "hullspec.dat", "hull", out, err,
+                           [&](auto& f) { return read_hull(f, &t); });
+  loaded &= load_reference(fs, "beamspec.dat", "beam", out, err,
+                           [&](auto& f) { return read_beam(f, &t); });
+  loaded &= load_reference(fs, "engspec.dat", "engine", out, err,
+                           [&](auto& f) { return read_engine(f, &t); });
+  loaded &= load_reference(fs, "torpspec.dat", "torpedo", out, err,
+                           [&](auto& f) { return read_torp(f, &t); });
   loaded &=
-      load_reference(fs, "race.nm", "race", out, [&](auto& f) { refs->races = read_race(f); });
+      load_reference(fs, "race.nm", "race", out, err, [&](auto& f) { return read_race(f, &r); });
   return loaded;
 }
 
@@ -112,7 +121,7 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, file_
   const std::optional<game_dir> dir = open_game(fs, opts, err);
   if (!dir) return kExitStopped;
   references refs;
-  if (!load_references(fs, &refs, out)) return kExitStopped;
+  if (!load_references(fs, &refs, out, err)) return kExitStopped;
 
   pass_result pass = read_game(fs, *dir, refs.tables, opts.jobs, out, err);
   name_and_total(refs.races, &pass.player);
@@ -123,14 +132,14 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, file_
                     out)) {
     return kExitStopped;
   }
-  if (opts.json && !write_output(fs, *dir, "plexrank.json",
-                                 format_standings_json(pass.player, order, pass.read, pass.game_day,
-                                                       pass.event_date),
-                                 out)) {
+  if (opts.json && !write_extra(fs, *dir, "plexrank.json",
+                                format_standings_json(pass.player, order, pass.read, pass.game_day,
+                                                      pass.event_date),
+                                err)) {
     return kExitStopped;
   }
   if (!opts.history && !opts.html) return kExitOk;
-  return write_history_and_page(fs, opts, *dir, pass, order, out, err);
+  return write_history_and_page(fs, opts, *dir, pass, order, err);
 }
 
 }  // namespace plexrank

@@ -1,6 +1,11 @@
-// Writing one output file of a run and reporting a failure on the console:
-// "ERROR: Cannot create the file NAME" or "ERROR: Cannot write the file
-// NAME", the file named as messages name it.
+// Writing one output file of a run and reporting a failure.
+//
+// The bulletin's failures are console messages of their own, on standard
+// output: "ERROR: Cannot create the file NAME" or "ERROR: Cannot write the
+// file NAME". Those of the files a run writes besides (the JSON standings,
+// the score history, the standings page) are diagnostics, on standard error
+// in one line with the system's reason: "plexrank: NAME: REASON". Either
+// way the file is named as messages name it.
 #ifndef PLEXRANK_DRIVER_WRITE_OUTPUT_H_
 #define PLEXRANK_DRIVER_WRITE_OUTPUT_H_
 
@@ -11,9 +16,14 @@
 
 namespace plexrank {
 
-// False, with the message printed on `out`, when the file was not written.
+// False, with the bulletin's message printed on `out`, when the file was not
+// written.
 bool write_output(file_system& fs, const game_dir& dir, std::string_view name,
                   std::string_view contents, std::FILE* out);
+
+// False, with the diagnostic printed on `err`, when the file was not written.
+bool write_extra(file_system& fs, const game_dir& dir, std::string_view name,
+                 std::string_view contents, std::FILE* err, durability kind = durability::plain);
 
 }  // namespace plexrank
 

@@ -7,32 +7,33 @@ namespace plexrank {
 namespace {
 
 template <std::size_t Size, typename T, std::size_t N>
-std::size_t load(const random_access_file& in, std::array<T, N>* table,
-                 T (*decode)(record_bytes<Size>)) {
+table_load load(const random_access_file& in, std::array<T, N>* table,
+                T (*decode)(record_bytes<Size>)) {
   std::array<std::uint8_t, N * Size> bytes;
   const read_result got = in.read_at(0, bytes);
-  const std::size_t records = got.status == read_status::ok ? got.bytes / Size : 0;
+  if (got.status != read_status::ok) return {0, got.status, got.error};
+  const std::size_t records = got.bytes / Size;
   for (std::size_t i = 0; i < records; ++i) {
     (*table)[i] = decode(record_bytes<Size>(bytes.data() + i * Size, Size));
   }
-  return records;
+  return {records, read_status::ok, 0};
 }
 
 }  // namespace
 
-std::size_t read_hull(const random_access_file& in, component_tables* tables) {
+table_load read_hull(const random_access_file& in, component_tables* tables) {
   return load(in, &tables->my_hull, decode_hullspec);
 }
 
-std::size_t read_beam(const random_access_file& in, component_tables* tables) {
+table_load read_beam(const random_access_file& in, component_tables* tables) {
   return load(in, &tables->my_beam, decode_beamspec);
 }
 
-std::size_t read_engine(const random_access_file& in, component_tables* tables) {
+table_load read_engine(const random_access_file& in, component_tables* tables) {
   return load(in, &tables->my_engine, decode_engspec);
 }
 
-std::size_t read_torp(const random_access_file& in, component_tables* tables) {
+table_load read_torp(const random_access_file& in, component_tables* tables) {
   return load(in, &tables->my_torp, decode_torpspec);
 }
 

@@ -5,8 +5,9 @@
 // 1-based position n describes component number n and fills entry n - 1.
 // A file may hold fewer records than its table (the rest stays zero, and a
 // zero entry prices its component at nothing) or more (the rest is not
-// read). A trailing piece shorter than one record is dropped, and a file
-// that cannot be read loads nothing.
+// read). A trailing piece shorter than one record is dropped. A file that
+// fails while it is read loads nothing, and says so: such a file is not a
+// short one, and a table valued from it would price everything at nothing.
 #ifndef PLEXRANK_GAMEDATA_COMPONENT_TABLES_H_
 #define PLEXRANK_GAMEDATA_COMPONENT_TABLES_H_
 
@@ -30,12 +31,19 @@ struct component_tables {
   std::array<torpspec, kTorps> my_torp{};
 };
 
-// Each loader reads its file from the start into its table. The
-// returned count is the number of whole records loaded.
-std::size_t read_hull(const random_access_file& in, component_tables* tables);
-std::size_t read_beam(const random_access_file& in, component_tables* tables);
-std::size_t read_engine(const random_access_file& in, component_tables* tables);
-std::size_t read_torp(const random_access_file& in, component_tables* tables);
+// What a loader made of its file: the whole records loaded, or none and
+// the failed read's status and error number.
+struct table_load {
+  std::size_t records = 0;
+  read_status status = read_status::ok;
+  int error = 0;
+};
+
+// Each loader reads its file from the start into its table.
+table_load read_hull(const random_access_file& in, component_tables* tables);
+table_load read_beam(const random_access_file& in, component_tables* tables);
+table_load read_engine(const random_access_file& in, component_tables* tables);
+table_load read_torp(const random_access_file& in, component_tables* tables);
 
 // Table entry for a 1-based component number, or nullptr when the number
 // lies outside the table.

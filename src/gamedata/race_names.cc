@@ -27,11 +27,12 @@ race_names decode_race_names(std::span<const std::uint8_t> bytes) {
   return names;
 }
 
-race_names read_race(const random_access_file& in) {
+read_result read_race(const random_access_file& in, race_names* names) {
   std::array<std::uint8_t, kRaceFileSize> bytes;
   const read_result got = in.read_at(0, bytes);
   const std::size_t held = got.status == read_status::ok ? got.bytes : 0;
-  return decode_race_names(std::span<const std::uint8_t>(bytes.data(), held));
+  *names = decode_race_names(std::span<const std::uint8_t>(bytes.data(), held));
+  return got;
 }
 
 std::array<char, kRaceNameSize> player_name(const race& r) {

@@ -28,8 +28,9 @@ struct race_names {
 
 race_names decode_race_names(std::span<const std::uint8_t> bytes);
 
-// Loads race.nm from its file; one that cannot be read holds no names.
-race_names read_race(const random_access_file& in);
+// Loads race.nm from its file into `names`. A file that fails while it is
+// read leaves them empty, and its read's result says so.
+read_result read_race(const random_access_file& in, race_names* names);
 
 // A player's name as the bulletin holds it: the full name up to its first
 // zero byte, at most 29 bytes, then zero bytes, so it is always terminated.

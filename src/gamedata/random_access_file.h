@@ -31,6 +31,7 @@ enum class read_status {
 struct read_result {
   read_status status = read_status::ok;
   std::size_t bytes = 0;
+  int error = 0;  // failed: the system's error number, 0 when it gave none
 };
 
 class random_access_file {

@@ -78,7 +78,7 @@ section open_section(const result_file* file, std::size_t k, std::size_t record_
   return s;
 }
 
-section read_score(const result_file* file, std::int16_t* game_day, date_text* event_date) {
+section read_score(const result_file* file, score_fields* fields) {
   section s = locate_section(file, kScoreSection);
   if (s.status != section_status::ok) return s;
   std::array<std::uint8_t, kScoreSectionSize> bytes{};
@@ -87,9 +87,10 @@ section read_score(const result_file* file, std::int16_t* game_day, date_text* e
   std::size_t got = 0;
   const bool read = read_some(*file->in, s.position, std::span(bytes.data(), want), &got);
   if (got >= kScoreDateOffset + kEventDateSize) {
-    std::copy_n(bytes.begin() + kScoreDateOffset, kEventDateSize, event_date->begin());
+    fields->event_date.emplace();
+    std::copy_n(bytes.begin() + kScoreDateOffset, kEventDateSize, fields->event_date->begin());
   }
-  if (got >= kScoreDayOffset + 2) *game_day = decode_int16(&bytes[kScoreDayOffset]);
+  if (got >= kScoreDayOffset + 2) fields->game_day = decode_int16(&bytes[kScoreDayOffset]);
   if (!read || got < want) {
     s.status = section_status::read_failed;
   } else if (got != kScoreSectionSize) {

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "gamedata/random_access_file.h"
@@ -81,10 +82,15 @@ section open_section(const result_file* file, std::size_t k, std::size_t record_
 
 using date_text = std::array<char, kEventDateSize>;
 
-// Reads the score section. `event_date` is replaced only when all 10 of its
-// bytes are in the file and `game_day` only when both of its bytes are;
-// otherwise each keeps the value it had. The section holds no records.
-section read_score(const result_file* file, std::int16_t* game_day, date_text* event_date);
+// What a score section gave: the date only when all 10 of its bytes are in
+// the file, the day only when both of its bytes are.
+struct score_fields {
+  std::optional<std::int16_t> game_day;
+  std::optional<date_text> event_date;
+};
+
+// Reads the score section into `fields`. The section holds no records.
+section read_score(const result_file* file, score_fields* fields);
 
 }  // namespace plexrank
 

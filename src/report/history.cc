@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "report/text.h"
 
@@ -96,12 +97,6 @@ struct record {
   std::size_t line = 0;
 };
 
-struct split_result {
-  std::vector<record> records;
-  history_fault fault = history_fault::none;
-  std::size_t line = 0;
-};
-
 // Where splitting stands in the text, and on which line.
 struct csv_cursor {
   std::string_view text;
@@ -138,44 +133,46 @@ history_fault read_quoted_field(csv_cursor* c, std::string* field, std::size_t* 
 }
 
 history_fault read_plain_field(csv_cursor* c, std::string* field, std::size_t* fault_line) {
+  const std::size_t start = c->pos;
   while (!c->at_field_end()) {
     if (c->at('"') || c->at('\r')) {
       *fault_line = c->line;
       return history_fault::stray_quote;
     }
-    field->push_back(c->text[c->pos++]);
+    ++c->pos;
   }
+  field->assign(c->text.substr(start, c->pos - start));
   return history_fault::none;
 }
 
-split_result split_records(std::string_view text) {
-  split_result out;
-  csv_cursor c{text};
-  while (!c.at_end()) {
-    record r{{}, c.line};
-    for (;;) {  // one field per pass
-      std::string field;
-      std::size_t fault_line = 0;
-      const history_fault fault = c.at('"') ? read_quoted_field(&c, &field, &fault_line)
-                                            : read_plain_field(&c, &field, &fault_line);
-      if (fault != history_fault::none) return {{}, fault, fault_line};
-      r.fields.push_back(std::move(field));
-      if (!c.at(',')) break;
-      ++c.pos;
-    }
-    if (!c.at_end()) {  // a line end
-      c.pos += c.at_crlf() ? 2u : 1u;
-      ++c.line;
-    }
-    out.records.push_back(std::move(r));
+// Reads the record at the cursor into `r` and moves past its line end; on
+// a fault, `fault_line` names the line.
+history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
+  r->line = c->line;
+  std::size_t n = 0;
+  for (;;) {  // one field per pass, into the last record's strings
+    if (n == r->fields.size()) r->fields.emplace_back();
+    std::string& field = r->fields[n++];
+    field.clear();
+    const history_fault fault = c->at('"') ? read_quoted_field(c, &field, fault_line)
+                                           : read_plain_field(c, &field, fault_line);
+    if (fault != history_fault::none) return fault;
+    if (!c->at(',')) break;
+    ++c->pos;
   }
-  return out;
+  r->fields.resize(n);
+  if (!c->at_end()) {  // a line end
+    c->pos += c->at_crlf() ? 2u : 1u;
+    ++c->line;
+  }
+  return history_fault::none;
 }
 
 // A field as CSV writes it: in quotes, its quotes doubled, when it holds a
 // comma, a quote, a CR or an LF.
 void append_field(std::string* out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+  if (std::none_of(field.begin(), field.end(), special)) {
     out->append(field);
     return;
   }
@@ -188,8 +185,8 @@ void append_field(std::string* out, std::string_view field) {
 }
 
 // The history refused at `line` (and `field`, for a field's fault).
-history_parse fault_at(history_fault fault, std::size_t line, std::size_t field = 0) {
-  history_parse out;
+history_scan fault_at(history_fault fault, std::size_t line, std::size_t field = 0) {
+  history_scan out;
   out.fault = fault;
   out.line = line;
   out.field = field;
@@ -205,6 +202,77 @@ std::size_t line_of(std::string_view text, std::size_t offset) {
 bool is_header(const record& r) {
   return std::equal(r.fields.begin(), r.fields.end(), kFields.begin(), kFields.end(),
                     [](const std::string& text, const history_field& f) { return text == f.name; });
+}
+
+// A record's fields read into `row`, then checked; a fault names the field.
+history_fault row_of(const record& r, history_row* row, std::size_t* field) {
+  if (r.fields.size() != kFields.size()) return history_fault::field_count;
+  for (std::size_t k = 0; k < kFields.size(); ++k) {
+    *field = k;
+    if (!kFields[k].read(r.fields[k], row)) return history_fault::bad_number;
+  }
+  for (std::size_t k = 0; k < kFields.size(); ++k) {
+    *field = k;
+    const history_fault fault =
+        kFields[k].check ? kFields[k].check(r.fields[k], *row) : history_fault::none;
+    if (fault != history_fault::none) return fault;
+  }
+  *field = 0;
+  return history_fault::none;
+}
+
+void append_header(std::string* out) {
+  for (std::size_t k = 0; k < kFields.size(); ++k) {
+    if (k > 0) out->push_back(',');
+    out->append(kFields[k].name);
+  }
+  out->append("\r\n");
+}
+
+void append_row(std::string* out, const history_row& r) {
+  for (std::size_t k = 0; k < kFields.size(); ++k) {
+    if (k > 0) out->push_back(',');
+    append_field(out, kFields[k].write(r));
+  }
+  out->append("\r\n");
+}
+
+// Whether a row of (day, rank) may follow one of (after_day, after_rank)
+// in the order merge_history leaves rows in.
+bool in_order(std::int16_t after_day, int after_rank, const history_row& r) {
+  return after_day != r.game_day ? after_day < r.game_day : after_rank <= r.rank;
+}
+
+// Reads the rows after the header, at the cursor, into `each`, noting in
+// `scan` whether each row's text is the one format_history writes, in
+// order, and where the rows of `day` stand.
+void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const history_row&)>& each,
+               history_scan* scan) {
+  record r;
+  history_row row;
+  std::string formatted;
+  std::int16_t last_day = std::numeric_limits<std::int16_t>::min();
+  int last_rank = 0;
+  while (!c->at_end()) {
+    const std::size_t begin = c->pos;
+    std::size_t unused = 0, field = 0;
+    read_record(c, &r, &unused);  // the quoting was checked already
+    if (const history_fault fault = row_of(r, &row, &field); fault != history_fault::none) {
+      *scan = fault_at(fault, r.line, field);
+      return;
+    }
+    if (scan->canonical) {
+      formatted.clear();
+      append_row(&formatted, row);
+      scan->canonical =
+          in_order(last_day, last_rank, row) && c->text.substr(begin, c->pos - begin) == formatted;
+    }
+    last_day = row.game_day;
+    last_rank = row.rank;
+    if (row.game_day < day) scan->day_begin = c->pos;
+    if (row.game_day <= day) scan->day_end = c->pos;
+    each(row);
+  }
 }
 
 }  // namespace
@@ -227,31 +295,42 @@ std::vector<history_row> turn_rows(const score_table& player, const ranking& ord
   return rows;
 }
 
+history_scan scan_history(std::string_view text, std::int16_t day,
+                          const std::function<void(const history_row&)>& each) {
+  const bool bom = text.starts_with("\xEF\xBB\xBF");
+  const std::string_view body = text.substr(bom ? 3 : 0);
+  if (const std::size_t bad = first_invalid_utf8(body); bad != std::string_view::npos) {
+    return fault_at(history_fault::not_utf8, line_of(body, bad));
+  }
+  // Every fault of the quoting is found before any row is read.
+  csv_cursor c{text, bom ? 3u : 0u};
+  record r;
+  std::size_t fault_line = 0;
+  for (csv_cursor check = c; !check.at_end();) {
+    const history_fault fault = read_record(&check, &r, &fault_line);
+    if (fault != history_fault::none) return fault_at(fault, fault_line);
+  }
+  if (c.at_end()) return {};  // an empty history
+  read_record(&c, &r, &fault_line);
+  if (!is_header(r)) return fault_at(history_fault::bad_header, 1);
+  std::string header;
+  append_header(&header);
+  history_scan scan;
+  scan.day = day;
+  scan.canonical = text.substr(0, c.pos) == header;
+  scan.day_begin = scan.day_end = c.pos;
+  scan_rows(&c, day, each, &scan);
+  return scan;
+}
+
 history_parse parse_history(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos) {
-    return fault_at(history_fault::not_utf8, line_of(text, bad));
-  }
-  const split_result split = split_records(text);
-  if (split.fault != history_fault::none) return fault_at(split.fault, split.line);
-  if (split.records.empty()) return {};
-  if (!is_header(split.records.front())) return fault_at(history_fault::bad_header, 1);
   history_parse out;
-  for (auto r = split.records.begin() + 1; r != split.records.end(); ++r) {
-    if (r->fields.size() != kFields.size()) return fault_at(history_fault::field_count, r->line);
-    history_row row;
-    for (std::size_t k = 0; k < kFields.size(); ++k) {
-      if (!kFields[k].read(r->fields[k], &row)) {
-        return fault_at(history_fault::bad_number, r->line, k);
-      }
-    }
-    for (std::size_t k = 0; k < kFields.size(); ++k) {
-      const history_fault fault =
-          kFields[k].check ? kFields[k].check(r->fields[k], row) : history_fault::none;
-      if (fault != history_fault::none) return fault_at(fault, r->line, k);
-    }
-    out.rows.push_back(std::move(row));
-  }
+  const history_scan scan =
+      scan_history(text, 0, [&](const history_row& row) { out.rows.push_back(row); });
+  if (scan.fault != history_fault::none) out.rows.clear();
+  out.fault = scan.fault;
+  out.line = scan.line;
+  out.field = scan.field;
   return out;
 }
 
@@ -268,20 +347,21 @@ std::vector<history_row> merge_history(std::vector<history_row> history,
   return history;
 }
 
+void merge_into_text(std::string* text, const history_scan& scan,
+                     const std::vector<history_row>& turn) {
+  if (!scan.canonical || turn.empty() || turn.front().game_day != scan.day) {
+    *text = format_history(merge_history(parse_history(*text).rows, turn));
+    return;
+  }
+  std::string rows;
+  for (const history_row& r : turn) append_row(&rows, r);
+  text->replace(scan.day_begin, scan.day_end - scan.day_begin, rows);
+}
+
 std::string format_history(const std::vector<history_row>& rows) {
   std::string out;
-  for (std::size_t k = 0; k < kFields.size(); ++k) {
-    if (k > 0) out.push_back(',');
-    out.append(kFields[k].name);
-  }
-  out.append("\r\n");
-  for (const history_row& r : rows) {
-    for (std::size_t k = 0; k < kFields.size(); ++k) {
-      if (k > 0) out.push_back(',');
-      append_field(&out, kFields[k].write(r));
-    }
-    out.append("\r\n");
-  }
+  append_header(&out);
+  for (const history_row& r : rows) append_row(&out, r);
   return out;
 }
 

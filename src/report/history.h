@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,9 +87,39 @@ struct history_parse {
 // An empty text is an empty history.
 history_parse parse_history(std::string_view text);
 
+// A history read a row at a time, so that a long one costs no more memory
+// than its text: what scan_history found, besides the rows it passed on.
+struct history_scan {
+  history_fault fault = history_fault::none;
+  std::size_t line = 0;   // as in history_parse
+  std::size_t field = 0;  // as in history_parse
+  // Whether the text is exactly what format_history writes of its rows
+  // (no byte order mark, CRLF line ends, quotes only where needed, rows by
+  // day then rank), as every history this program wrote is.
+  bool canonical = false;
+  // The day asked for, and where in such a text its rows stand: [begin,
+  // end), empty where they would go when the day is not there.
+  std::int16_t day = 0;
+  std::size_t day_begin = 0, day_end = 0;
+};
+
+// Reads `text` as parse_history does, passing each row to `each` in file
+// order, and notes where the rows of `day` stand. On a fault some rows
+// may have been passed on already.
+history_scan scan_history(std::string_view text, std::int16_t day,
+                          const std::function<void(const history_row&)>& each);
+
 // The history with `turn`'s day replaced by its rows, sorted by day then rank.
 std::vector<history_row> merge_history(std::vector<history_row> history,
                                        const std::vector<history_row>& turn);
+
+// Merges `turn` (one day's rows in rank order, as turn_rows gives them)
+// into `text`, a history that `scan` read without a fault for that day:
+// the text becomes format_history(merge_history(parse_history(text).rows,
+// turn)). A canonical text is changed only where the day's rows stand, in
+// place, so a long history is never held twice; any other is written anew.
+void merge_into_text(std::string* text, const history_scan& scan,
+                     const std::vector<history_row>& turn);
 
 std::string format_history(const std::vector<history_row>& rows);
 

@@ -1,5 +1,6 @@
 #include "report/standings_json.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "report/text.h"
@@ -27,8 +28,12 @@ std::string format_standings_json(const score_table& player, const ranking& orde
                        {"no_freighters", s.no_freighters},
                        {"read", read[i]}});
   }
+  // A run that read no file has no date: the bulletin's "(null)" is no text to pass on.
+  const bool any_read = std::find(read.begin(), read.end(), true) != read.end();
+  const nlohmann::ordered_json date =
+      any_read ? nlohmann::ordered_json(utf8_of(event_date)) : nlohmann::ordered_json(nullptr);
   const nlohmann::ordered_json doc = {
-      {"game_day", game_day}, {"event_date", utf8_of(event_date)}, {"players", std::move(players)}};
+      {"game_day", game_day}, {"event_date", date}, {"players", std::move(players)}};
   return doc.dump(2) + "\n";
 }
 

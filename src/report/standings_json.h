@@ -9,7 +9,8 @@
 // Players stand in rank order; `player` is the player number and `read`
 // tells whether the player's result file was read. The name and the date are
 // the texts the bulletin shows, decoded from code page 437 into UTF-8 (see
-// text.h), so the file is always valid UTF-8.
+// text.h), so the file is always valid UTF-8. A run that read no result
+// file has no date: its event_date is null, and its game_day the bulletin's 0.
 #ifndef PLEXRANK_REPORT_STANDINGS_JSON_H_
 #define PLEXRANK_REPORT_STANDINGS_JSON_H_
 

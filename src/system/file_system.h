@@ -2,7 +2,9 @@
 // interface, so that the run's logic never names a system call.
 //
 //   posix_file_system   the program's files on a POSIX system
-//                       (posix_file_system.cc, posix_output_file.cc)
+//                       (posix_file_system.cc, posix_output_file.cc,
+//                       posix_file_lock.cc, posix_extended_attributes.cc,
+//                       posix_resolve.cc)
 //   memory_file_system  files held in memory, for the whole-run tests, the
 //                       fuzzers and the benchmarks (memory_file_system.h)
 //
@@ -84,10 +86,47 @@ enum class write_status {
   cannot_write,   // a write, the close, the truncation or the rename failed
 };
 
+// How much a replaced file must survive. A flushed file's new contents
+// reach the disk before it takes the name, and the name after, so that a
+// power cut leaves the old file or the new one, never an empty one: for the
+// score history, which nothing can make again.
+enum class durability { plain, flushed };
+
+// A failure carries its reason for the messages that name the file: the
+// system's error text ("Permission denied"), or where no call failed, what
+// stands in the way ("Is a directory", "not a regular file"). The reason is
+// empty exactly when the status is ok (or, for a read, missing).
+struct whole_file_result {
+  whole_file_status status = whole_file_status::ok;
+  std::string reason;
+};
+
+struct write_result {
+  write_status status = write_status::ok;
+  std::string reason;
+};
+
 // Held until it is destroyed.
 class held_lock {
  public:
   virtual ~held_lock() = default;
+};
+
+// What one who reads a file (shared) or replaces it (exclusive) asks of
+// others doing the same.
+enum class lock_use { read, update };
+
+enum class lock_status {
+  locked,   // `lock` is held
+  nothing,  // no file to lock stands there, and none is created: nothing
+            // can read it, or an update could not write it either
+  failed,   // the file is there, but no lock can be had: see `error`
+};
+
+struct lock_result {
+  lock_status status = lock_status::failed;
+  std::unique_ptr<held_lock> lock;  // set exactly when locked
+  int error = 0;                    // failed: the system's error number
 };
 
 class file_system {
@@ -106,29 +145,25 @@ class file_system {
   // the file returned may be read from several at once.
   virtual opened_file open_input(const game_dir& dir, std::string_view name) = 0;
 
-  // The bytes that the regular files of these names (matched as
-  // open_input matches them) hold in all, found without opening any; 0
-  // when the directory cannot be read.
-  virtual std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) = 0;
-
   // Reads a text file whole. A file that is there but cannot be read must
   // never be taken for a missing one: the score history that it may be
   // would then be replaced as if it were empty.
-  virtual whole_file_status read_file(const game_dir& dir, std::string_view name,
+  virtual whole_file_result read_file(const game_dir& dir, std::string_view name,
                                       std::string* contents) = 0;
 
   // Replaces a file with `contents` whole, the way a plain open for
   // writing would have left it, and never half-written: every file the
   // program writes goes through here. The rules are the output-file
   // module's, in posix_output_file.cc.
-  virtual write_status replace_file(const game_dir& dir, std::string_view name,
-                                    std::string_view contents) = 0;
+  virtual write_result replace_file(const game_dir& dir, std::string_view name,
+                                    std::string_view contents, durability kind) = 0;
 
-  // An exclusive lock on the directory that `name` stands in, held until
-  // the handle is destroyed, so that runs writing one score history take
-  // turns; nullptr when none can be had.
-  virtual std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir,
-                                                       std::string_view name) = 0;
+  // A lock on the file that `name` resolves to, whatever name reaches it,
+  // held until the handle is destroyed, so that runs reading and replacing
+  // one score history take turns. Held, the name still leads to the locked
+  // file. An update of a file that is not there yet locks it all the same
+  // (the rules are the implementation's, in posix_file_lock.cc).
+  virtual lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) = 0;
 };
 
 }  // namespace plexrank

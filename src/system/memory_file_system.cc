@@ -30,39 +30,27 @@ opened_file memory_file_system::open_input(const game_dir& dir, std::string_view
   return {std::make_unique<memory_file>(std::span<const std::uint8_t>(*bytes)), open_status::ok};
 }
 
-std::int64_t memory_file_system::files_size(const game_dir& dir,
-                                            std::span<const std::string> names) {
-  std::int64_t size = 0;
-  for (const std::string& name : names) {
-    if (const std::vector<std::uint8_t>* bytes = find(dir.path_of(name))) {
-      size += static_cast<std::int64_t>(bytes->size());
-    }
-  }
-  return size;
-}
-
-whole_file_status memory_file_system::read_file(const game_dir& dir, std::string_view name,
+whole_file_result memory_file_system::read_file(const game_dir& dir, std::string_view name,
                                                 std::string* contents) {
   const std::string path = dir.path_of(name);
   if (const std::string* w = written(path)) {
     *contents = *w;
-    return whole_file_status::ok;
+    return {};
   }
   const std::vector<std::uint8_t>* bytes = find(path);
-  if (bytes == nullptr) return whole_file_status::missing;
+  if (bytes == nullptr) return {whole_file_status::missing, {}};
   contents->assign(bytes->begin(), bytes->end());
-  return whole_file_status::ok;
+  return {};
 }
 
-write_status memory_file_system::replace_file(const game_dir& dir, std::string_view name,
-                                              std::string_view contents) {
+write_result memory_file_system::replace_file(const game_dir& dir, std::string_view name,
+                                              std::string_view contents, durability) {
   written_[dir.path_of(name)] = std::string(contents);
-  return write_status::ok;
+  return {};
 }
 
-std::unique_ptr<held_lock> memory_file_system::lock_directory_of(const game_dir&,
-                                                                 std::string_view) {
-  return nullptr;
+lock_result memory_file_system::lock_file(const game_dir&, std::string_view, lock_use) {
+  return {lock_status::locked, std::make_unique<held_lock>(), 0};
 }
 
 }  // namespace plexrank

@@ -6,8 +6,8 @@
 // prefix and its name, so "hullspec.dat" in the current directory and
 // "/game/turn01/player1.rst" in a game directory. Names match exactly. A
 // file the run writes is kept apart from those added, and read back as
-// written, so that runs in turn build on each other's history. Nothing is
-// ever locked: runs in memory follow one another.
+// written, so that runs in turn build on each other's history. Every lock
+// is granted at once: runs in memory follow one another.
 #ifndef PLEXRANK_SYSTEM_MEMORY_FILE_SYSTEM_H_
 #define PLEXRANK_SYSTEM_MEMORY_FILE_SYSTEM_H_
 
@@ -36,12 +36,11 @@ class memory_file_system : public file_system {
   std::string current_directory() override { return cwd_; }
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
-  std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) override;
-  whole_file_status read_file(const game_dir& dir, std::string_view name,
+  whole_file_result read_file(const game_dir& dir, std::string_view name,
                               std::string* contents) override;
-  write_status replace_file(const game_dir& dir, std::string_view name,
-                            std::string_view contents) override;
-  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir, std::string_view name) override;
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override;
+  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override;
 
  private:
   const std::vector<std::uint8_t>* find(const std::string& path) const;

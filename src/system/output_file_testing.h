@@ -1,12 +1,19 @@
-// For tests only: a hook that replace_file_at calls inside its write window,
-// once the complete temporary has a name and before it is renamed over the
-// target, so that a test can deliver a signal exactly there.
+// For tests only: seams in replace_file_at. A hook called inside its write
+// window, once the complete temporary has a name and before it is renamed
+// over the target, so that a test can deliver a signal or change the name
+// exactly there; and the calls that rename the temporary over the target
+// and flush a file's contents and a directory, so that a test can record
+// their order or make one fail as a system would. Each starts as the
+// system's own call (renameat, fdatasync, fsync).
 #ifndef PLEXRANK_SYSTEM_OUTPUT_FILE_TESTING_H_
 #define PLEXRANK_SYSTEM_OUTPUT_FILE_TESTING_H_
 
 namespace plexrank::output_file_testing {
 
 extern void (*in_write_window)();
+extern int (*rename_file)(int from_dir, const char* from, int to_dir, const char* to);
+extern int (*flush_file)(int fd);
+extern int (*flush_directory)(int fd);
 
 }  // namespace plexrank::output_file_testing
 

@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "system/paths.h"
@@ -53,14 +53,6 @@ bool for_each_entry(int dir, F&& f) {
   return true;
 }
 
-class flock_held final : public held_lock {
- public:
-  explicit flock_held(unique_fd fd) : fd_(std::move(fd)) {}  // closing unlocks
-
- private:
-  unique_fd fd_;
-};
-
 }  // namespace
 
 std::string posix_file_system::current_directory() {
@@ -97,69 +89,70 @@ opened_file posix_file_system::open_input(const game_dir& dir, std::string_view 
   return matches == 1 ? open_regular(fd_of(dir), match) : opened_file{};
 }
 
-std::int64_t posix_file_system::files_size(const game_dir& dir,
-                                           std::span<const std::string> names) {
-  std::int64_t bytes = 0;
-  for_each_entry(fd_of(dir), [&](std::string_view entry) {
-    const bool wanted = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-      return equal_ignoring_ascii_case(entry, name);
-    });
-    struct stat st;
-    if (wanted && fstatat(fd_of(dir), std::string(entry).c_str(), &st, 0) == 0 &&
-        S_ISREG(st.st_mode)) {
-      bytes += st.st_size;
-    }
-  });
-  return bytes;
+namespace {
+
+// The reason for a failure on `name`: the system's text for `error`, or,
+// where no call failed (error 0), what stands at the name instead of a
+// regular file; `otherwise` when a regular file does.
+std::string reason_of(int error, int dir, const std::string& name, const char* otherwise) {
+  struct stat st;
+  if (error == 0 && fstatat(dir, name.c_str(), &st, 0) != 0) error = errno;
+  if (error != 0) return std::strerror(error);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  return S_ISREG(st.st_mode) ? otherwise : "not a regular file";
 }
 
-whole_file_status posix_file_system::read_file(const game_dir& dir, std::string_view name,
+whole_file_result cannot_read(int error, int dir, const std::string& name) {
+  return {whole_file_status::cannot_read,
+          reason_of(error, dir, name, "the file changed while it was read")};
+}
+
+}  // namespace
+
+whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_view name,
                                                std::string* contents) {
   const std::string file(name);
   // Without blocking, so that a FIFO at the name is refused, not waited on.
   const unique_fd fd(openat(fd_of(dir), file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return errno == ENOENT ? whole_file_status::missing : whole_file_status::cannot_read;
+  if (!fd && errno == ENOENT) return {whole_file_status::missing, {}};
+  if (!fd) return cannot_read(errno, fd_of(dir), file);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return whole_file_status::cannot_read;
+  if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
+  if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
   contents->clear();
+  // Room for the file and a turn more, so that merging one in never moves it.
+  contents->reserve(static_cast<std::size_t>(st.st_size) + 65536);
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) return whole_file_status::ok;
+    if (n == 0) return {whole_file_status::ok, {}};
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return whole_file_status::cannot_read;
+    if (n < 0) return cannot_read(errno, fd_of(dir), file);
     contents->append(buffer, static_cast<std::size_t>(n));
   }
 }
 
-write_status posix_file_system::replace_file(const game_dir& dir, std::string_view name,
-                                             std::string_view contents) {
-  return replace_file_at(fd_of(dir), name, contents);
+write_result posix_file_system::replace_file(const game_dir& dir, std::string_view name,
+                                             std::string_view contents, durability kind) {
+  errno = 0;
+  const write_status status = replace_file_at(fd_of(dir), name, contents, kind);
+  if (status == write_status::ok) return {};
+  return {status,
+          reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
 }
 
-std::unique_ptr<held_lock> posix_file_system::lock_directory_of(const game_dir& dir,
-                                                                std::string_view name) {
-  const std::size_t slash = name.rfind('/');
-  const std::string parent = slash == std::string_view::npos ? "."
-                             : slash == 0                    ? "/"
-                                                             : std::string(name.substr(0, slash));
-  unique_fd fd(openat(fd_of(dir), parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return nullptr;
-  int locked;
-  while ((locked = flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  if (locked != 0) return nullptr;
-  return std::make_unique<flock_held>(std::move(fd));
+lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
+  return lock_file_at(fd_of(dir), name, use);
 }
 
 read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t> out) const {
-  if (offset < 0) return {read_status::failed, 0};
+  if (offset < 0) return {read_status::failed, 0, EINVAL};
   std::size_t have = 0;
   while (have < out.size()) {
     const ssize_t got = pread(fd_.get(), out.data() + have, out.size() - have,
                               static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {read_status::failed, 0};
+    if (got < 0) return {read_status::failed, 0, errno};
     if (got == 0) break;  // the end of the file
     have += static_cast<std::size_t>(got);
   }

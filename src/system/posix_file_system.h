@@ -31,12 +31,11 @@ class posix_file_system final : public file_system {
   std::string current_directory() override;
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
-  std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) override;
-  whole_file_status read_file(const game_dir& dir, std::string_view name,
+  whole_file_result read_file(const game_dir& dir, std::string_view name,
                               std::string* contents) override;
-  write_status replace_file(const game_dir& dir, std::string_view name,
-                            std::string_view contents) override;
-  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir, std::string_view name) override;
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override;
+  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override;
 };
 
 // A regular file read with pread; its size is taken once, when it opens.
@@ -57,8 +56,20 @@ class descriptor_file final : public random_access_file {
 std::unique_ptr<random_access_file> open_descriptor(unique_fd fd);
 
 // replace_file's rules (posix_output_file.cc) for `name` relative to the
-// directory descriptor `dir` (AT_FDCWD for the current directory).
-write_status replace_file_at(int dir, std::string_view name, std::string_view contents);
+// directory descriptor `dir` (AT_FDCWD for the current directory). On a
+// failure errno holds the error of the call that failed, for the message;
+// where none failed (something other than a regular file stands at the
+// name), errno is left as it was, and replace_file, which clears it first,
+// then tells what stands there. The cleanup on the way out (closing and
+// removing the temporary) must not change it.
+write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
+                             durability kind = durability::plain);
+
+// lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`.
+lock_result lock_file_at(int dir, std::string_view name, lock_use use);
+
+// flock(fd, how), tried again when a signal interrupts it.
+bool flock_file(int fd, int how);
 
 }  // namespace plexrank
 

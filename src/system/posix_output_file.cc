@@ -1,7 +1,7 @@
 // Every file the program writes, on a POSIX system: replaced whole, the way
 // a plain open-for-writing would have left it, and never half-written.
 //
-// replace_file_at(dir, name, contents) writes `name`, relative to the
+// replace_file_at(dir, name, contents, kind) writes `name`, relative to the
 // directory descriptor `dir` (AT_FDCWD for the current directory); `name` may
 // hold slashes. Nothing is composed into one long path, so a deep directory works.
 //
@@ -18,32 +18,51 @@
 //
 // Replacing by rename. The contents go to a new file in the target's
 // directory: unnamed (O_TMPFILE) where the system offers it, named
-// NAME.XXXXXX only once complete, or else named from the start. That file
-// gets the old one's owner, group and permission bits (0777; the set-user-ID,
-// set-group-ID and sticky bits are never carried over), or 0666 less the
-// umask for a new file, before any byte is written. Only after every write
-// and the close succeeded is it renamed over the target; any failure
-// removes it and leaves the old file byte-identical. A file system that
-// cannot change owners or modes is no error where no change is needed.
+// NAME.plexrank-XXXXXX only once complete, or else named so from the start.
+// That file gets the old one's owner, group and permission bits (0777; the
+// set-user-ID, set-group-ID and sticky bits are never carried over) and
+// then its extended attributes, POSIX ACLs among them
+// (posix_extended_attributes.h), or 0666 less the umask for a new file,
+// before any byte is written. Only after every write and the close
+// succeeded is it renamed over the target; any failure removes it and
+// leaves the old file byte-identical. A file system that cannot change
+// owners or modes is no error where no change is needed.
 //
 // In place. Where a rename would change what others see, the file is
 // written through its own descriptor as a plain write would: every byte
 // from the start, then truncated to the new length. This happens when the
 // file has more than one hard link, when its directory refuses the
-// temporary but the file itself is writable, and when the old owner, group
-// or permissions cannot be given to a new file. It is not atomic: a failure
+// temporary but the file itself is writable, when the old owner, group,
+// permissions or an extended attribute cannot be given to a new file, and
+// when the name cannot be renamed over though the file can be written (a
+// file bind-mounted on its own gives EBUSY). It is not atomic: a failure
 // there can leave the file part new, part old.
+//
+// Flushed. With durability::flushed the new contents reach the disk
+// (fdatasync) before the rename, and the directory (fsync) after it, so a
+// power cut leaves the old file or the new one on file systems that do not
+// order a rename after the data it names. A directory the user may not
+// open for reading cannot be flushed; its rename is then as durable as the
+// file system makes it. Written in place, the file is flushed once written.
 //
 // Nothing left behind. SIGXFSZ is ignored while writing, so a file-size
 // limit is a failed write (cannot_write) rather than a killed process.
 // From the temporary's creation to the rename, SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT are held back and act once the temporary is renamed or removed;
-// with an unnamed temporary even SIGKILL can leave a name only in the few
-// microseconds between naming it and the rename.
+// SIGQUIT are held back and act once the temporary is renamed or removed.
+// Only SIGKILL (or a crash of the system) can leave a named temporary: with
+// an unnamed one only in the few microseconds between naming it and the
+// rename, without O_TMPFILE for the whole write. So the writer holds an
+// flock on its temporary from its creation to its rename, and a writer
+// first removes the temporaries beside its target whose lock it can take:
+// no live process holds them. A temporary is locked before it is written
+// (one removed between its creation and its lock is made again), so a
+// temporary that a running process writes is never removed.
 #include "system/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -52,22 +71,27 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "system/output_file_testing.h"
+#include "system/posix_extended_attributes.h"
+#include "system/posix_resolve.h"
 #include "system/unique_fd.h"
 
 namespace plexrank {
 
 namespace output_file_testing {
 void (*in_write_window)() = nullptr;
+int (*rename_file)(int, const char*, int, const char*) = renameat;
+int (*flush_file)(int) = fdatasync;
+int (*flush_directory)(int) = fsync;
 }  // namespace output_file_testing
 
 namespace {
 
-// Links followed before a path counts as a loop: the kernel's own limit.
-constexpr int kMaxLinks = 40;
+namespace seam = output_file_testing;
 
 // Held back from the temporary's creation to its rename or removal, so that
 // the signals a user or a host sends to stop a run never strand it.
@@ -105,64 +129,6 @@ class file_size_signal_ignored {
   struct sigaction before_ {};
 };
 
-// The file a path leads to once its links are followed: the directory it
-// stands in, its name there, and its status when it exists.
-struct target {
-  unique_fd own_dir;  // open when the directory is not the caller's
-  int dir = AT_FDCWD;
-  std::string name;
-  bool exists = false;
-  struct stat st {};
-};
-
-bool read_link(int dir, const std::string& name, std::string* link) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t n = readlinkat(dir, name.c_str(), buffer.data(), buffer.size());
-    if (n < 0) return false;
-    if (static_cast<std::size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(n));
-      *link = std::move(buffer);
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// Follows `path` from `dir` as opening it would. False for a missing
-// directory, a loop, or any other failure to look a component up.
-bool resolve(int dir, std::string_view path_in, target* t) {
-  t->dir = dir;
-  std::string path(path_in);
-  for (int links = 0; links <= kMaxLinks; ++links) {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-      const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-      unique_fd opened(openat(t->dir, parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (!opened) return false;
-      t->dir = opened.get();
-      t->own_dir = std::move(opened);
-      path.erase(0, slash + 1);
-    }
-    if (path.empty()) return false;  // a path ending in "/" names a directory
-    if (fstatat(t->dir, path.c_str(), &t->st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return false;
-      t->name = std::move(path);
-      t->exists = false;
-      return true;
-    }
-    if (!S_ISLNK(t->st.st_mode)) {
-      t->name = std::move(path);
-      t->exists = true;
-      return true;
-    }
-    std::string link;
-    if (!read_link(t->dir, path, &link)) return false;
-    path = std::move(link);  // relative to the link's own directory
-  }
-  return false;
-}
-
 bool write_all(int fd, std::string_view bytes) {
   off_t at = 0;
   while (!bytes.empty()) {
@@ -175,17 +141,33 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+bool flushed(int fd, durability kind) {
+  return kind == durability::plain || seam::flush_file(fd) == 0;
+}
+
+// After a rename: the directory entry reaches the disk too. A directory
+// that cannot be opened for reading, or a file system that cannot flush
+// one, leaves that to the file system.
+bool directory_flushed(int dir, durability kind) {
+  if (kind == durability::plain) return true;
+  const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return !fd || seam::flush_directory(fd.get()) == 0 || errno == EINVAL;
+}
+
 // As a plain write leaves it: the same file, every byte new, cut to length.
-write_status write_in_place(unique_fd file, std::string_view contents) {
+write_status write_in_place(unique_fd file, std::string_view contents, durability kind) {
   bool ok = write_all(file.get(), contents) &&
-            ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0;
+            ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0 &&
+            flushed(file.get(), kind);
   ok = file.close() && ok;
   return ok ? write_status::ok : write_status::cannot_write;
 }
 
-// Gives the new file the old one's owner, group and permission bits,
-// calling on the file system only for what differs. False when it cannot.
-bool take_attributes(int fd, const struct stat& old) {
+// Gives the new file the old one's owner, group, permission bits and
+// extended attributes, calling on the file system only for what differs.
+// False when it cannot. The attributes come last: a POSIX ACL sets the
+// group bits of the mode to its mask, which a mode set after it would undo.
+bool take_attributes(int fd, int old_fd, const struct stat& old) {
   struct stat now;
   if (fstat(fd, &now) != 0) return false;
   if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
@@ -193,7 +175,34 @@ bool take_attributes(int fd, const struct stat& old) {
     return false;
   }
   const mode_t mode = old.st_mode & 0777;
-  return (now.st_mode & 07777) == mode || fchmod(fd, mode) == 0;
+  if ((now.st_mode & 07777) != mode && fchmod(fd, mode) != 0) return false;
+  return copy_extended_attributes(old_fd, fd);
+}
+
+// The errors of a rename that mean the name cannot be replaced though the
+// file at it can be written: a file bind-mounted on its own (EBUSY), one
+// that another mount or the directory's rules keep where it is.
+bool renaming_refused(int error) {
+  return error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
+}
+
+constexpr std::string_view kTemporaryMark = ".plexrank-";
+constexpr std::size_t kTemporaryLetters = 6;
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// What every temporary of `target` is named from: the target's name, cut so
+// that the suffix never makes a name longer than a name may be, and a mark
+// no other file is likely to carry.
+std::string temporary_stem(const std::string& target) {
+  constexpr std::size_t kSuffix = kTemporaryMark.size() + kTemporaryLetters;
+  return target.substr(0, std::min<std::size_t>(target.size(), NAME_MAX - kSuffix)) +
+         std::string(kTemporaryMark);
+}
+
+bool is_temporary_of(std::string_view entry, const std::string& stem) {
+  if (entry.size() != stem.size() + kTemporaryLetters || !entry.starts_with(stem)) return false;
+  const std::string_view letters(kLetters, sizeof kLetters - 1);
+  return entry.substr(stem.size()).find_first_not_of(letters) == std::string_view::npos;
 }
 
 // A name beside the target, free with good odds; O_EXCL and linkat settle it.
@@ -207,19 +216,46 @@ std::string candidate_name(const std::string& target) {
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
   x ^= x >> 31;
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  // Cut so that the suffix never makes a name longer than a name may be.
-  std::string name = target.substr(0, std::min<std::size_t>(target.size(), NAME_MAX - 7)) + '.';
-  for (int i = 0; i < 6; ++i, x /= 62) name += kLetters[x % 62];
+  std::string name = temporary_stem(target);
+  for (std::size_t i = 0; i < kTemporaryLetters; ++i, x /= 62) name += kLetters[x % 62];
   return name;
+}
+
+bool same_file(int dir, const std::string& name, int fd) {
+  struct stat at, open;
+  return fstatat(dir, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+         at.st_dev == open.st_dev && at.st_ino == open.st_ino;
+}
+
+// Removes the temporaries of `target` in `dir` that a killed run left: those
+// whose lock can be taken, since every live writer holds its own's. A
+// directory that cannot be listed is left as it is.
+void remove_stale_temporaries(int dir, const std::string& target) {
+  unique_fd list_fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!list_fd) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> list(fdopendir(list_fd.get()), closedir);
+  if (!list) return;
+  list_fd.release();  // closedir closes it
+  const std::string stem = temporary_stem(target);
+  while (const dirent* entry = readdir(list.get())) {
+    const std::string name = entry->d_name;
+    if (!is_temporary_of(name, stem)) continue;
+    const unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        flock_file(fd.get(), LOCK_EX | LOCK_NB) && same_file(dir, name, fd.get())) {
+      unlinkat(dir, name.c_str(), 0);
+    }
+  }
 }
 
 constexpr int kNameTries = 100;
 
 // The new contents until they are renamed over the target. Unnamed while
 // being written where the system allows; whatever name it was given is
-// removed again unless the rename happened.
+// removed again unless the rename happened. Locked from its creation to
+// its rename or removal, through a descriptor of its own that outlives the
+// close of the written one.
 class temporary {
  public:
   temporary(int dir, std::string target) : dir_(dir), target_(std::move(target)) {}
@@ -232,18 +268,24 @@ class temporary {
     fd_ = unique_fd(openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     struct stat st;
     // Without privilege, only /proc can give an unnamed file a name.
-    if (fd_ && stat(proc_path().c_str(), &st) == 0) return true;
+    if (fd_ && stat(proc_path().c_str(), &st) == 0) return lock();
     fd_.reset();
     for (int i = 0; i < kNameTries; ++i) {
       std::string name = candidate_name(target_);
       fd_ = unique_fd(
           openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-      if (fd_) {
+      if (!fd_ && errno != EEXIST) return false;
+      if (!fd_) continue;
+      if (!lock()) return false;
+      // Another run may have taken it for a stale one before the lock.
+      if (same_file(dir_, name, fd_.get())) {
         name_ = std::move(name);
         return true;
       }
-      if (errno != EEXIST) return false;
+      fd_.reset();
+      lock_.reset();
     }
+    errno = EEXIST;
     return false;
   }
 
@@ -265,8 +307,9 @@ class temporary {
   }
 
   bool rename_over_target() {
-    if (renameat(dir_, name_.c_str(), dir_, target_.c_str()) != 0) return false;
+    if (seam::rename_file(dir_, name_.c_str(), dir_, target_.c_str()) != 0) return false;
     name_.clear();
+    lock_.reset();
     return true;
   }
 
@@ -274,47 +317,67 @@ class temporary {
     fd_.reset();
     if (!name_.empty()) unlinkat(dir_, name_.c_str(), 0);
     name_.clear();
+    lock_.reset();  // unlocked only once the name is gone
   }
 
  private:
   std::string proc_path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
+  bool lock() {
+    lock_ = unique_fd(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+    return lock_ && flock_file(lock_.get(), LOCK_EX);
+  }
+
   int dir_;
   std::string target_;
   unique_fd fd_;
+  unique_fd lock_;    // shares fd_'s open file, so holds the same lock
   std::string name_;  // empty while unnamed
 };
 
+// Opens the existing file at `t` for writing; false when a plain write
+// would be refused, or it is no regular file.
+bool open_old(resolved_path* t, unique_fd* old) {
+  if (!S_ISREG(t->st.st_mode)) return false;
+  // Opening the old file for writing asks exactly what a plain write asks.
+  *old = unique_fd(openat(t->dir, t->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return *old && fstat(old->get(), &t->st) == 0 && S_ISREG(t->st.st_mode);
+}
+
 }  // namespace
 
-write_status replace_file_at(int dir, std::string_view name, std::string_view contents) {
+write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
+                             durability kind) {
   const file_size_signal_ignored file_size_signal;
-  target t;
+  resolved_path t;
   if (!resolve(dir, name, &t)) return write_status::cannot_create;
   unique_fd old;
-  if (t.exists) {
-    if (!S_ISREG(t.st.st_mode)) return write_status::cannot_create;
-    // Opening the old file for writing asks exactly what a plain write asks.
-    old = unique_fd(openat(t.dir, t.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!old || fstat(old.get(), &t.st) != 0 || !S_ISREG(t.st.st_mode)) {
-      return write_status::cannot_create;
-    }
-    if (t.st.st_nlink > 1) return write_in_place(std::move(old), contents);
-  }
+  if (t.exists && !open_old(&t, &old)) return write_status::cannot_create;
+  if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), contents, kind);
+  remove_stale_temporaries(t.dir, t.name);
 
   const stop_signals_held stop_signals;
   temporary temp(t.dir, t.name);
   if (!temp.create()) {
-    if (old && (errno == EACCES || errno == EPERM)) return write_in_place(std::move(old), contents);
+    if (old && (errno == EACCES || errno == EPERM)) {
+      return write_in_place(std::move(old), contents, kind);
+    }
     return write_status::cannot_create;
   }
-  if (old && !take_attributes(temp.fd(), t.st)) {
+  if (old && !take_attributes(temp.fd(), old.get(), t.st)) {
     temp.discard();
-    return write_in_place(std::move(old), contents);
+    return write_in_place(std::move(old), contents, kind);
   }
-  if (!write_all(temp.fd(), contents) || !temp.name_and_close()) return write_status::cannot_write;
-  if (output_file_testing::in_write_window != nullptr) output_file_testing::in_write_window();
-  return temp.rename_over_target() ? write_status::ok : write_status::cannot_write;
+  if (!write_all(temp.fd(), contents) || !flushed(temp.fd(), kind) || !temp.name_and_close()) {
+    return write_status::cannot_write;
+  }
+  if (seam::in_write_window != nullptr) seam::in_write_window();
+  if (!temp.rename_over_target()) {
+    if (!old || !renaming_refused(errno)) return write_status::cannot_write;
+    temp.discard();
+    return write_in_place(std::move(old), contents, kind);
+  }
+  return directory_flushed(t.dir, kind) ? write_status::ok : write_status::cannot_write;
 }
 
 }  // namespace plexrank

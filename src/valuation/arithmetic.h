@@ -3,7 +3,8 @@
 //   term    a x b x c ...   factors multiplied left to right in extended
 //                           precision (64-bit significand), every factor
 //                           converting exactly;
-//   value = value + term    summed in extended precision, stored as a double;
+//   value = value + term    summed in extended precision, stored as a double
+//                           (so rounded twice: to 64 bits, then to 53);
 //   total = value + total   likewise, once per record;
 //   score = trunc(total)    toward zero, once per section, kept whole.
 //
@@ -13,38 +14,59 @@
 #ifndef PLEXRANK_VALUATION_ARITHMETIC_H_
 #define PLEXRANK_VALUATION_ARITHMETIC_H_
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "valuation/soft_extended.h"
 #include "valuation/weights.h"
 
 namespace plexrank {
 
-// On a platform whose long double has no 64-bit significand the build
-// stops, unless it is configured with PLEXRANK_DOUBLE_ARITHMETIC=ON: then
-// products and sums are formed in double, and a score can differ from the
-// exact rule when a section total lies within an ulp of a whole number.
-#ifdef PLEXRANK_DOUBLE_ARITHMETIC
-using extended = double;
+// `extended` is the processor's long double where that is x87's 64-bit
+// significand, and soft_extended, the same results in integers, elsewhere
+// (a long double of 53 or 113 bits would give other scores). The build
+// chooses (PLEXRANK_ARITHMETIC in CMake): PLEXRANK_SOFT_EXTENDED forces
+// soft_extended, PLEXRANK_X87_EXTENDED insists on long double, and with
+// neither the significand's width decides.
+#if defined(PLEXRANK_SOFT_EXTENDED) || (!defined(PLEXRANK_X87_EXTENDED) && LDBL_MANT_DIG != 64)
+using extended = soft_extended;
 #else
 using extended = long double;
+// value + t in extended precision, stored as a double (soft_extended has
+// its own, in one step).
+inline double rounded_sum(double value, long double t) {
+  return static_cast<double>(static_cast<long double>(value) + t);
+}
 static_assert(std::numeric_limits<extended>::digits == 64,
-              "scores are defined in 64-bit-significand arithmetic, which "
-              "long double does not provide here; configure with "
-              "-DPLEXRANK_DOUBLE_ARITHMETIC=ON to accept the double fallback");
+              "scores are defined in 64-bit-significand arithmetic, which long double does not "
+              "provide here; configure with -DPLEXRANK_ARITHMETIC=soft");
+#endif
+
+// The terms and sums are inlined wherever they are used, so that the
+// weights, constants, fold into soft_extended's operations.
+#if defined(__GNUC__)
+#define PLEXRANK_TERM_INLINE [[gnu::always_inline]] inline
+#else
+#define PLEXRANK_TERM_INLINE inline
 #endif
 
 template <typename First, typename... Rest>
-inline extended term(First first, Rest... rest) {
+PLEXRANK_TERM_INLINE extended term(First first, Rest... rest) {
   extended product = static_cast<extended>(first);
   ((product *= static_cast<extended>(rest)), ...);
   return product;
 }
 
-// value + t, formed in extended precision and rounded once to double.
-inline double add_term(double value, extended t) {
-  return static_cast<double>(static_cast<extended>(value) + t);
+// value + t, formed in extended precision and rounded to double.
+PLEXRANK_TERM_INLINE double add_term(double value, extended t) {
+  return rounded_sum(value, t);
+}
+
+// A value added to a total, both doubles, likewise.
+PLEXRANK_TERM_INLINE double add_term(double value, double total) {
+  return add_term(value, static_cast<extended>(total));
 }
 
 // A section total as a whole score, truncated toward zero. Totals of real
@@ -59,5 +81,7 @@ inline std::int64_t truncate_score(double total) {
 }
 
 }  // namespace plexrank
+
+#undef PLEXRANK_TERM_INLINE
 
 #endif  // PLEXRANK_VALUATION_ARITHMETIC_H_

@@ -1,0 +1,127 @@
+// The score history's lock on a POSIX system.
+//
+// The lock is an flock on the file the name resolves to, so every name that
+// reaches the file takes the same lock: a symbolic link (followed as
+// opening it would), a relative or an absolute path, a hard link in another
+// directory, a bind mount of the file. The file is opened for reading only,
+// which a directory the user may not list (mode 0333) does not prevent.
+//
+// A replacement renames a new file over the name, so a run that waited on
+// the old file's lock would hold the lock of a file that no longer has the
+// name. So the lock is taken, then the name is looked up again: held only
+// when it still leads to the locked file, and otherwise let go and taken
+// again on the file that now has the name. A run that holds it thus holds
+// the file every other run would lock.
+//
+// A history that is not there yet cannot be locked, so an update creates
+// it empty, exclusively, and locks that (an empty history holds no turn, so
+// a reader that sees it reads nothing wrong). When the run lets the lock
+// go with the file still empty and still at the name (it recorded
+// nothing, or failed), the file is removed again: the history is left as it
+// was. One killed in that window leaves the empty file, which the next run
+// reads as an empty history. Where the file cannot be created, no run of
+// this user could write the history either, and the run goes on to report
+// that. A read of a history that is not there needs no lock.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "system/posix_file_system.h"
+#include "system/posix_resolve.h"
+
+namespace plexrank {
+
+namespace {
+
+// Attempts to take the lock before giving up: each one follows a
+// replacement that another run made while this one waited.
+constexpr int kLockTries = 1000;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+class file_lock final : public held_lock {
+ public:
+  explicit file_lock(unique_fd fd) : fd_(std::move(fd)) {}
+  file_lock(const file_lock&) = delete;
+  file_lock& operator=(const file_lock&) = delete;
+  int fd() const { return fd_.get(); }
+  // Remembers that the lock created the file, at `name` in `dir`.
+  void created(unique_fd dir, std::string name) {
+    created_dir_ = std::move(dir);
+    created_name_ = std::move(name);
+  }
+  // Removes a created file that nothing was written to, then unlocks.
+  ~file_lock() override {
+    struct stat mine, now;
+    if (created_dir_ && fstat(fd_.get(), &mine) == 0 &&
+        fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(mine, now) && now.st_size == 0) {
+      unlinkat(created_dir_.get(), created_name_.c_str(), 0);
+    }
+  }
+
+ private:
+  unique_fd fd_;  // closing it unlocks
+  unique_fd created_dir_;
+  std::string created_name_;
+};
+
+// Whether `name` from `dir` still leads to the file open at `fd`.
+bool still_named(int dir, std::string_view name, int fd) {
+  resolved_path now;
+  struct stat held;
+  return resolve(dir, name, &now) && now.exists && fstat(fd, &held) == 0 && same_file(now.st, held);
+}
+
+lock_result locked(std::unique_ptr<file_lock> held) {
+  return {lock_status::locked, std::move(held), 0};
+}
+
+}  // namespace
+
+bool flock_file(int fd, int how) {
+  int locked;
+  while ((locked = flock(fd, how)) != 0 && errno == EINTR) {
+  }
+  return locked == 0;
+}
+
+lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
+  for (int i = 0; i < kLockTries; ++i) {
+    resolved_path t;
+    if (!resolve(dir, name, &t)) return {lock_status::nothing, nullptr, 0};
+    if (t.exists && !S_ISREG(t.st.st_mode)) return {lock_status::nothing, nullptr, 0};
+    bool created = false;
+    unique_fd fd;
+    if (t.exists) {
+      fd = unique_fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      if (!fd && (errno == ENOENT || errno == ELOOP)) continue;  // replaced meanwhile
+      if (!fd) return {lock_status::nothing, nullptr, 0};        // the read will fail the same way
+    } else {
+      if (use == lock_use::read) return {lock_status::nothing, nullptr, 0};
+      fd = unique_fd(openat(t.dir, t.name.c_str(),
+                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (!fd && errno == EEXIST) continue;  // another run created it first
+      if (!fd) return {lock_status::nothing, nullptr, 0};
+      created = true;
+    }
+    auto held = std::make_unique<file_lock>(std::move(fd));
+    if (created) {
+      held->created(unique_fd(openat(t.dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)), t.name);
+    }
+    if (!flock_file(held->fd(), use == lock_use::read ? LOCK_SH : LOCK_EX)) {
+      const int error = errno;
+      return {lock_status::failed, nullptr, error};  // a created file is removed again
+    }
+    if (still_named(dir, name, held->fd())) return locked(std::move(held));
+  }
+  return {lock_status::failed, nullptr, EAGAIN};
+}
+
+}  // namespace plexrank

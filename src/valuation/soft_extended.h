@@ -1,0 +1,311 @@
+// soft_extended: the rule's extended-precision arithmetic in integers, bit
+// for bit what an x87 unit gives at its 64-bit precision, for processors
+// whose long double is something else.
+//
+// A value is a sign, a 64-bit significand whose top bit is set and an
+// exponent (value = significand x 2^(exponent - 63)), as an x87 register
+// holds it; zero has significand 0. The operations are exactly those the
+// rule uses, each with x87's result:
+//
+//   soft_extended(n)   any integer of at most 64 bits, exactly (fild);
+//   soft_extended(x)   any float or double, exactly (fld);
+//   a * b, a / b       the exact product or quotient rounded once to a
+//                      64-bit significand, to nearest, ties to even;
+//   a + b              the exact sum rounded likewise; x + (-x) is +0,
+//                      and -0 + -0 is -0;
+//   double(a)          a rounded to double, to nearest, ties to even (fst):
+//                      so a sum stored as a double is rounded twice, first
+//                      to 64 bits and then to 53, as the hardware does.
+//
+// The fast path is exact over this domain: finite operands and results
+// whose exponents stay within x87's normal range (2^-16382 to 2^16383),
+// a sum of operands at most 63 binary places apart, a divisor whose
+// significand has at most 32 significant bits (an integer such as 100),
+// and a stored double within double's normal range. The rule's operands
+// (integer fields of at most 32 bits, products of at most 36, the weights,
+// running values that are sums of a few hundred terms) lie far inside it.
+// Every operation checks its operands and result against the domain, and
+// anything outside it (infinities, NaNs, subnormal results, overflow,
+// operands too far apart, any divisor) takes the general exact path in
+// soft_extended.cc, which follows the hardware there too, including its
+// NaN propagation. Never a wrong answer, only a slower one.
+#ifndef PLEXRANK_VALUATION_SOFT_EXTENDED_H_
+#define PLEXRANK_VALUATION_SOFT_EXTENDED_H_
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
+
+// The operations are small and on the valuation's hottest path: inlined,
+// a value lives in registers and constant operands fold.
+#if defined(__GNUC__)
+#define PLEXRANK_SOFT_INLINE [[gnu::always_inline]] inline
+#else
+#define PLEXRANK_SOFT_INLINE inline
+#endif
+
+namespace plexrank {
+
+namespace soft_detail {
+__extension__ typedef unsigned __int128 u128;
+}  // namespace soft_detail
+
+class soft_extended {
+ public:
+  constexpr soft_extended() = default;  // +0
+
+  template <std::integral I>
+  PLEXRANK_SOFT_INLINE explicit constexpr soft_extended(I n) {
+    auto magnitude = static_cast<std::uint64_t>(n);
+    if constexpr (std::is_signed_v<I>) {
+      neg_ = n < 0;
+      magnitude = neg_ ? 0 - magnitude : magnitude;
+    }
+    // Without a branch on zero, whose sig_ comes out 0 either way.
+    const int zeros = std::countl_zero(magnitude | 1);
+    sig_ = magnitude << zeros;
+    exp_ = magnitude != 0 ? 63 - zeros : kZeroExp;
+  }
+
+  PLEXRANK_SOFT_INLINE explicit soft_extended(double x) {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto field = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
+    neg_ = (bits >> 63) != 0;
+    if (field - 1 < 0x7FE) [[likely]] {
+      sig_ = (bits << 11) | kTop;
+      exp_ = static_cast<std::int32_t>(field) - 1023;
+    } else if ((bits << 1) != 0) {
+      *this = from_double_slow(bits);  // subnormal, infinite or NaN
+    }
+  }
+
+  PLEXRANK_SOFT_INLINE explicit soft_extended(float x) : soft_extended(static_cast<double>(x)) {}
+
+  PLEXRANK_SOFT_INLINE explicit operator double() const {
+    if (static_cast<std::uint32_t>(exp_ - kMinDouble) <=
+        static_cast<std::uint32_t>(kMaxDouble - kMinDouble)) [[likely]] {
+      const std::uint64_t mantissa = sig_ >> 11;
+      // Up when the 11 bits below are over half, or half and the last odd;
+      // in integers, as whether to round up is as likely as not.
+      const std::uint64_t up = ((sig_ >> 10) & 1) & ((mantissa & 1) | ((sig_ & 0x3FF) != 0));
+      // The implicit bit carries into the exponent, as does a round up to
+      // 2^53, and past 2^1024 that gives infinity's pattern.
+      const std::uint64_t magnitude =
+          (static_cast<std::uint64_t>(exp_ + 1022) << 52) + mantissa + up;
+      return std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(neg_) << 63));
+    }
+    if (sig_ == 0) return neg_ ? -0.0 : 0.0;
+    return to_double_slow(*this);
+  }
+
+  PLEXRANK_SOFT_INLINE friend soft_extended operator*(soft_extended a, soft_extended b) {
+    // A constant power of two (the stock factor 0.5) only moves the
+    // exponent; the compiler sees that where the factor is known.
+    if (__builtin_constant_p(b.sig_) && b.sig_ == kTop && normal(b.exp_) && normal(a.exp_) &&
+        normal(a.exp_ + b.exp_)) {
+      return soft_extended(a.neg_ != b.neg_, a.exp_ + b.exp_, a.sig_);
+    }
+    const soft_detail::u128 p = static_cast<soft_detail::u128>(a.sig_) * b.sig_;
+    auto hi = static_cast<std::uint64_t>(p >> 64);
+    auto lo = static_cast<std::uint64_t>(p);
+    const std::int32_t sum = a.exp_ + b.exp_;
+    const std::uint64_t top = hi >> 63;  // else the product's top bit is one place lower
+    normalize_by(top ^ 1, &hi, &lo);
+    const bool negative = a.neg_ != b.neg_;
+    if (hi == 0) {  // a zero factor
+      if (sum < kZeroExp / 2) return zero(negative);
+      return multiply_slow(a, b);
+    }
+    std::int32_t e = sum + static_cast<std::int32_t>(top);
+    round_to_64(&hi, lo, &e);
+    if (!normal(e)) [[unlikely]] {
+      return multiply_slow(a, b);
+    }
+    return soft_extended(negative, e, hi);
+  }
+
+  PLEXRANK_SOFT_INLINE friend soft_extended operator/(soft_extended a, soft_extended b) {
+    if (!normal(a.exp_) || !normal(b.exp_) || (b.sig_ & 0xFFFFFFFF) != 0) [[unlikely]] {
+      return divide_slow(a, b);
+    }
+    // a.sig x 2^64 / m in 32-bit digits: each step divides less than m x 2^32.
+    const std::uint64_t m = b.sig_ >> 32;
+    const std::uint64_t digits[4] = {a.sig_ >> 32, a.sig_ & 0xFFFFFFFF, 0, 0};
+    soft_detail::u128 q = 0;
+    std::uint64_t r = 0;
+    for (const std::uint64_t digit : digits) {
+      const std::uint64_t current = (r << 32) | digit;
+      q = (q << 32) | (current / m);
+      r = current % m;
+    }
+    const int zeros = std::countl_zero(static_cast<std::uint64_t>(q >> 64));  // 31 or 32
+    q <<= zeros;
+    std::int32_t e = a.exp_ - b.exp_ + 31 - zeros;
+    auto hi = static_cast<std::uint64_t>(q >> 64);
+    round_to_64(&hi, static_cast<std::uint64_t>(q) | (r != 0 ? 1 : 0), &e);
+    if (!normal(e)) [[unlikely]] {
+      return divide_slow(a, b);
+    }
+    return soft_extended(a.neg_ != b.neg_, e, hi);
+  }
+
+  PLEXRANK_SOFT_INLINE friend soft_extended operator+(soft_extended a, soft_extended b) {
+    // The larger magnitude first, chosen in integers: which one it is
+    // varies from term to term, and a branch on it would often be wrong.
+    const bool swap = (a.exp_ < b.exp_) | ((a.exp_ == b.exp_) & (a.sig_ < b.sig_));
+    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(swap);
+    const std::uint64_t big_sig = (b.sig_ & mask) | (a.sig_ & ~mask);
+    const std::uint64_t small_sig = (a.sig_ & mask) | (b.sig_ & ~mask);
+    const auto exp_mask = static_cast<std::uint32_t>(mask);
+    const auto a_exp = static_cast<std::uint32_t>(a.exp_),
+               b_exp = static_cast<std::uint32_t>(b.exp_);
+    const auto big_exp = static_cast<std::int32_t>((b_exp & exp_mask) | (a_exp & ~exp_mask));
+    const auto apart =
+        static_cast<std::uint32_t>(big_exp) - ((a_exp & exp_mask) | (b_exp & ~exp_mask));
+    const bool big_neg = (b.neg_ & swap) | (a.neg_ & !swap);
+    if (apart > 63 || !normal(big_exp)) [[unlikely]] {
+      if (small_sig == 0 && big_exp != kSpecialExp) {  // x + 0 is x
+        return big_sig != 0 ? soft_extended(big_neg, big_exp, big_sig) : zero(a.neg_ && b.neg_);
+      }
+      return add_slow(a, b);
+    }
+    // Both within 63 places: the exact sum, big x 2^63 + small x 2^(63 -
+    // apart), fits in 128 bits, hi and lo.
+    const std::uint64_t big_lo = big_sig << 63, small_lo = small_sig << (63 - apart);
+    std::uint64_t hi, lo;
+    std::int32_t e;
+    if (a.neg_ == b.neg_) [[likely]] {
+      lo = big_lo + small_lo;
+      hi = (big_sig >> 1) + ((small_sig >> 1) >> apart) + (lo < big_lo ? 1 : 0);
+      const std::uint64_t carry = hi >> 63;
+      normalize_by(carry ^ 1, &hi, &lo);
+      e = big_exp + static_cast<std::int32_t>(carry);
+    } else {
+      lo = big_lo - small_lo;
+      hi = (big_sig >> 1) - ((small_sig >> 1) >> apart) - (big_lo < small_lo ? 1 : 0);
+      if ((hi | lo) == 0) return soft_extended();  // exact cancellation gives +0
+      const int zeros = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
+      const soft_detail::u128 sum = ((static_cast<soft_detail::u128>(hi) << 64) | lo) << zeros;
+      hi = static_cast<std::uint64_t>(sum >> 64);
+      lo = static_cast<std::uint64_t>(sum);
+      e = big_exp + 1 - zeros;
+    }
+    round_to_64(&hi, lo, &e);
+    if (!normal(e)) [[unlikely]] {
+      return add_slow(a, b);
+    }
+    return soft_extended(big_neg, e, hi);
+  }
+
+  // double(soft_extended(v) + t) in one step, for a running value v:
+  // the exact sum rounded to 64 bits and then to 53. The rule's common
+  // case, two normal values of one sign at most 63 places apart, is
+  // worked here; any other goes through operator+.
+  PLEXRANK_SOFT_INLINE friend double rounded_sum(double v, soft_extended t) {
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const auto field = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
+    const std::int32_t v_exp = static_cast<std::int32_t>(field) - 1023;
+    const std::int32_t d = v_exp - t.exp_;
+    const bool t_big = d < 0;
+    const auto apart = static_cast<std::uint32_t>(t_big ? -d : d);
+    // With v normal and t at most 63 places from it, t is normal too.
+    const bool common = field - 1 < 0x7FE && apart <= 63 && (bits >> 63) == t.neg_;
+    if (!common) [[unlikely]] {
+      return static_cast<double>(soft_extended(v) + t);
+    }
+    // big x 2^64 + small x 2^(64 - apart), as (carry, hi, lo).
+    const std::uint64_t v_sig = (bits << 11) | kTop;
+    const std::uint64_t big = t_big ? t.sig_ : v_sig;
+    const std::uint64_t small = t_big ? v_sig : t.sig_;
+    const std::int32_t big_exp = t_big ? t.exp_ : v_exp;
+    const std::uint64_t lo = (small << (63 - apart)) << 1;
+    const std::uint64_t hi = big + (small >> apart);
+    const bool carry = hi < big;
+    // The 64-bit significand, the bit below it and whether any below that
+    // is set; rounded to 64 bits, then the 11 bits below 53 to 53.
+    const std::uint64_t sig = carry ? (hi >> 1) | kTop : hi;
+    const std::uint64_t half = carry ? hi & 1 : lo >> 63;
+    const std::uint64_t rest = (carry ? lo : lo << 1) != 0 ? 1 : 0;
+    const std::uint64_t rounded = sig + (half & (rest | (sig & 1)));
+    // Rounding all ones up carries to 2^64: a mantissa of 2^53.
+    const std::uint64_t mantissa = (rounded >> 11) | (rounded < sig ? std::uint64_t{1} << 53 : 0);
+    const std::uint64_t below = rounded & 0x7FF;
+    const std::uint64_t up = (below >> 10) & (((below & 0x3FF) != 0 ? 1 : 0) | (mantissa & 1));
+    const std::int32_t e = big_exp + (carry ? 1 : 0);
+    if (e > kMaxDouble) [[unlikely]] {  // never below: e is at least v's exponent
+      return static_cast<double>(soft_extended(v) + t);
+    }
+    // The implicit bit carries into the exponent, as does a round up to
+    // 2^53, and past 2^1024 that gives infinity's pattern.
+    return std::bit_cast<double>(((static_cast<std::uint64_t>(e + 1022) << 52) + mantissa + up) |
+                                 (bits & kTop));
+  }
+
+  PLEXRANK_SOFT_INLINE soft_extended& operator*=(soft_extended b) { return *this = *this * b; }
+
+  // The value in x87's register format: the sign, the biased 15-bit
+  // exponent (0 for zero and denormals, 0x7FFF for infinities and NaNs) and
+  // the 64-bit significand with its explicit leading bit. from_x87 takes
+  // any valid encoding (no unnormals); the comparisons with the hardware
+  // use both.
+  struct x87_parts {
+    bool negative = false;
+    std::uint16_t exponent = 0;
+    std::uint64_t significand = 0;
+    friend bool operator==(const x87_parts&, const x87_parts&) = default;
+  };
+  x87_parts to_x87() const;
+  static soft_extended from_x87(x87_parts parts);
+
+ private:
+  static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+  static constexpr std::int32_t kZeroExp = -(1 << 24);  // below any value
+  static constexpr std::int32_t kSpecialExp = 1 << 26;  // infinity and NaN
+  static constexpr std::int32_t kMinNormal = -16382, kMaxNormal = 16383;
+  static constexpr std::int32_t kMinDouble = -1022, kMaxDouble = 1023;
+
+  constexpr soft_extended(bool negative, std::int32_t exponent, std::uint64_t significand)
+      : sig_(significand), exp_(exponent), neg_(negative) {}
+  static constexpr soft_extended zero(bool negative) { return {negative, kZeroExp, 0}; }
+
+  static constexpr bool normal(std::int32_t e) {
+    return static_cast<std::uint32_t>(e - kMinNormal) <=
+           static_cast<std::uint32_t>(kMaxNormal - kMinNormal);
+  }
+
+  // (hi, lo) shifted left by `by`, 0 or 1.
+  PLEXRANK_SOFT_INLINE static constexpr void normalize_by(std::uint64_t by, std::uint64_t* hi,
+                                                          std::uint64_t* lo) {
+    *hi = (*hi << by) | ((*lo >> 63) & by);
+    *lo <<= by;
+  }
+
+  // hi (top bit set) and the bits below it, lo, rounded to hi's 64 bits,
+  // in integers rather than branches: rounding up is as likely as not.
+  PLEXRANK_SOFT_INLINE static constexpr void round_to_64(std::uint64_t* hi, std::uint64_t lo,
+                                                         std::int32_t* e) {
+    const std::uint64_t up = (lo >> 63) & ((*hi & 1) | ((lo << 1) != 0 ? 1 : 0));
+    const std::uint64_t rounded = *hi + up;
+    const std::uint64_t carry = rounded == 0 ? 1 : 0;  // all ones rounded up: 2^64
+    *hi = rounded | (carry << 63);
+    *e += static_cast<std::int32_t>(carry);
+  }
+
+  struct slow;  // the general path's helpers (soft_extended.cc)
+  static soft_extended from_double_slow(std::uint64_t bits);
+  static double to_double_slow(soft_extended a);
+  static soft_extended multiply_slow(soft_extended a, soft_extended b);
+  static soft_extended divide_slow(soft_extended a, soft_extended b);
+  static soft_extended add_slow(soft_extended a, soft_extended b);
+
+  std::uint64_t sig_ = 0;
+  std::int32_t exp_ = kZeroExp;
+  bool neg_ = false;
+};
+
+}  // namespace plexrank
+
+#undef PLEXRANK_SOFT_INLINE
+
+#endif  // PLEXRANK_VALUATION_SOFT_EXTENDED_H_
