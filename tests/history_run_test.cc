@@ -3,7 +3,10 @@
 // replaced, and runs at once into one history.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "system/win32_api.h"
+#include "system/win32_text.h"
+#else
 #include <sys/stat.h>
 #endif
 
@@ -113,18 +116,24 @@ TEST(HistoryRunTest, FilesBesideTheBulletinThatCannotBeWrittenAreReportedOnStand
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
-  ASSERT_EQ(mkdir((dir / "adir").c_str(), 0755), 0);
+  testing::make_directory(dir / "adir");
+#ifdef _WIN32
+  const std::string no_such = error_text(ERROR_PATH_NOT_FOUND);  // Windows' words, as shown
+#else
+  const std::string no_such = "No such file or directory";
+#endif
   struct {
     std::vector<std::string> args;
     long file_size_limit;
     std::string message;
   } cases[] = {
-      {{"--html=nodir/page.html"}, 0, "plexrank: nodir/page.html: No such file or directory\n"},
-      {{"--history=nodir/h.csv"}, 0, "plexrank: nodir/h.csv: No such file or directory\n"},
+      {{"--html=nodir/page.html"}, 0, "plexrank: nodir/page.html: " + no_such + "\n"},
+      {{"--history=nodir/h.csv"}, 0, "plexrank: nodir/h.csv: " + no_such + "\n"},
       {{"--history=adir"}, 0, "plexrank: adir: Is a directory\n"},
       {{"--html=page.html"}, 10000, "plexrank: page.html: File too large\n"},
   };
   for (auto& c : cases) {
+    if (c.file_size_limit != 0 && !testing::kHasProcessLimits) continue;
     c.args.push_back("turn01");
     const auto r = run_plexrank(dir.path(), c.args, c.file_size_limit);
     EXPECT_EQ(r.exit_code, 1) << c.message;
@@ -321,6 +330,7 @@ const concurrent_case kConcurrentCases[] = {
      {"closed/league.csv"},
      "closed/league.csv",
      true},
+#endif
 };
 
 // Starts every run before any is waited for; how many did not exit 0.

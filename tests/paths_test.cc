@@ -207,26 +207,25 @@ TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Runs that write one history take turns: a second lock on the directory
-// is had only once the first is let go, and holding one leaves nothing
-// behind.
-TEST(PathsTest, TheDirectoryLockIsHeldByOneAtATime) {
+// Runs that update one history take turns: a second lock is had only once
+// the first is let go, and holding one leaves nothing behind.
+TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   temp_dir dir;
   file_system& fs = native_file_system();
   const game_dir game = fs.open_game_dir(fs.current_directory(), dir.path());
-  std::unique_ptr<held_lock> first = fs.lock_directory_of(game, "league.csv");
-  ASSERT_NE(first, nullptr);
+  lock_result first = fs.lock_file(game, "league.csv", lock_use::update);
+  ASSERT_EQ(first.status, lock_status::locked);
   std::atomic<bool> let_go{false};
   std::thread holder([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     let_go = true;
-    first.reset();
+    first.lock.reset();
   });
-  std::unique_ptr<held_lock> second = fs.lock_directory_of(game, "league.csv");
-  EXPECT_NE(second, nullptr);
+  lock_result second = fs.lock_file(game, "league.csv", lock_use::update);
+  EXPECT_EQ(second.status, lock_status::locked);
   EXPECT_TRUE(let_go) << "the second lock came before the first was let go";
   holder.join();
-  second.reset();
+  second.lock.reset();
   EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{});
 }
 

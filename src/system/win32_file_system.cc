@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "system/paths.h"
@@ -80,7 +82,7 @@ class handle_file final : public random_access_file {
   std::int64_t size() const override { return size_; }
 
   read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
-    if (offset < 0) return {read_status::failed, 0};
+    if (offset < 0) return {read_status::failed, 0, EINVAL};
     std::size_t have = 0;
     while (have < out.size()) {
       const auto at = static_cast<std::uint64_t>(offset) + have;
@@ -90,8 +92,9 @@ class handle_file final : public random_access_file {
       const auto ask = static_cast<DWORD>(std::min<std::size_t>(out.size() - have, 1u << 30));
       DWORD got = 0;
       if (!ReadFile(h_.get(), out.data() + have, ask, &got, &where)) {
-        if (GetLastError() == ERROR_HANDLE_EOF) break;
-        return {read_status::failed, 0};
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        return {read_status::failed, 0, errno_of(error)};
       }
       if (got == 0) break;  // the end of the file
       have += got;
@@ -146,48 +149,15 @@ opened_file open_case_insensitive_match(const std::wstring& path) {
   return matches == 1 ? open_regular(parent_of(path) + L"\\" + match) : opened_file{};
 }
 
-class lock_file_held final : public held_lock {
- public:
-  explicit lock_file_held(unique_handle h) : h_(std::move(h)) {}  // closing unlocks
-
- private:
-  unique_handle h_;
-};
-
-// The lock is a byte of a hidden file in the directory, deleted when the
-// last run holding it open closes it. A run that gets the lock on a file
-// already on its way out (the one before it has closed it) lets it go and
-// opens the file anew, so two runs never hold locks on two files at once.
-constexpr int kLockTries = 500;  // of 10 ms each, while the file is on its way out
-
-std::unique_ptr<held_lock> lock_file_in(const std::wstring& dir) {
-  const std::wstring path = dir + L"\\plexrank.lock";
-  for (int tries = 0; tries < kLockTries; ++tries) {
-    unique_handle h(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                                nullptr));
-    if (!h) {
-      // Denied while the file is on its way out; denied with no file there,
-      // the directory is one this user may not write.
-      if (GetLastError() != ERROR_ACCESS_DENIED ||
-          (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-           GetLastError() == ERROR_FILE_NOT_FOUND)) {
-        return nullptr;
-      }
-      Sleep(10);
-      continue;
-    }
-    OVERLAPPED first_byte{};
-    if (!LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &first_byte)) return nullptr;
-    FILE_STANDARD_INFO state{};
-    if (GetFileInformationByHandleEx(h.get(), FileStandardInfo, &state, sizeof state) &&
-        state.DeletePending) {
-      continue;
-    }
-    return std::make_unique<lock_file_held>(std::move(h));
+// The reason for a failure at `path`, told as the POSIX build tells it:
+// a directory when one stands there (which Windows refuses as "Access is
+// denied"), else Windows' text for `error`, else `otherwise`.
+std::string reason_of(DWORD error, const std::wstring& path, const char* otherwise) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::strerror(EISDIR);
   }
-  return nullptr;
+  return error != 0 ? error_text(error) : otherwise;
 }
 
 }  // namespace
@@ -244,61 +214,51 @@ opened_file win32_file_system::open_input(const game_dir& dir, std::string_view 
   return open_case_insensitive_match(*path);
 }
 
-std::int64_t win32_file_system::files_size(const game_dir& dir,
-                                           std::span<const std::string> names) {
-  const std::optional<std::wstring> any = native_path(dir, "*");
-  if (!any) return 0;
-  std::int64_t bytes = 0;
-  for_each_entry(parent_of(*any), [&](const WIN32_FIND_DATAW& entry) {
-    const std::string entry_name = utf8_of(entry.cFileName);
-    const bool wanted = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-      return equal_ignoring_ascii_case(entry_name, name);
-    });
-    if (wanted && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      bytes += size_of(entry.nFileSizeHigh, entry.nFileSizeLow);
-    }
-  });
-  return bytes;
-}
-
-whole_file_status win32_file_system::read_file(const game_dir& dir, std::string_view name,
+whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_view name,
                                                std::string* contents) {
   const std::optional<std::wstring> path = native_path(dir, name);
-  if (!path) return whole_file_status::missing;
+  if (!path) return {whole_file_status::missing, {}};
   const unique_handle h(CreateFileW(path->c_str(), GENERIC_READ, kShareReadAndDelete, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const auto cannot_read = [&](DWORD error) {
+    return whole_file_result{whole_file_status::cannot_read,
+                             reason_of(error, *path, "the file changed while it was read")};
+  };
   if (!h) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-               ? whole_file_status::missing
-               : whole_file_status::cannot_read;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return {whole_file_status::missing, {}};
+    }
+    return cannot_read(error);
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!is_regular(h.get(), &info)) return whole_file_status::cannot_read;
+  if (!is_regular(h.get(), &info)) return {whole_file_status::cannot_read, "not a regular file"};
   contents->clear();
+  // Room for the file and a turn more, so that merging one in never moves it.
+  contents->reserve(static_cast<std::size_t>(size_of(info.nFileSizeHigh, info.nFileSizeLow)) +
+                    65536);
   char buffer[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) {
-      return whole_file_status::cannot_read;
-    }
-    if (n == 0) return whole_file_status::ok;
+    if (!ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) return cannot_read(GetLastError());
+    if (n == 0) return {whole_file_status::ok, {}};
     contents->append(buffer, n);
   }
 }
 
-write_status win32_file_system::replace_file(const game_dir& dir, std::string_view name,
-                                             std::string_view contents) {
+write_result win32_file_system::replace_file(const game_dir& dir, std::string_view name,
+                                             std::string_view contents, durability kind) {
   const std::optional<std::wstring> path = native_path(dir, name);
-  if (!path) return write_status::cannot_create;
-  return replace_file_at(*path, contents).status;
+  if (!path) return {write_status::cannot_create, std::strerror(ENOENT)};
+  const write_outcome written = replace_file_at(*path, contents, kind);
+  if (written.status == write_status::ok) return {};
+  return {written.status, reason_of(written.error, *path, "the file was not written in full")};
 }
 
-std::unique_ptr<held_lock> win32_file_system::lock_directory_of(const game_dir& dir,
-                                                                std::string_view name) {
+lock_result win32_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
   const std::optional<std::wstring> path = native_path(dir, name);
-  if (!path) return nullptr;
-  return lock_file_in(parent_of(*path));
+  if (!path) return {lock_status::nothing, nullptr, 0};
+  return lock_file_at(*path, use);
 }
 
 }  // namespace plexrank

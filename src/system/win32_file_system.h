@@ -25,11 +25,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "system/file_system.h"
+#include "system/win32_api.h"
 
 namespace plexrank {
 
@@ -40,12 +40,11 @@ class win32_file_system final : public file_system {
   std::string current_directory() override;
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
-  std::int64_t files_size(const game_dir& dir, std::span<const std::string> names) override;
-  whole_file_status read_file(const game_dir& dir, std::string_view name,
+  whole_file_result read_file(const game_dir& dir, std::string_view name,
                               std::string* contents) override;
-  write_status replace_file(const game_dir& dir, std::string_view name,
-                            std::string_view contents) override;
-  std::unique_ptr<held_lock> lock_directory_of(const game_dir& dir, std::string_view name) override;
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override;
+  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override;
 };
 
 // The path that every call takes for `name` in `dir`: resolved, in the
@@ -62,7 +61,16 @@ struct write_outcome {
 
 // replace_file's rules (win32_output_file.cc) for the file at `path`, a
 // native_path.
-write_outcome replace_file_at(const std::wstring& path, std::string_view contents);
+write_outcome replace_file_at(const std::wstring& path, std::string_view contents,
+                              durability kind = durability::plain);
+
+// lock_file's rules (win32_file_lock.cc) for the file at `path`, a
+// native_path.
+lock_result lock_file_at(const std::wstring& path, lock_use use);
+
+// The path of the file an open handle is on, links and junctions followed,
+// in the extended form; `otherwise` when Windows cannot tell.
+std::wstring final_path_of(HANDLE h, const std::wstring& otherwise);
 
 // Waits until no replacement is between naming its temporary and renaming
 // it over the old file, and keeps any from getting there while the lock is

@@ -1,7 +1,7 @@
 // Every file the program writes, on Windows: replaced whole, the way a
 // plain open-for-writing would have left it, and never half-written.
 //
-// replace_file_at(path, contents) writes the file at `path`, resolved and in
+// replace_file_at(path, contents, kind) writes the file at `path`, resolved and in
 // the extended form (native_path), so a deep directory works.
 //
 // The file written. An existing file is first opened for writing, sharing
@@ -15,9 +15,9 @@
 // and is left untouched, as a write-protected file is on POSIX.
 //
 // Replacing by rename. The contents go to a new file beside the target,
-// NAME.XXXXXX, created to be deleted when it is closed
-// (FILE_FLAG_DELETE_ON_CLOSE): until it is complete and flushed
-// (FlushFileBuffers), a run stopped in any way, even killed, leaves nothing.
+// NAME.plexrank-XXXXXX, created to be deleted when it is closed
+// (FILE_FLAG_DELETE_ON_CLOSE): until it is complete, a run stopped in any
+// way, even killed, leaves nothing.
 // Complete, it is given a second name by a hard link and its handle is
 // closed, which takes the first name away; then every handle on the old
 // file is closed and the second name is renamed over the target
@@ -34,6 +34,14 @@
 // tried again for about two seconds; then the result is cannot_write, and
 // the old file is whole.
 //
+// Flushed. With durability::flushed the new contents reach the disk
+// (FlushFileBuffers) before the rename, and the rename is written through
+// (MOVEFILE_WRITE_THROUGH, as every rename here is). Windows cannot flush a
+// directory as POSIX can (a directory handle takes no FlushFileBuffers
+// without rights a user seldom has), so the name's durability after that
+// is NTFS's own: its journal orders the rename after the data it was
+// flushed with. Written in place, the file is flushed once written.
+//
 // In place. Where a rename would change what others see, the file is
 // written through its own handle: every byte from the start, then cut to the
 // new length. This happens when the file has more than one hard link, and
@@ -44,7 +52,8 @@
 // request to stop the program (Ctrl+C, Ctrl+Break, the console closed, the
 // user logging off: SetConsoleCtrlHandler) waits, and the process ends only
 // once the temporary is renamed or removed. Only a kill in those few
-// microseconds can leave the second name.
+// microseconds can leave the second name; as nothing else leaves one, a run
+// does not look for the temporaries of others to remove, as a POSIX run does.
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -102,10 +111,11 @@ write_outcome failed(write_status status) {
 }
 
 // As a plain write leaves it: the same file, every byte new, cut to length.
-write_outcome write_in_place(unique_handle file, std::string_view contents) {
+write_outcome write_in_place(unique_handle file, std::string_view contents, durability kind) {
   const LARGE_INTEGER start{};
   if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-      !write_all(file.get(), contents) || !SetEndOfFile(file.get())) {
+      !write_all(file.get(), contents) || !SetEndOfFile(file.get()) ||
+      (kind == durability::flushed && !FlushFileBuffers(file.get()))) {
     return failed(write_status::cannot_write);
   }
   return file.close() ? write_outcome{} : failed(write_status::cannot_write);
@@ -117,17 +127,6 @@ struct old_file {
   std::wstring final_path;  // the file itself, links followed
   DWORD links = 0;
 };
-
-std::wstring final_path_of(HANDLE h, const std::wstring& otherwise) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return otherwise;
-    if (n < path.size()) return path.substr(0, n);
-    path.resize(n);
-  }
-}
 
 write_outcome open_old(const std::wstring& path, old_file* old) {
   for (int attempt = 0; !old->h;) {
@@ -168,8 +167,10 @@ std::wstring candidate_name(const std::wstring& target) {
   // Cut so that the suffix never makes a name longer than a name may be.
   const std::size_t name_at = target.find_last_of(L'\\') + 1;
   constexpr std::size_t kNameMax = 255;
-  std::wstring name = target.substr(0, name_at + std::min(target.size() - name_at, kNameMax - 7));
-  name += L'.';
+  constexpr std::wstring_view kMark = L".plexrank-";
+  std::wstring name =
+      target.substr(0, name_at + std::min(target.size() - name_at, kNameMax - kMark.size() - 6));
+  name += kMark;
   for (int i = 0; i < 6; ++i, x /= 62) name += kLetters[x % 62];
   return name;
 }
@@ -189,12 +190,13 @@ class temporary {
   // directory refuses it.
   bool create(DWORD* error) { return open_new(FILE_FLAG_DELETE_ON_CLOSE, &first_, error); }
 
-  bool write_and_flush(std::string_view contents) {
-    return write_all(h_.get(), contents) && FlushFileBuffers(h_.get());
+  bool write(std::string_view contents, durability kind) {
+    return write_all(h_.get(), contents) &&
+           (kind == durability::plain || FlushFileBuffers(h_.get()));
   }
 
   // Gives the complete file a name that outlives its handle, then closes it.
-  bool name_and_close(std::string_view contents) {
+  bool name_and_close(std::string_view contents, durability kind) {
     for (int i = 0; i < kNameTries; ++i) {
       std::wstring name = candidate_name(target_);
       if (CreateHardLinkW(name.c_str(), first_.c_str(), nullptr)) {
@@ -205,7 +207,7 @@ class temporary {
     }
     h_.reset();  // no hard links here: the contents again, into a named file
     DWORD error = 0;
-    return open_new(0, &named_, &error) && write_and_flush(contents) && h_.close();
+    return open_new(0, &named_, &error) && write(contents, kind) && h_.close();
   }
 
   bool rename_over_target(DWORD* error) {
@@ -252,29 +254,43 @@ class temporary {
 
 }  // namespace
 
+std::wstring final_path_of(HANDLE h, const std::wstring& otherwise) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return otherwise;
+    if (n < path.size()) return path.substr(0, n);
+    path.resize(n);
+  }
+}
+
 std::unique_lock<std::mutex> write_windows_held() {
   return std::unique_lock<std::mutex>(write_window());
 }
 
-write_outcome replace_file_at(const std::wstring& path, std::string_view contents) {
+write_outcome replace_file_at(const std::wstring& path, std::string_view contents,
+                              durability kind) {
   stop_requests_wait_for_write_windows();
   old_file old;
   if (const write_outcome opened = open_old(path, &old); opened.status != write_status::ok) {
     return opened;
   }
-  if (old.h && old.links > 1) return write_in_place(std::move(old.h), contents);
+  if (old.h && old.links > 1) return write_in_place(std::move(old.h), contents, kind);
   // Declared before the temporary, so that the window closes only once the
   // temporary is gone.
   std::unique_lock<std::mutex> window(write_window(), std::defer_lock);
   temporary temp(old.h ? old.final_path : path);
   DWORD error = 0;
   if (!temp.create(&error)) {
-    if (old.h && error == ERROR_ACCESS_DENIED) return write_in_place(std::move(old.h), contents);
+    if (old.h && error == ERROR_ACCESS_DENIED) {
+      return write_in_place(std::move(old.h), contents, kind);
+    }
     return {write_status::cannot_create, error};
   }
-  if (!temp.write_and_flush(contents)) return failed(write_status::cannot_write);
+  if (!temp.write(contents, kind)) return failed(write_status::cannot_write);
   window.lock();
-  if (!temp.name_and_close(contents)) return failed(write_status::cannot_write);
+  if (!temp.name_and_close(contents, kind)) return failed(write_status::cannot_write);
   old.h.reset();  // no handle on the old file may stay open for the rename
   if (output_file_testing::in_write_window != nullptr) output_file_testing::in_write_window();
   if (!temp.rename_over_target(&error)) return {write_status::cannot_write, error};

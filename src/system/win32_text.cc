@@ -1,5 +1,6 @@
 #include "system/win32_text.h"
 
+#include <cerrno>
 #include <climits>
 
 #include "system/win32_api.h"
@@ -34,10 +35,30 @@ std::string error_text(unsigned long error) {
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
   std::string text = n > 0 ? utf8_of(std::wstring_view(words, n)) : "";
   LocalFree(words);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
   }
   return text.empty() ? "error " + std::to_string(error) : text;
+}
+
+int errno_of(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_INVALID_PARAMETER: return EINVAL;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION: return ENOSYS;
+    default: return EIO;
+  }
 }
 
 }  // namespace plexrank

@@ -19,8 +19,14 @@ std::optional<std::wstring> utf16_of(std::string_view utf8);
 std::string utf8_of(std::wstring_view utf16);
 
 // What Windows says of an error code (GetLastError), in UTF-8, without the
-// closing line break; the code in decimal when it says nothing.
+// closing period and line break, so that a message gives it as the POSIX
+// build gives the C library's text; the code in decimal when it says nothing.
 std::string error_text(unsigned long error);
+
+// The C library's error number nearest to a Windows error code, for what
+// carries an errno-like code (a failed read, a lock not had) and is told in
+// the C library's words (strerror): EIO when none is near.
+int errno_of(unsigned long error);
 
 }  // namespace plexrank
 
