@@ -37,7 +37,8 @@ namespace plexrank {
 
 namespace {
 
-constexpr int kLockTries = 500;  // of 10 ms each, while a companion is on its way out
+// Tries of 10 ms each while a companion is on its way out.
+constexpr int kLockTries = 500;
 constexpr DWORD kFarByteHigh = 0x7FFFFFFF;  // the lock byte of a file locked itself
 
 class handle_lock final : public held_lock {
@@ -49,8 +50,7 @@ class handle_lock final : public held_lock {
 };
 
 int lock_error(DWORD error) {
-  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ENOLCK
-                                                                          : errno_of(error);
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ENOLCK : errno_of(error);
 }
 
 bool lock_byte(HANDLE h, lock_use use, DWORD high, DWORD* error) {
