@@ -27,3 +27,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Wine's C: drive and registry for this build live in the build directory.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine)
+# How a program under Wine names this machine's files: its drive Z: is /.
+set(PLEXRANK_HOST_ROOT Z:)

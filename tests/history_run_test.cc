@@ -3,21 +3,24 @@
 // replaced, and runs at once into one history.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
+#ifdef _WIN32
+#include "system/win32_api.h"
+#include "system/win32_text.h"
+#else
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "report/history.h"
+#include "system/utf8_path.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -113,18 +116,24 @@ TEST(HistoryRunTest, FilesBesideTheBulletinThatCannotBeWrittenAreReportedOnStand
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
-  ASSERT_EQ(mkdir((dir / "adir").c_str(), 0755), 0);
+  testing::make_directory(dir / "adir");
+#ifdef _WIN32
+  const std::string no_such = error_text(ERROR_PATH_NOT_FOUND);  // Windows' words, as shown
+#else
+  const std::string no_such = "No such file or directory";
+#endif
   struct {
     std::vector<std::string> args;
     long file_size_limit;
     std::string message;
   } cases[] = {
-      {{"--html=nodir/page.html"}, 0, "plexrank: nodir/page.html: No such file or directory\n"},
-      {{"--history=nodir/h.csv"}, 0, "plexrank: nodir/h.csv: No such file or directory\n"},
+      {{"--html=nodir/page.html"}, 0, "plexrank: nodir/page.html: " + no_such + "\n"},
+      {{"--history=nodir/h.csv"}, 0, "plexrank: nodir/h.csv: " + no_such + "\n"},
       {{"--history=adir"}, 0, "plexrank: adir: Is a directory\n"},
       {{"--html=page.html"}, 10000, "plexrank: page.html: File too large\n"},
   };
   for (auto& c : cases) {
+    if (c.file_size_limit != 0 && !testing::kHasProcessLimits) continue;
     c.args.push_back("turn01");
     const auto r = run_plexrank(dir.path(), c.args, c.file_size_limit);
     EXPECT_EQ(r.exit_code, 1) << c.message;
@@ -144,8 +153,8 @@ TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
     history.append(turn, turn.find('\n') + 1);
   }
   testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
-  // The sanitizers' own memory would not fit the bound.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' own memory would not fit the bound; Windows has none.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
   const long limit = 0;
 #else
   const long limit = 2 * static_cast<long>(history.size());
@@ -157,9 +166,7 @@ TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
   EXPECT_EQ(r.err, "");
   const std::string after = read_text(dir / "league.csv");
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1 + 11 * 32767);
-  struct stat page;
-  ASSERT_EQ(stat((dir / "page.html").c_str(), &page), 0);
-  EXPECT_LT(page.st_size, 2 << 20);
+  EXPECT_LT(testing::read_bytes(dir / "page.html").size(), std::size_t{2} << 20);
 }
 
 TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
@@ -214,6 +221,9 @@ TEST(HistoryRunTest, ThePageReplacesOnlyAPage) {
 }
 
 TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFO that a directory can hold";
+#else
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
@@ -221,6 +231,7 @@ TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
   const auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "plexrank: league.csv: not a regular file\n");
+#endif
 }
 
 // A game whose file system records how each file is replaced and, when
@@ -293,6 +304,17 @@ void PrintTo(const concurrent_case& c, std::ostream* os) {
 
 const concurrent_case kConcurrentCases[] = {
     {"OneName", [](const std::string&) {}, {"league.csv"}, "league.csv"},
+    {"HardLinksInTwoDirectories",
+     [](const std::string& d) {
+       testing::make_directory(d + "/a");
+       testing::make_directory(d + "/b");
+       testing::write_bytes(d + "/a/league.csv", {});
+       std::filesystem::create_hard_link(utf8_path(d + "/a/league.csv"),
+                                         utf8_path(d + "/b/league.csv"));
+     },
+     {"a/league.csv", "b/league.csv"},
+     "b/league.csv"},
+#ifndef _WIN32
     {"ASymlinkAndTheFileByRelativeAndAbsolutePaths",
      [](const std::string& d) {
        ASSERT_EQ(mkdir((d + "/data").c_str(), 0755), 0);
@@ -300,15 +322,6 @@ const concurrent_case kConcurrentCases[] = {
      },
      {"league.csv", "data/league.csv", "@/data/league.csv"},
      "data/league.csv"},
-    {"HardLinksInTwoDirectories",
-     [](const std::string& d) {
-       ASSERT_EQ(mkdir((d + "/a").c_str(), 0755), 0);
-       ASSERT_EQ(mkdir((d + "/b").c_str(), 0755), 0);
-       testing::write_bytes(d + "/a/league.csv", {});
-       ASSERT_EQ(link((d + "/a/league.csv").c_str(), (d + "/b/league.csv").c_str()), 0);
-     },
-     {"a/league.csv", "b/league.csv"},
-     "b/league.csv"},
     {"ADirectoryItsUserMayNotList",
      [](const std::string& d) {
        ASSERT_EQ(mkdir((d + "/closed").c_str(), 0333), 0);
@@ -317,39 +330,19 @@ const concurrent_case kConcurrentCases[] = {
      {"closed/league.csv"},
      "closed/league.csv",
      true},
+#endif
 };
 
-// Starts every run before any is waited for, each by posix_spawn from one
-// thread (a fork from several threads can deadlock its child before the
-// exec), and returns how many did not exit 0.
-int spawn_and_count_failures(const std::string& dir, const std::vector<std::string>& histories) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<pid_t> runs;
-  int failures = 0;
+// Starts every run before any is waited for; how many did not exit 0.
+int run_and_count_failures(const std::string& dir, const std::vector<std::string>& histories) {
+  std::vector<std::vector<std::string>> runs;
   for (std::size_t t = 0; t < histories.size(); ++t) {
     char turn[32];
-    std::snprintf(turn, sizeof turn, "turn%02zu", t + 1);
-    std::vector<std::string> command =
-        testing::plexrank_command({"--history=" + histories[t], turn});
-    std::vector<char*> argv;
-    for (auto& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) ++failures;
-    runs.push_back(pid);
+    std::snprintf(turn, sizeof turn, "turn%02u", static_cast<unsigned>(t + 1));
+    runs.push_back({"--history=" + histories[t], turn});
   }
-  posix_spawn_file_actions_destroy(&actions);
-  for (const pid_t pid : runs) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-      ++failures;
-    }
-  }
+  int failures = 0;
+  for (const int code : testing::run_plexrank_at_once(dir, runs)) failures += code != 0 ? 1 : 0;
   return std::min(failures, 100);
 }
 
@@ -359,23 +352,31 @@ TEST_P(ConcurrentHistoryTest, RunsAtOnceIntoOneHistoryByAnyOfItsNamesLoseNoTurn)
   const concurrent_case& c = GetParam();
   constexpr int kTurns = 60;
   temp_dir dir;
+#ifndef _WIN32
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // so that nobody can reach it
+#endif
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir.path(), &error)) << error;
   std::vector<std::string> histories;
   for (int t = 1; t <= kTurns; ++t) {
     char turn[16];
     std::snprintf(turn, sizeof turn, "/turn%02d", t);
+#ifndef _WIN32
     ASSERT_EQ(chmod((dir.path() + turn).c_str(), 0777), 0);  // its bulletin is written there
+#endif
     std::string name = c.names[static_cast<std::size_t>(t) % c.names.size()];
     if (name.starts_with("@")) name = dir.path() + name.substr(1);
     histories.push_back(name);
   }
   c.setup(dir.path());
   if (HasFatalFailure()) return;
+#ifdef _WIN32
+  const int failures = run_and_count_failures(dir.path(), histories);
+#else
   const int failures = testing::run_in_child(
-      [&] { return spawn_and_count_failures(dir.path(), histories); }, c.unprivileged);
+      [&] { return run_and_count_failures(dir.path(), histories); }, c.unprivileged);
   if (failures == testing::kCannotDropPrivileges) GTEST_SKIP() << "cannot become the user nobody";
+#endif
   EXPECT_EQ(failures, 0) << "runs that did not exit 0";
   const history_parse parsed = parse_history(read_text(dir / c.history));
   EXPECT_EQ(parsed.fault, history_fault::none);

@@ -3,8 +3,6 @@
 #include "driver/parallel_pass.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <bit>
@@ -229,6 +227,7 @@ TEST(ParallelPassTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
 
 TEST(ParallelPassTest, AFewDescriptorsGiveTheUnlimitedBulletin) {
   // Files over 64 KiB hold a descriptor while they are read.
+  if (!testing::kHasProcessLimits) GTEST_SKIP() << "no open-files limit for a process to set";
   testing::temp_dir dir;
   const game g = make_game(14);
   const auto refs = gamegen::generate_reference_files(14);
@@ -237,7 +236,7 @@ TEST(ParallelPassTest, AFewDescriptorsGiveTheUnlimitedBulletin) {
   testing::write_bytes(dir / "engspec.dat", gamegen::encode_engspec_file(refs));
   testing::write_bytes(dir / "torpspec.dat", gamegen::encode_torpspec_file(refs));
   testing::write_bytes(dir / "race.nm", gamegen::encode_race_file(refs));
-  mkdir((dir / "game").c_str(), 0755);
+  testing::make_directory(dir / "game");
   for (const auto& [name, data] : g.files) testing::write_bytes(dir / ("game/" + name), data);
 
   const testing::run_result unlimited = testing::run_plexrank(dir.path(), {"--jobs=1", "game"});

@@ -1,16 +1,20 @@
 #include "system/paths.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <span>
 #include <thread>
 #include <vector>
 
-#include "system/posix_file_system.h"
+#include "system/platform.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -40,6 +44,65 @@ TEST(PathsTest, DirectoryPrefix) {
     EXPECT_EQ(posix_directory_prefix(c.cwd, c.argument), c.prefix) << c.argument;
 }
 
+TEST(PathsTest, WindowsDirectoryPrefix) {
+  struct {
+    const char* cwd;
+    const char* argument;
+    const char* prefix;
+  } cases[] = {
+      {"C:\\league", "game1", "C:\\league\\game1\\"},
+      {"C:\\league\\", "game1\\", "C:\\league\\game1\\"},
+      {"C:\\league", "game1//", "C:\\league\\game1\\"},
+      {"C:\\", "game1", "C:\\game1\\"},
+      {"C:\\league", "..\\game1", "C:\\league\\..\\game1\\"},
+      {"C:\\league", "turns/turn01", "C:\\league\\turns\\turn01\\"},
+      {"C:\\league", "D:\\games\\game1", "D:\\games\\game1\\"},
+      {"C:\\league", "d:/games/game1/", "d:\\games\\game1\\"},
+      {"C:\\league", "C:\\", "C:\\"},
+      // Drive-relative: the root of the current drive or share.
+      {"C:\\league", "\\games\\game1", "C:\\games\\game1\\"},
+      {"C:\\league", "/games/game1", "C:\\games\\game1\\"},
+      {"C:\\league", "\\", "C:\\"},
+      {"\\\\server\\share\\league", "\\game1", "\\\\server\\share\\game1\\"},
+      // Shares, as the current directory and as the argument.
+      {"\\\\server\\share\\league", "game1", "\\\\server\\share\\league\\game1\\"},
+      {"\\\\server\\share", "game1", "\\\\server\\share\\game1\\"},
+      {"C:\\league", "\\\\server\\share\\game1", "\\\\server\\share\\game1\\"},
+      {"C:\\league", "//server/share/game1/", "\\\\server\\share\\game1\\"},
+      // Relative on a drive: the caller passes that drive's directory.
+      {"C:\\league", "C:game1", "C:\\league\\game1\\"},
+      {"D:\\work", "D:game1", "D:\\work\\game1\\"},
+      {"D:\\work", "D:", "D:\\work\\"},
+      // A current directory in the extended form is named as users know it.
+      {"\\\\?\\C:\\league", "game1", "C:\\league\\game1\\"},
+      {"\\\\?\\UNC\\server\\share\\x", "game1", "\\\\server\\share\\x\\game1\\"},
+      {"C:\\league", "caf\xC3\xA9", "C:\\league\\caf\xC3\xA9\\"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windows_directory_prefix(c.cwd, c.argument), c.prefix)
+        << c.cwd << " + " << c.argument;
+  }
+}
+
+TEST(PathsTest, WindowsExtendedPath) {
+  struct {
+    const char* full;
+    const char* extended;
+    const char* shown;  // the extended form as users know it
+  } cases[] = {
+      {"C:\\league\\game1\\player1.rst", "\\\\?\\C:\\league\\game1\\player1.rst",
+       "C:\\league\\game1\\player1.rst"},
+      {"C:\\", "\\\\?\\C:\\", "C:\\"},
+      {"\\\\server\\share\\game1", "\\\\?\\UNC\\server\\share\\game1", "\\\\server\\share\\game1"},
+      {"\\\\?\\C:\\x", "\\\\?\\C:\\x", "C:\\x"},
+      {"\\\\.\\pipe\\x", "\\\\.\\pipe\\x", "\\\\.\\pipe\\x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windows_extended_path(std::string_view(c.full)), c.extended) << c.full;
+    EXPECT_EQ(without_extended_prefix(c.extended), c.shown) << c.extended;
+  }
+}
+
 std::string contents(const random_access_file& f) {
   std::string s(static_cast<std::size_t>(f.size()), '\0');
   const read_result got =
@@ -51,33 +114,43 @@ std::string contents(const random_access_file& f) {
 
 // Opens `name` in the directory at the absolute `path` as a run opens it.
 std::unique_ptr<random_access_file> open_input(const std::string& path, std::string_view name) {
-  posix_file_system fs;
-  return fs.open_input(fs.open_game_dir("/", path), name).file;
+  file_system& fs = native_file_system();
+  return fs.open_input(fs.open_game_dir(fs.current_directory(), path), name).file;
 }
 
 TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   temp_dir dir;
   const std::string game = dir.path();
   write_bytes(dir / "PLAYER1.RST", {'u'});
+  testing::make_directory(dir / "PLAYER5.RST");
+  auto f = open_input(game, "player1.rst");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents(*f), "u");
+  EXPECT_EQ(open_input(game, "player5.rst"), nullptr) << "the match is a directory";
+  EXPECT_EQ(open_input(game, "player6.rst"), nullptr);
+  EXPECT_EQ(open_input(dir / "missing", "player1.rst"), nullptr);
+#ifdef _WIN32
+  // The file system ignores case itself: whichever way the name is
+  // written, it is one file, the one Windows opens.
+  write_bytes(dir / "Player2.rst", {'l'});
+  write_bytes(dir / "PLAYER2.RST", {'m'});
+  f = open_input(game, "player2.rst");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(contents(*f), "m");
+#else
+  // A file system that tells case apart can hold several of these names.
   write_bytes(dir / "player2.rst", {'l'});
   write_bytes(dir / "Player2.rst", {'m'});
   write_bytes(dir / "PLAYER3.RST", {'a'});
   write_bytes(dir / "player3.RST", {'b'});
-  mkdir((dir / "player4.rst").c_str(), 0755);
+  testing::make_directory(dir / "player4.rst");
   write_bytes(dir / "PLAYER4.RST", {'c'});
-  mkdir((dir / "PLAYER5.RST").c_str(), 0755);
-
-  auto f = open_input(game, "player1.rst");
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(contents(*f), "u");
   f = open_input(game, "player2.rst");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(contents(*f), "l");
   EXPECT_EQ(open_input(game, "player3.rst"), nullptr) << "two matches ignoring case";
   EXPECT_EQ(open_input(game, "player4.rst"), nullptr) << "the exact name is a directory";
-  EXPECT_EQ(open_input(game, "player5.rst"), nullptr) << "the match is a directory";
-  EXPECT_EQ(open_input(game, "player6.rst"), nullptr);
-  EXPECT_EQ(open_input(dir / "missing", "player1.rst"), nullptr);
+#endif
 }
 
 TEST(PathsTest, SmallAndLargeFilesReadAlike) {
@@ -134,11 +207,42 @@ TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Runs that update one history take turns: a second lock is had only once
+// the first is let go, and holding one leaves nothing behind.
+TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
+  temp_dir dir;
+  file_system& fs = native_file_system();
+  const game_dir game = fs.open_game_dir(fs.current_directory(), dir.path());
+  lock_result first = fs.lock_file(game, "league.csv", lock_use::update);
+  ASSERT_EQ(first.status, lock_status::locked);
+  std::atomic<bool> let_go{false};
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    let_go = true;
+    first.lock.reset();
+  });
+  lock_result second = fs.lock_file(game, "league.csv", lock_use::update);
+  EXPECT_EQ(second.status, lock_status::locked);
+  EXPECT_TRUE(let_go) << "the second lock came before the first was let go";
+  holder.join();
+  second.lock.reset();
+  EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{});
+}
+
+#ifdef _WIN32
+TEST(PathsTest, ANameThatWindowsKeepsForADeviceIsNoFileToRead) {
+  temp_dir dir;
+  for (const char* device : {"nul", "CON", "com1"}) {
+    EXPECT_EQ(open_input(dir.path(), device), nullptr) << device;
+  }
+}
+#else
 TEST(PathsTest, AFifoIsNotOpenedAndDoesNotBlock) {
   temp_dir dir;
   ASSERT_EQ(mkfifo((dir / "race.nm").c_str(), 0600), 0);
   EXPECT_EQ(open_input(dir.path(), "race.nm"), nullptr);
 }
+#endif
 
 }  // namespace
 }  // namespace plexrank

@@ -2,15 +2,16 @@
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
+#include "system/utf8_path.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -20,6 +21,7 @@ using testing::exists;
 using testing::list_dir;
 using testing::read_text;
 using testing::run_plexrank;
+using testing::shown;
 using testing::temp_dir;
 using testing::write_bytes;
 
@@ -78,7 +80,7 @@ gamegen::player_game example_player(int number) {
 
 class RunTest : public ::testing::Test {
  protected:
-  void SetUp() override { mkdir((dir_ / "game").c_str(), 0755); }
+  void SetUp() override { testing::make_directory(dir_ / "game"); }
 
   void write_example_game() {
     write_references(dir_.path(), example_references());
@@ -179,8 +181,8 @@ TEST_F(RunTest, NoResultFileGivesElevenMessagesAndAnEmptyBulletin) {
   EXPECT_EQ(r.exit_code, 0);
   std::string want = kTitle;
   for (int n = 1; n <= 11; ++n) {
-    want += "ERROR: Cannot open the result file " + dir_.path() + "/game/player" +
-            std::to_string(n) + ".rst\n";
+    want += "ERROR: Cannot open the result file " +
+            shown(dir_.path() + "/game/player" + std::to_string(n) + ".rst") + "\n";
   }
   EXPECT_EQ(r.out, want);
   EXPECT_EQ(bulletin(),
@@ -216,10 +218,9 @@ TEST_F(RunTest, DayAndDateComeFromTheLastFileThatHoldsThem) {
   const auto r = run_plexrank(dir_.path(), {"game"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(bulletin().find("DAY 49  (12-22-2026)"), std::string::npos);
-  EXPECT_EQ(r.err,
-            "plexrank: warning: " + dir_.path() +
-                "/game/player10.rst: score section: it starts at or past the end of the file "
-                "(section at byte 4043, file 4043 bytes)\n");
+  EXPECT_EQ(r.err, "plexrank: warning: " + shown(dir_.path() + "/game/player10.rst") +
+                       ": score section: it starts at or past the end of the file "
+                       "(section at byte 4043, file 4043 bytes)\n");
 }
 
 TEST_F(RunTest, DamagedSectionsAreReportedAndTheRunGoesOn) {
@@ -231,7 +232,7 @@ TEST_F(RunTest, DamagedSectionsAreReportedAndTheRunGoesOn) {
   const auto r = run_plexrank(dir_.path(), {"game"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::string(kTitle) + "error\n");
-  const std::string file = dir_.path() + "/game/player1.rst";
+  const std::string file = shown(dir_.path() + "/game/player1.rst");
   EXPECT_EQ(r.err, "plexrank: warning: " + file +
                        ": ships section: its position lies before the start of the file "
                        "(section at byte -1, file 4535 bytes)\n"
@@ -268,29 +269,31 @@ TEST_F(RunTest, MissingGameDirectoryCannotTakeTheBulletin) {
   const auto r = run_plexrank(dir_.path(), {"nosuchgame"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(
-      r.out.find("ERROR: Cannot create the file " + dir_.path() + "/nosuchgame/plexrank.blt\n"),
+      r.out.find("ERROR: Cannot create the file " + shown(dir_ / "nosuchgame/plexrank.blt") + "\n"),
       std::string::npos);
 }
 
 TEST_F(RunTest, BulletinThatCannotBeWrittenLeavesTheOldOneAndNoTemporary) {
+  if (!testing::kHasProcessLimits)
+    GTEST_SKIP() << "no file-size limit for a process to fail a write";
   write_example_game();
   const testing::bytes old(3000, 'o');  // larger than the limit below
   write_bytes(dir_ / "game/plexrank.blt", old);
   const auto r = run_plexrank(dir_.path(), {"game"}, 1000);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot write the file " + dir_.path() +
-                       "/game/plexrank.blt\n");
+  EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot write the file " +
+                       shown(dir_ / "game/plexrank.blt") + "\n");
   EXPECT_EQ(testing::read_bytes(dir_ / "game/plexrank.blt"), old);
   EXPECT_EQ(list_dir(dir_ / "game").size(), 12u);
 }
 
 TEST_F(RunTest, DirectoryAtTheBulletinPathCannotBeCreated) {
   write_example_game();
-  mkdir((dir_ / "game/plexrank.blt").c_str(), 0755);
+  testing::make_directory(dir_ / "game/plexrank.blt");
   const auto r = run_plexrank(dir_.path(), {"game"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot create the file " + dir_.path() +
-                       "/game/plexrank.blt\n");
+  EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot create the file " +
+                       shown(dir_ / "game/plexrank.blt") + "\n");
   EXPECT_EQ(list_dir(dir_ / "game").size(), 12u) << "no temporary file left";
 }
 
@@ -304,7 +307,7 @@ TEST_F(RunTest, BadGameDirectoryArguments) {
   } cases[] = {
       {"afile", 1},    // a file, not a directory: no result files, no bulletin
       {long_name, 1},  // longer than any path the system takes
-      {"../" + std::string(dir_.path().substr(dir_.path().rfind('/') + 1)) + "/game", 0},
+      {"../" + utf8_string(utf8_path(dir_.path()).filename()) + "/game", 0},
   };
   for (const auto& c : cases) {
     const auto r = run_plexrank(dir_.path(), {c.argument});
@@ -318,8 +321,13 @@ TEST_F(RunTest, BadGameDirectoryArguments) {
 
 TEST_F(RunTest, NonAsciiDirectoryNamesAreUsedAsTheyAre) {
   write_example_game();
-  const std::string name = "caf\xC3\xA9 \xFF";
-  std::rename((dir_ / "game").c_str(), (dir_ / name).c_str());
+#ifdef _WIN32
+  // Names are UTF-16 there: one beyond its first plane is a surrogate pair.
+  const std::string name = "caf\xC3\xA9 \xE2\x98\x83 \xF0\x9D\x84\x9E";
+#else
+  const std::string name = "caf\xC3\xA9 \xFF";  // names are bytes, in no encoding
+#endif
+  std::filesystem::rename(utf8_path(dir_ / "game"), utf8_path(dir_ / name));
   const auto r = run_plexrank(dir_.path(), {name});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, kTitle);
@@ -506,11 +514,11 @@ TEST_F(RunTest, JsonStandingsAgreeWithTheBulletin) {
 
 TEST_F(RunTest, JsonThatCannotBeCreatedStopsTheRun) {
   write_example_game();
-  mkdir((dir_ / "game/plexrank.json").c_str(), 0755);
+  testing::make_directory(dir_ / "game/plexrank.json");
   const auto r = run_plexrank(dir_.path(), {"--json", "game"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, kTitle);
-  EXPECT_EQ(r.err, "plexrank: " + dir_.path() + "/game/plexrank.json: Is a directory\n");
+  EXPECT_EQ(r.err, "plexrank: " + shown(dir_ / "game/plexrank.json") + ": Is a directory\n");
   EXPECT_EQ(list_dir(dir_ / "game").size(), 13u) << "no temporary file left";
 }
 
@@ -542,7 +550,7 @@ TEST_F(RunTest, FilesTooLargeToHoldScoreAsWhenServedFromMemory) {
   const auto r = run_plexrank(dir_.path(), {"game"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const char* argv[] = {"plexrank", "game"};
-  std::FILE* null = std::fopen("/dev/null", "w");
+  std::FILE* null = std::fopen(testing::kNullDevice, "w");
   EXPECT_EQ(run(2, argv, null, null, memory), 0);
   std::fclose(null);
   ASSERT_NE(memory.written("/game/game/plexrank.blt"), nullptr);

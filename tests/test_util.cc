@@ -1,15 +1,8 @@
+// The parts of the fixtures that every system shares; test_util_posix.cc
+// and test_util_win32.cc hold the rest.
 #include "test_util.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +16,7 @@
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "system/memory_file_system.h"
+#include "system/utf8_path.h"
 
 namespace plexrank::testing {
 
@@ -110,33 +104,14 @@ starbase example_starbase() {
   return b;
 }
 
-temp_dir::temp_dir() {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/plexrank-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-temp_dir::~temp_dir() {
-  std::error_code ec;
-  namespace fs = std::filesystem;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code entry_ec;
-    if (it->symlink_status(entry_ec).type() == fs::file_type::directory) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, entry_ec);
-    }
-  }
-  std::filesystem::remove_all(path_, ec);
-}
-
 void write_bytes(const std::string& path, const bytes& data) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  std::ofstream f(utf8_path(path), std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   if (!f) throw std::runtime_error("cannot write " + path);
 }
 
 bytes read_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(utf8_path(path), std::ios::binary);
   return bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
@@ -146,56 +121,27 @@ std::string read_text(const std::string& path) {
 }
 
 bool exists(const std::string& path) {
-  return std::filesystem::exists(path);
+  return std::filesystem::exists(utf8_path(path));
 }
 
 std::vector<std::string> list_dir(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path)) {
-    names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(utf8_path(path))) {
+    names.push_back(utf8_string(e.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-int run_in_child(const std::function<int()>& body, bool unprivileged) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-      _exit(kCannotDropPrivileges);
-    }
-    _exit(body());
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+void make_directory(const std::string& path) {
+  std::filesystem::create_directory(utf8_path(path));
 }
 
-bool change_directory(const std::string& path) {
-  if (chdir(path.c_str()) == 0) return true;
-  if (errno != ENAMETOOLONG || (path.front() == '/' && chdir("/") != 0)) return false;
-  for (std::size_t at = 0; at < path.size();) {
-    const std::size_t end = std::min(path.find('/', at), path.size());
-    if (end > at && chdir(path.substr(at, end - at).c_str()) != 0) return false;
-    at = end + 1;
-  }
-  return true;
-}
-
-output_text capture_output(const std::function<void(std::FILE* out, std::FILE* err)>& body) {
-  char* out_text = nullptr;
-  char* err_text = nullptr;
-  std::size_t out_size = 0, err_size = 0;
-  std::FILE* out = open_memstream(&out_text, &out_size);
-  std::FILE* err = open_memstream(&err_text, &err_size);
-  body(out, err);
-  std::fclose(out);
-  std::fclose(err);
-  output_text text{out_text, err_text};
-  std::free(out_text);
-  std::free(err_text);
-  return text;
+std::string shown(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
 }
 
 memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> args) {
@@ -245,53 +191,6 @@ std::vector<std::string> plexrank_command(const std::vector<std::string>& args) 
   command.push_back(PLEXRANK_BINARY);
   command.insert(command.end(), args.begin(), args.end());
   return command;
-}
-
-run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& given_args,
-                        long file_size_limit, int open_files_limit, long data_limit) {
-  const std::vector<std::string> args = with_test_jobs(given_args);
-  temp_dir capture;
-  const std::string out_path = capture / "out", err_path = capture / "err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || !change_directory(cwd)) _exit(127);
-    dup2(out, 1);
-    dup2(err, 2);
-    close(out);
-    close(err);
-    if (open_files_limit > 0) {
-      // Descriptors the test process left open do not count against it.
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
-      const rlimit limit{static_cast<rlim_t>(open_files_limit),
-                         static_cast<rlim_t>(open_files_limit)};
-      setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    if (file_size_limit > 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{static_cast<rlim_t>(file_size_limit),
-                         static_cast<rlim_t>(file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (data_limit > 0) {
-      const rlimit limit{static_cast<rlim_t>(data_limit), static_cast<rlim_t>(data_limit)};
-      setrlimit(RLIMIT_DATA, &limit);
-    }
-    std::vector<std::string> command = plexrank_command(args);
-    std::vector<char*> argv;
-    for (auto& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run_result r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = read_text(out_path);
-  r.err = read_text(err_path);
-  return r;
 }
 
 bytes result_file_of(const std::vector<ship>& ships, const std::vector<planet>& planets,

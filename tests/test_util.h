@@ -41,17 +41,27 @@ class temp_dir {
   std::string path_;
 };
 
+// Paths are UTF-8 (system/utf8_path.h), and may use "/" on every system.
 void write_bytes(const std::string& path, const bytes& data);
 bytes read_bytes(const std::string& path);
 std::string read_text(const std::string& path);
 bool exists(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
+void make_directory(const std::string& path);
+
+// A path as the program's messages name it: every "/" written "\" on
+// Windows, as it stands elsewhere.
+std::string shown(std::string path);
+
+// The system's device that takes every byte written to it.
+extern const char* const kNullDevice;
 
 struct run_result {
   int exit_code = -1;
   std::string out, err;
 };
 
+#ifndef _WIN32
 // Runs `body` in a forked child and returns its exit status, or 128 + the
 // signal that ended it. With `unprivileged`, a child of a root test process
 // first becomes the user nobody (user and group 65534, no supplementary
@@ -62,6 +72,7 @@ int run_in_child(const std::function<int()>& body, bool unprivileged = false);
 // chdir, also to a directory whose path is longer than the system allows in
 // one call (one component at a time).
 bool change_directory(const std::string& path);
+#endif
 
 // The command line that starts the built plexrank with `args`: the program
 // itself, or in a cross build the emulator (PLEXRANK_EMULATOR) running it.
@@ -73,9 +84,28 @@ std::vector<std::string> plexrank_command(const std::vector<std::string>& args);
 // with only standard input, output and error open when it starts; a
 // nonzero `data_limit` caps the bytes of memory it may allocate (as
 // `ulimit -d` does: the heap and every private mapping, thread stacks
-// among them), so that needing more fails the run.
+// among them), so that needing more fails the run. Windows has none of
+// these limits (kHasProcessLimits): a test that needs one skips there.
+#ifdef _WIN32
+constexpr bool kHasProcessLimits = false;
+#else
+constexpr bool kHasProcessLimits = true;
+#endif
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& args,
                         long file_size_limit = 0, int open_files_limit = 0, long data_limit = 0);
+
+#ifdef _WIN32
+// Runs the built plexrank in `cwd` with `args` (PLEXRANK_TEST_JOBS not
+// applied), its standard output and error on the handles given (HANDLE; a
+// null one for none); its exit code, or -1 when it did not start.
+int run_plexrank_on(const std::string& cwd, const std::vector<std::string>& args, void* out,
+                    void* err);
+#endif
+
+// Starts a run of the built plexrank in `cwd` for each argument list, every
+// one before any is waited for, their output discarded; their exit codes.
+std::vector<int> run_plexrank_at_once(const std::string& cwd,
+                                      const std::vector<std::vector<std::string>>& runs);
 
 // A result file image opened as a run opens one, its section table read,
 // ready for the section readers.

@@ -109,7 +109,7 @@ TEST(TruncationSweepTest, AWholeRunOverEveryCutWritesItsBulletin) {
   const gamegen::reference_files refs = gamegen::generate_reference_files(5);
   const std::vector<std::uint8_t> full =
       gamegen::encode_result_file(gamegen::generate_player(5, 11, gamegen::game_size::demo, refs));
-  std::FILE* null = std::fopen("/dev/null", "w");
+  std::FILE* null = std::fopen(plexrank::testing::kNullDevice, "w");
   const std::vector<std::string> args = plexrank::testing::with_test_jobs({"g"});
   std::vector<const char*> argv{"plexrank"};
   for (const std::string& a : args) argv.push_back(a.c_str());

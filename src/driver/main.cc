@@ -2,9 +2,10 @@
 #include <string>
 
 #include "driver/run.h"
+#include "system/entry.h"
 #include "system/platform.h"
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
   const int status = plexrank::run(argc, argv, stdout, stderr, plexrank::native_file_system());
   std::string reason;
   if (plexrank::close_standard_output(&reason)) return status;

@@ -11,9 +11,17 @@ namespace plexrank {
 
 namespace {
 
+// The formats are checked as the printf that runs them reads them: MinGW's
+// own, not Microsoft's, where the program is built with MinGW.
+#ifdef __MINGW_PRINTF_FORMAT
+#define PLEXRANK_PRINTF_LIKE(f, a) __attribute__((format(__MINGW_PRINTF_FORMAT, f, a)))
+#else
+#define PLEXRANK_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#endif
+
 // printf into the bulletin; every newline of the format becomes CR LF.
 // Texts from the game never pass through here (see put_text).
-__attribute__((format(printf, 2, 3))) void put(std::string* out, const char* format, ...) {
+PLEXRANK_PRINTF_LIKE(2, 3) void put(std::string* out, const char* format, ...) {
   char buffer[128];
   va_list args;
   va_start(args, format);

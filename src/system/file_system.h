@@ -5,6 +5,8 @@
 //                       (posix_file_system.cc, posix_output_file.cc,
 //                       posix_file_lock.cc, posix_extended_attributes.cc,
 //                       posix_resolve.cc)
+//   win32_file_system   the program's files on Windows (win32_file_system.cc,
+//                       win32_output_file.cc, win32_file_lock.cc)
 //   memory_file_system  files held in memory, for the whole-run tests, the
 //                       fuzzers and the benchmarks (memory_file_system.h)
 //
@@ -162,7 +164,8 @@ class file_system {
   // held until the handle is destroyed, so that runs reading and replacing
   // one score history take turns. Held, the name still leads to the locked
   // file. An update of a file that is not there yet locks it all the same
-  // (the rules are the implementation's, in posix_file_lock.cc).
+  // (the rules are the implementation's, in posix_file_lock.cc and
+  // win32_file_lock.cc).
   virtual lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) = 0;
 };
 

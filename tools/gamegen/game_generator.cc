@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
+
+#include "system/utf8_path.h"
 
 namespace gamegen {
 
@@ -585,7 +588,7 @@ namespace {
 // here: writing the files into it then names the fault.
 void make_directory(const std::string& path) {
   std::error_code ignored;
-  std::filesystem::create_directory(path, ignored);
+  std::filesystem::create_directory(plexrank::utf8_path(path), ignored);
 }
 
 bool write_reference_files(const reference_files& refs, const std::string& dir, std::string* err) {
@@ -619,13 +622,14 @@ bool write_turns(std::uint64_t seed, int turns, const std::string& dir, std::str
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* err) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
+  std::ofstream f(plexrank::utf8_path(path), std::ios::binary | std::ios::trunc);
+  if (!f) {
     *err = "cannot create " + path;
     return false;
   }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) {
     *err = "cannot write " + path;
     return false;
   }

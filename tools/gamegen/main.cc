@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gamegen/game_generator.h"
+#include "system/entry.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int program_main(int argc, char** argv) {
   std::uint64_t seed = 1;
   gamegen::game_size size = gamegen::game_size::demo;
   std::string results = "game";

@@ -1,0 +1,166 @@
+// The score history's lock on Windows.
+//
+// The lock belongs to the file the history's name resolves to. Every name is
+// resolved first as Windows resolves it (native_path: relative or absolute,
+// drive-relative, "/" or "\", ".."), then through what the file system
+// itself follows (GetFinalPathNameByHandleW: symbolic links, junctions,
+// mount points, short 8.3 names, the case the directory stores), so that
+// every name that reaches one file arrives at one final path.
+//
+// Where the lock is held. A POSIX run locks the history itself. On Windows,
+// a lock on a file's bytes keeps other handles from reading them, and no
+// file can be renamed over while any handle has it open, which is how the
+// history is replaced (win32_output_file.cc). So the lock is a byte of a
+// companion beside the final path, NAME.plexrank-lock, hidden, created by
+// the first run that locks and deleted when the last one holding it closes
+// it (FILE_FLAG_DELETE_ON_CLOSE); a run that got a companion already on its
+// way out (delete pending) lets it go and opens it anew, so that two runs
+// never hold two companions of one history.
+//
+// A history with more than one hard link has more than one final path, but
+// it is never renamed over: it is written in place. Its lock is taken on
+// the file itself, on a byte far beyond any content, which every directory
+// that links it reaches.
+//
+// A read of a history that is not there needs no lock; an update of one
+// locks the companion all the same. Where the companion cannot be created
+// (a directory this user may not write), no run of this user could write
+// the history either, and the run goes on to report that. A lock that
+// Windows refuses (a share without locks) stops the run.
+#include <cerrno>
+
+#include "system/win32_api.h"
+#include "system/win32_file_system.h"
+#include "system/win32_text.h"
+
+namespace plexrank {
+
+namespace {
+
+// Tries of 10 ms each while a companion is on its way out.
+constexpr int kLockTries = 500;
+constexpr DWORD kFarByteHigh = 0x7FFFFFFF;  // the lock byte of a file locked itself
+
+class handle_lock final : public held_lock {
+ public:
+  explicit handle_lock(unique_handle h) : h_(std::move(h)) {}  // closing unlocks
+
+ private:
+  unique_handle h_;
+};
+
+int lock_error(DWORD error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ENOLCK : errno_of(error);
+}
+
+bool lock_byte(HANDLE h, lock_use use, DWORD high, DWORD* error) {
+  OVERLAPPED at{};
+  at.OffsetHigh = high;
+  const DWORD flags = use == lock_use::update ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+  if (LockFileEx(h, flags, 0, 1, 0, &at)) return true;
+  *error = GetLastError();
+  return false;
+}
+
+lock_result failed_lock(DWORD error) {
+  return {lock_status::failed, nullptr, lock_error(error)};
+}
+
+lock_result lock_companion(const std::wstring& history, lock_use use) {
+  const std::wstring path = history + L".plexrank-lock";
+  for (int tries = 0; tries < kLockTries; ++tries) {
+    unique_handle h(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                nullptr));
+    if (!h) {
+      // Denied while the companion is on its way out; denied with none
+      // there, the directory is one this user may not write.
+      if (GetLastError() != ERROR_ACCESS_DENIED ||
+          (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILE_NOT_FOUND)) {
+        return {lock_status::nothing, nullptr, 0};
+      }
+      Sleep(10);
+      continue;
+    }
+    DWORD error = 0;
+    if (!lock_byte(h.get(), use, 0, &error)) return failed_lock(error);
+    FILE_STANDARD_INFO state{};
+    if (GetFileInformationByHandleEx(h.get(), FileStandardInfo, &state, sizeof state) &&
+        state.DeletePending) {
+      continue;
+    }
+    return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), 0};
+  }
+  return {lock_status::failed, nullptr, EAGAIN};
+}
+
+// Opens what stands at `path` without keeping anyone from anything.
+unique_handle open_sharing_all(const std::wstring& path, DWORD flags) {
+  return unique_handle(CreateFileW(path.c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, flags, nullptr));
+}
+
+// What stands at `path`, if anything, and where its lock is held; the
+// handle that told is closed before any lock is waited for, since a handle
+// on the history keeps the run that holds the lock from renaming over it.
+struct lock_place {
+  bool exists = false;
+  bool regular = false;
+  bool linked_elsewhere = false;  // more than one hard link
+  std::wstring final_path;
+  DWORD error = 0;  // of the open, when nothing stands there
+};
+
+lock_place place_of(const std::wstring& path) {
+  lock_place p;
+  const unique_handle file = open_sharing_all(path, FILE_ATTRIBUTE_NORMAL);
+  if (!file) {
+    p.error = GetLastError();
+    return p;
+  }
+  p.exists = true;
+  BY_HANDLE_FILE_INFORMATION info;
+  p.regular = GetFileType(file.get()) == FILE_TYPE_DISK &&
+              GetFileInformationByHandle(file.get(), &info) &&
+              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  p.linked_elsewhere = p.regular && info.nNumberOfLinks > 1;
+  p.final_path = final_path_of(file.get(), path);
+  return p;
+}
+
+lock_result lock_itself(const std::wstring& path, lock_use use) {
+  unique_handle h(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return {lock_status::nothing, nullptr, 0};
+  DWORD error = 0;
+  if (!lock_byte(h.get(), use, kFarByteHigh, &error)) return failed_lock(error);
+  return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), 0};
+}
+
+}  // namespace
+
+lock_result lock_file_at(const std::wstring& path, lock_use use) {
+  const lock_place p = place_of(path);
+  if (p.exists && !p.regular) return {lock_status::nothing, nullptr, 0};  // the read fails alike
+  if (p.linked_elsewhere) return lock_itself(path, use);
+  if (p.exists) return lock_companion(p.final_path, use);
+  if (use == lock_use::read || p.error != ERROR_FILE_NOT_FOUND) {
+    return {lock_status::nothing, nullptr, 0};
+  }
+  // A history yet to be written: the companion beside where it will stand.
+  const std::size_t cut = path.find_last_of(L'\\');
+  const std::wstring parent = path.substr(0, cut);
+  std::wstring final_parent;
+  {
+    const unique_handle dir = open_sharing_all(parent, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!dir) return {lock_status::nothing, nullptr, 0};
+    final_parent = final_path_of(dir.get(), parent);
+  }
+  return lock_companion(final_parent + path.substr(cut), use);
+}
+
+}  // namespace plexrank

@@ -1,0 +1,83 @@
+// The program's files on Windows.
+//
+// Every name crosses into UTF-16 here (win32_text.h) and is resolved as
+// Windows resolves a path (GetFullPathNameW: the current directory and
+// drive, "..", "/" for "\"), then handed to every call in the extended
+// form \\?\ (paths.h), so that no path is cut at 260 characters and no name
+// in a game directory is taken for a device (NUL, CON). A game directory is
+// kept as its resolved path.
+//
+// Input files are opened sharing reading and deletion, so that a run never
+// keeps another program from replacing a file it reads, and are read with
+// ReadFile at an offset: a read names its offset, so several threads may
+// read one file at once. As on POSIX, a file of at most kWholeFileLimit
+// bytes is read whole when it opens.
+//
+// The file system ignores case by itself: a name is first opened as it
+// stands, so that whatever file Windows picks for it is the one read. Only
+// when Windows finds nothing, as in a directory that tells case apart, is
+// the directory listed (FindFirstFileExW) for the one entry that matches
+// ignoring ASCII case.
+#ifndef PLEXRANK_SYSTEM_WIN32_FILE_SYSTEM_H_
+#define PLEXRANK_SYSTEM_WIN32_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "system/file_system.h"
+#include "system/win32_api.h"
+
+namespace plexrank {
+
+constexpr std::int64_t kWholeFileLimit = 64 * 1024;
+
+class win32_file_system final : public file_system {
+ public:
+  std::string current_directory() override;
+  game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
+  opened_file open_input(const game_dir& dir, std::string_view name) override;
+  whole_file_result read_file(const game_dir& dir, std::string_view name,
+                              std::string* contents) override;
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override;
+  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override;
+};
+
+// The path that every call takes for `name` in `dir`: resolved, in the
+// extended form. Nothing when there is none: a name that is not UTF-8, or
+// a game directory whose argument did not resolve.
+std::optional<std::wstring> native_path(const game_dir& dir, std::string_view name);
+
+// What a call that failed left: the status, and Windows' error code
+// (GetLastError, 0 when none applies), whose words error_text gives.
+struct write_outcome {
+  write_status status = write_status::ok;
+  unsigned long error = 0;
+};
+
+// replace_file's rules (win32_output_file.cc) for the file at `path`, a
+// native_path.
+write_outcome replace_file_at(const std::wstring& path, std::string_view contents,
+                              durability kind = durability::plain);
+
+// lock_file's rules (win32_file_lock.cc) for the file at `path`, a
+// native_path.
+lock_result lock_file_at(const std::wstring& path, lock_use use);
+
+// The path of the file an open handle is on, links and junctions followed,
+// in the extended form; `otherwise` when Windows cannot tell.
+std::wstring final_path_of(HANDLE h, const std::wstring& otherwise);
+
+// Waits until no replacement is between naming its temporary and renaming
+// it over the old file, and keeps any from getting there while the lock is
+// held: what a request to stop the program (Ctrl+C, the console closed)
+// does before the process ends.
+std::unique_lock<std::mutex> write_windows_held();
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_SYSTEM_WIN32_FILE_SYSTEM_H_

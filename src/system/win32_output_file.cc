@@ -1,0 +1,300 @@
+// Every file the program writes, on Windows: replaced whole, the way a
+// plain open-for-writing would have left it, and never half-written.
+//
+// replace_file_at(path, contents, kind) writes the file at `path`, resolved and in
+// the extended form (native_path), so a deep directory works.
+//
+// The file written. An existing file is first opened for writing, sharing
+// everything; what it is reached through (a symbolic link, a junction) is
+// followed to the file itself (GetFinalPathNameByHandleW), and that file is
+// replaced through a temporary in its own directory. A missing directory, or
+// a directory or a device at the path, give cannot_create.
+//
+// Write protection. A file with the read-only attribute, or one that
+// Windows refuses to open for writing (its permissions), gives cannot_create
+// and is left untouched, as a write-protected file is on POSIX.
+//
+// Replacing by rename. The contents go to a new file beside the target,
+// NAME.plexrank-XXXXXX, created to be deleted when it is closed
+// (FILE_FLAG_DELETE_ON_CLOSE): until it is complete, a run stopped in any
+// way, even killed, leaves nothing.
+// Complete, it is given a second name by a hard link and its handle is
+// closed, which takes the first name away; then every handle on the old
+// file is closed and the second name is renamed over the target
+// (MoveFileExW, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). On a
+// file system without hard links (FAT, some shares) the contents are written
+// again, to a named temporary. Any failure removes the temporary and leaves
+// the old file byte-identical. The new file has what any new file in that
+// directory gets (inherited permissions, plain attributes): Windows has no
+// owner and mode bits for it to keep.
+//
+// Held by another program. A web server, an editor or a virus scanner that
+// has the old file open can keep it from being opened for writing (a
+// sharing violation) or from being replaced (access denied). Both are
+// tried again for about two seconds; then the result is cannot_write, and
+// the old file is whole.
+//
+// Flushed. With durability::flushed the new contents reach the disk
+// (FlushFileBuffers) before the rename, and the rename is written through
+// (MOVEFILE_WRITE_THROUGH, as every rename here is). Windows cannot flush a
+// directory as POSIX can (a directory handle takes no FlushFileBuffers
+// without rights a user seldom has), so the name's durability after that
+// is NTFS's own: its journal orders the rename after the data it was
+// flushed with. Written in place, the file is flushed once written.
+//
+// In place. Where a rename would change what others see, the file is
+// written through its own handle: every byte from the start, then cut to the
+// new length. This happens when the file has more than one hard link, and
+// when its directory refuses the temporary but the file itself is writable.
+// It is not atomic.
+//
+// Nothing left behind. From the temporary's second name to the rename, a
+// request to stop the program (Ctrl+C, Ctrl+Break, the console closed, the
+// user logging off: SetConsoleCtrlHandler) waits, and the process ends only
+// once the temporary is renamed or removed. Only a kill in those few
+// microseconds can leave the second name; as nothing else leaves one, a run
+// does not look for the temporaries of others to remove, as a POSIX run does.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+#include "system/output_file_testing.h"
+#include "system/win32_api.h"
+#include "system/win32_file_system.h"
+
+namespace plexrank {
+
+namespace output_file_testing {
+void (*in_write_window)() = nullptr;
+}  // namespace output_file_testing
+
+namespace {
+
+std::mutex& write_window() {
+  static std::mutex window;
+  return window;
+}
+
+BOOL WINAPI on_stop_request(DWORD) {
+  write_windows_held().release();  // held until the process ends
+  return FALSE;                    // the system's own handler then ends it
+}
+
+void stop_requests_wait_for_write_windows() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { SetConsoleCtrlHandler(on_stop_request, TRUE); });
+}
+
+// Waits before another try at a file that another program holds; false
+// once about two seconds have gone by.
+bool waited_for_holder(int* attempt) {
+  static constexpr DWORD kDelays[] = {10, 20, 40, 80, 160, 250, 250, 250, 250, 250, 250, 250};
+  if (*attempt >= static_cast<int>(std::size(kDelays))) return false;
+  Sleep(kDelays[(*attempt)++]);
+  return true;
+}
+
+bool write_all(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(h, bytes.data(), ask, &n, nullptr) || n == 0) return false;
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
+write_outcome failed(write_status status) {
+  return {status, GetLastError()};
+}
+
+// As a plain write leaves it: the same file, every byte new, cut to length.
+write_outcome write_in_place(unique_handle file, std::string_view contents, durability kind) {
+  const LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
+      !write_all(file.get(), contents) || !SetEndOfFile(file.get()) ||
+      (kind == durability::flushed && !FlushFileBuffers(file.get()))) {
+    return failed(write_status::cannot_write);
+  }
+  return file.close() ? write_outcome{} : failed(write_status::cannot_write);
+}
+
+// The file at the path when there is one, opened for writing.
+struct old_file {
+  unique_handle h;
+  std::wstring final_path;  // the file itself, links followed
+  DWORD links = 0;
+};
+
+write_outcome open_old(const std::wstring& path, old_file* old) {
+  for (int attempt = 0; !old->h;) {
+    old->h = unique_handle(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (old->h) break;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {};  // a new file
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    if (held && waited_for_holder(&attempt)) continue;
+    return {held ? write_status::cannot_write : write_status::cannot_create, error};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(old->h.get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(old->h.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return {write_status::cannot_create, ERROR_ACCESS_DENIED};
+  }
+  old->links = info.nNumberOfLinks;
+  old->final_path = final_path_of(old->h.get(), path);
+  return {};
+}
+
+// A name beside the target, free with good odds; CREATE_NEW settles it.
+std::wstring candidate_name(const std::wstring& target) {
+  static std::uint64_t state = 0;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  state += 0x9E3779B97F4A7C15u ^ (static_cast<std::uint64_t>(now.QuadPart) << 16) ^
+           GetCurrentProcessId();
+  std::uint64_t x = state;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+  x ^= x >> 31;
+  static constexpr wchar_t kLetters[] =
+      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  // Cut so that the suffix never makes a name longer than a name may be.
+  const std::size_t name_at = target.find_last_of(L'\\') + 1;
+  constexpr std::size_t kNameMax = 255;
+  constexpr std::wstring_view kMark = L".plexrank-";
+  std::wstring name =
+      target.substr(0, name_at + std::min(target.size() - name_at, kNameMax - kMark.size() - 6));
+  name += kMark;
+  for (int i = 0; i < 6; ++i, x /= 62) name += kLetters[x % 62];
+  return name;
+}
+
+constexpr int kNameTries = 100;
+
+// The new contents until they are renamed over the target; whatever name
+// they were given is removed again unless the rename happened.
+class temporary {
+ public:
+  explicit temporary(std::wstring target) : target_(std::move(target)) {}
+  ~temporary() { discard(); }
+  temporary(const temporary&) = delete;
+  temporary& operator=(const temporary&) = delete;
+
+  // A new file that goes when it is closed; false, with the error, when the
+  // directory refuses it.
+  bool create(DWORD* error) { return open_new(FILE_FLAG_DELETE_ON_CLOSE, &first_, error); }
+
+  bool write(std::string_view contents, durability kind) {
+    return write_all(h_.get(), contents) &&
+           (kind == durability::plain || FlushFileBuffers(h_.get()));
+  }
+
+  // Gives the complete file a name that outlives its handle, then closes it.
+  bool name_and_close(std::string_view contents, durability kind) {
+    for (int i = 0; i < kNameTries; ++i) {
+      std::wstring name = candidate_name(target_);
+      if (CreateHardLinkW(name.c_str(), first_.c_str(), nullptr)) {
+        named_ = std::move(name);
+        return h_.close();
+      }
+      if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    h_.reset();  // no hard links here: the contents again, into a named file
+    DWORD error = 0;
+    return open_new(0, &named_, &error) && write(contents, kind) && h_.close();
+  }
+
+  bool rename_over_target(DWORD* error) {
+    for (int attempt = 0;;) {
+      if (MoveFileExW(named_.c_str(), target_.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        named_.clear();
+        return true;
+      }
+      *error = GetLastError();
+      const bool held = *error == ERROR_SHARING_VIOLATION || *error == ERROR_ACCESS_DENIED ||
+                        *error == ERROR_LOCK_VIOLATION;
+      if (!held || !waited_for_holder(&attempt)) return false;
+    }
+  }
+
+  void discard() {
+    h_.reset();
+    if (!named_.empty()) DeleteFileW(named_.c_str());
+    named_.clear();
+  }
+
+ private:
+  bool open_new(DWORD flags, std::wstring* name, DWORD* error) {
+    for (int i = 0; i < kNameTries; ++i) {
+      std::wstring candidate = candidate_name(target_);
+      h_ = unique_handle(CreateFileW(candidate.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+      if (h_) {
+        *name = std::move(candidate);
+        return true;
+      }
+      *error = GetLastError();
+      if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+  }
+
+  std::wstring target_;
+  std::wstring first_;  // the name that goes with the handle
+  std::wstring named_;  // the name that stays, until the rename
+  unique_handle h_;
+};
+
+}  // namespace
+
+std::wstring final_path_of(HANDLE h, const std::wstring& otherwise) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return otherwise;
+    if (n < path.size()) return path.substr(0, n);
+    path.resize(n);
+  }
+}
+
+std::unique_lock<std::mutex> write_windows_held() {
+  return std::unique_lock<std::mutex>(write_window());
+}
+
+write_outcome replace_file_at(const std::wstring& path, std::string_view contents,
+                              durability kind) {
+  stop_requests_wait_for_write_windows();
+  old_file old;
+  if (const write_outcome opened = open_old(path, &old); opened.status != write_status::ok) {
+    return opened;
+  }
+  if (old.h && old.links > 1) return write_in_place(std::move(old.h), contents, kind);
+  // Declared before the temporary, so that the window closes only once the
+  // temporary is gone.
+  std::unique_lock<std::mutex> window(write_window(), std::defer_lock);
+  temporary temp(old.h ? old.final_path : path);
+  DWORD error = 0;
+  if (!temp.create(&error)) {
+    if (old.h && error == ERROR_ACCESS_DENIED) {
+      return write_in_place(std::move(old.h), contents, kind);
+    }
+    return {write_status::cannot_create, error};
+  }
+  if (!temp.write(contents, kind)) return failed(write_status::cannot_write);
+  window.lock();
+  if (!temp.name_and_close(contents, kind)) return failed(write_status::cannot_write);
+  old.h.reset();  // no handle on the old file may stay open for the rename
+  if (output_file_testing::in_write_window != nullptr) output_file_testing::in_write_window();
+  if (!temp.rename_over_target(&error)) return {write_status::cannot_write, error};
+  return {};
+}
+
+}  // namespace plexrank
