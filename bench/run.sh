@@ -145,7 +145,7 @@ for b in json.loads((results / "micro.json").read_text())["benchmarks"]:
 for kind, ns in sorted(limits.items()):
     print(f"per-term limit, {kind}: {ns:.2f} ns a term, x {LARGE_TERMS:,} terms = "
           f"{ns * LARGE_TERMS / 1e6:.1f} ms")
-limit_ms = (limits.get("long double") or limits.get("plexrank::soft_extended") or 0) * LARGE_TERMS / 1e6
+limit_ms = (limits.get("long double") or limits.get("soft_extended") or 0) * LARGE_TERMS / 1e6
 
 print("\nsummary (median over rounds; the range of the rounds in brackets)")
 for name, target in [("demo", 1.0), ("large-all-cores", 1.5), ("large-two-cores", 5.0),
