@@ -64,6 +64,12 @@ class game_dir {
   std::shared_ptr<const directory_handle> handle_;
 };
 
+// An input file of at most this many bytes is read whole when it opens and
+// served from memory, one read instead of one per section; a larger one is
+// read as its readers ask, so memory does not grow with the file. Every
+// file system serves its files so.
+constexpr std::int64_t kWholeFileLimit = 64 * 1024;
+
 enum class open_status {
   ok,
   missing,     // no regular file that can be opened stands at the name

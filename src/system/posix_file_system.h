@@ -24,8 +24,6 @@
 
 namespace plexrank {
 
-constexpr std::int64_t kWholeFileLimit = 64 * 1024;
-
 class posix_file_system final : public file_system {
  public:
   std::string current_directory() override;
