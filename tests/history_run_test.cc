@@ -334,7 +334,8 @@ const concurrent_case kConcurrentCases[] = {
 };
 
 // Starts every run before any is waited for; how many did not exit 0.
-int run_and_count_failures(const std::string& dir, const std::vector<std::string>& histories) {
+int run_and_count_failures(const std::string& dir, const std::vector<std::string>& histories,
+                           const std::string& program) {
   std::vector<std::vector<std::string>> runs;
   for (std::size_t t = 0; t < histories.size(); ++t) {
     char turn[32];
@@ -342,7 +343,8 @@ int run_and_count_failures(const std::string& dir, const std::vector<std::string
     runs.push_back({"--history=" + histories[t], turn});
   }
   int failures = 0;
-  for (const int code : testing::run_plexrank_at_once(dir, runs)) failures += code != 0 ? 1 : 0;
+  for (const int code : testing::run_plexrank_at_once(dir, runs, program))
+    failures += code != 0 ? 1 : 0;
   return std::min(failures, 100);
 }
 
@@ -371,10 +373,13 @@ TEST_P(ConcurrentHistoryTest, RunsAtOnceIntoOneHistoryByAnyOfItsNamesLoseNoTurn)
   c.setup(dir.path());
   if (HasFatalFailure()) return;
 #ifdef _WIN32
-  const int failures = run_and_count_failures(dir.path(), histories);
+  const int failures = run_and_count_failures(dir.path(), histories, "");
 #else
+  // Run as nobody, a copy of the program in the test's directory: the build
+  // tree may lie where nobody cannot reach it (a home directory of mode 0700).
+  const std::string program = c.unprivileged ? testing::copy_of_plexrank(dir.path()) : "";
   const int failures = testing::run_in_child(
-      [&] { return run_and_count_failures(dir.path(), histories); }, c.unprivileged);
+      [&] { return run_and_count_failures(dir.path(), histories, program); }, c.unprivileged);
   if (failures == testing::kCannotDropPrivileges) GTEST_SKIP() << "cannot become the user nobody";
 #endif
   EXPECT_EQ(failures, 0) << "runs that did not exit 0";

@@ -65,6 +65,7 @@ struct output_case {
   const char* other_name = nullptr;  // a hard link that must see the same contents
   bool in_place = false;             // the same file afterwards, not a new one
   bool setup_needs_root = false;     // the setup gives the file what only root may
+  bool others_file = false;          // the old file must not be the writer's own
 };
 
 void PrintTo(const output_case& c, std::ostream* os) {
@@ -187,7 +188,8 @@ const output_case kCases[] = {
          },
      .as = user::unprivileged,
      .mode = 0666,
-     .in_place = true},
+     .in_place = true,
+     .others_file = true},
     {.what = "OwnerAndGroupAreKept",
      .setup =
          [](const std::string& d) {
@@ -280,6 +282,9 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
   const bool root = geteuid() == 0;
   if ((c.as == user::root || c.setup_needs_root) && !root) {
     GTEST_SKIP() << "needs root to give the old file an owner or an attribute";
+  }
+  if (c.others_file && !root) {
+    GTEST_SKIP() << "needs root, to write as the user nobody a file that root owns";
   }
   temp_dir tmp;
   const std::string dir = tmp.path();
