@@ -53,11 +53,11 @@ unique_handle inheritable(const std::wstring& path, DWORD access, DWORD disposit
 }
 
 // Starts the program in `cwd` with `args`, its standard streams on the
-// handles given (`program` in place of the built one, when not empty); an
+// handles given (`instead` in place of the built one, when not empty); an
 // empty handle when it cannot be started.
 unique_handle start(const std::string& cwd, const std::vector<std::string>& args, HANDLE out,
-                    HANDLE err, const std::string& program = "") {
-  const std::vector<std::string> command = plexrank_command(args, program);
+                    HANDLE err, const std::string& instead = "") {
+  const std::vector<std::string> command = plexrank_command(args, instead);
   const std::wstring program = wide(command.front());
   std::wstring command_line = quoted(program);
   for (std::size_t i = 1; i < command.size(); ++i) command_line += L" " + quoted(wide(command[i]));
