@@ -50,6 +50,19 @@ void share_game(const std::string& dir, uid_t owner) {
 }
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kThirdUser = 4242;  // neither the one writing nor nobody
+// A link game/NAME to `target`, of `link_owner`'s, in game/ shared by
+// `dir_owner`.
+void shared_link(const std::string& d, const char* name, const char* target, uid_t link_owner,
+                 uid_t dir_owner) {
+  link_to(target, d + "/game/" + name);
+  give(d + "/game/" + name, link_owner);
+  share_game(d, dir_owner);
+}
+// The file web/b, which only its owner may read, behind a link as above.
+void shared_link_to_file(const std::string& d, uid_t link_owner, uid_t dir_owner) {
+  put(d + "/web/b", kOld, 0600);
+  shared_link(d, "plexrank.blt", "../web/b", link_owner, dir_owner);
+}
 
 enum class user {
   self,          // whoever runs the tests
@@ -228,13 +241,7 @@ const output_case kCases[] = {
      .in_place = true,
      .setup_needs_root = true},
     {.what = "OthersSymlinkInAStickyDirectoryIsNotFollowed",
-     .setup =
-         [](const std::string& d) {
-           put(d + "/web/b", kOld, 0600);
-           link_to("../web/b", d + "/game/plexrank.blt");
-           give(d + "/game/plexrank.blt", kNobody);
-           share_game(d, geteuid());
-         },
+     .setup = [](const std::string& d) { shared_link_to_file(d, kNobody, geteuid()); },
      .as = user::root,
      .ends = kCannotCreate,
      .file = "web/b",
@@ -243,42 +250,24 @@ const output_case kCases[] = {
     {.what = "OthersDanglingSymlinkInAStickyDirectoryCreatesNothing",
      .setup =
          [](const std::string& d) {
-           link_to("../web/b", d + "/game/plexrank.blt");
-           give(d + "/game/plexrank.blt", kNobody);
-           share_game(d, geteuid());
+           shared_link(d, "plexrank.blt", "../web/b", kNobody, geteuid());
          },
      .as = user::root,
      .ends = kCannotCreate,
      .file = nullptr},
     {.what = "OthersSymlinkOnTheWayIsNotFollowed",
-     .setup =
-         [](const std::string& d) {
-           link_to("../web", d + "/game/league");
-           give(d + "/game/league", kNobody);
-           share_game(d, geteuid());
-         },
+     .setup = [](const std::string& d) { shared_link(d, "league", "../web", kNobody, geteuid()); },
      .as = user::root,
      .name = "league/plexrank.blt",
      .ends = kCannotCreate,
      .file = nullptr},
     {.what = "DirectoryOwnersSymlinkInAStickyDirectoryIsFollowed",
-     .setup =
-         [](const std::string& d) {
-           put(d + "/web/b", kOld, 0600);
-           link_to("../web/b", d + "/game/plexrank.blt");
-           give(d + "/game/plexrank.blt", kNobody);
-           share_game(d, kNobody);
-         },
+     .setup = [](const std::string& d) { shared_link_to_file(d, kNobody, kNobody); },
      .as = user::root,
      .file = "web/b",
      .mode = 0600},
     {.what = "OwnSymlinkInAnotherUsersStickyDirectoryIsFollowed",
-     .setup =
-         [](const std::string& d) {
-           put(d + "/web/b", kOld, 0600);
-           link_to("../web/b", d + "/game/plexrank.blt");
-           share_game(d, kThirdUser);
-         },
+     .setup = [](const std::string& d) { shared_link_to_file(d, geteuid(), kThirdUser); },
      .as = user::root,
      .file = "web/b",
      .mode = 0600},
