@@ -58,6 +58,7 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
   switch (got.status) {
     case whole_file_status::missing: text->clear(); return true;
     case whole_file_status::cannot_read:
+    case whole_file_status::refused:
       std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
       return false;
     case whole_file_status::ok: break;
@@ -88,9 +89,13 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
 // when something other than a page (or an empty file) stands there.
 bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   std::string text;
-  switch (fs.read_file(*at.dir, at.name, &text).status) {
+  const whole_file_result got = fs.read_file(*at.dir, at.name, &text);
+  switch (got.status) {
     case whole_file_status::missing: return true;
     case whole_file_status::cannot_read: break;
+    case whole_file_status::refused:
+      std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
+      return false;
     case whole_file_status::ok:
       if (text.empty() || is_standings_page(text)) return true;
       break;

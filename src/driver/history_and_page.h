@@ -23,7 +23,10 @@
 // history: REASON" on stderr, exit 1, the history as it was. The history's
 // new contents reach the disk before it takes its name. The page replaces
 // only a page (or an empty file): a mistyped --html=FILE must never cost a
-// host his history, a result file or anything else it names.
+// host his history, a result file or anything else it names. Another
+// user's link or file at the history or the page in a sticky,
+// world-writable directory (whole_file_status::refused) is neither read nor
+// replaced: "plexrank: FILE: REASON", exit 1.
 #ifndef PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_
 #define PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_
 
