@@ -110,12 +110,11 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
 int run_plexrank_on(const std::string& cwd, const std::vector<std::string>& args, void* out,
                     void* err);
 
-// Under Wine, this machine's side of a test: whether the tests run there,
-// the host's path of a Windows path (empty when there is none), and a
-// host program run to its end, found on the host's PATH (`command` is its
-// name, then its arguments): its exit code, or -1 when not under Wine or
-// when it did not end within a minute.
-bool under_wine();
+// Under Wine, this machine's side of a test: the host's path of a Windows
+// path (empty when there is none, as when not under Wine), and a host
+// program run to its end, found on the host's PATH (`command` is its name,
+// then its arguments): its exit code, or -1 when not under Wine or when it
+// did not end within a minute.
 std::string host_path_of(const std::string& path);
 int run_on_host(const std::vector<std::string>& command);
 #endif

@@ -91,6 +91,10 @@ FARPROC wine_export(const wchar_t* dll, const char* name) {
   return module != nullptr ? GetProcAddress(module, name) : nullptr;
 }
 
+bool under_wine() {
+  return wine_export(L"ntdll.dll", "wine_get_version") != nullptr;
+}
+
 int exit_code_of(const unique_handle& process) {
   DWORD code = 0;
   if (!process || WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0 ||
@@ -176,10 +180,6 @@ std::vector<int> run_plexrank_at_once(const std::string& cwd,
   std::vector<int> codes;
   for (const unique_handle& process : started) codes.push_back(exit_code_of(process));
   return codes;
-}
-
-bool under_wine() {
-  return wine_export(L"ntdll.dll", "wine_get_version") != nullptr;
 }
 
 std::string host_path_of(const std::string& path) {

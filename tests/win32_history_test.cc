@@ -64,8 +64,8 @@ class drive_letter {
     if (prefix == nullptr || host_.empty()) return;
     mounted_ = testing::run_on_host({"mount", "--bind", host_, host_}) == 0;
     for (char letter = 'P'; letter >= 'D' && letter_ == 0; --letter) {
-      const std::string link = std::string(prefix) + "/dosdevices/" +
-                               static_cast<char>(std::tolower(letter)) + ":";
+      const std::string link =
+          std::string(prefix) + "/dosdevices/" + static_cast<char>(std::tolower(letter)) + ":";
       if (testing::run_on_host({"ln", "-s", host_, link}) == 0) {
         letter_ = letter;
         link_ = link;
@@ -160,12 +160,14 @@ TEST_F(Win32HistoryTest, AHistoryOrAPageHeldByAnotherProgramIsReadOnceLetGo) {
       // Let go a while after the bulletin is written, which comes first.
       std::thread holder([&] {
         if (!let_go) return;
-        while (!testing::exists(bulletin)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!testing::exists(bulletin))
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         held.reset();
       });
       const auto start = std::chrono::steady_clock::now();
-      const testing::run_result r = testing::run_plexrank(dir_.path(), {args[0], args[1], "turn02"});
+      const testing::run_result r =
+          testing::run_plexrank(dir_.path(), {args[0], args[1], "turn02"});
       const auto took = std::chrono::steady_clock::now() - start;
       holder.join();
       held.reset();
