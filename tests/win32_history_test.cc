@@ -145,29 +145,33 @@ TEST_F(Win32HistoryTest, ANewHistoryAtTheRootOfADriveIsLockedAndLosesNoTurn) {
 // open for writing: a run tries the read again, as it tries a replacement,
 // and says what failed when the program does not let go.
 TEST_F(Win32HistoryTest, AHistoryOrAPageHeldByAnotherProgramIsReadOnceLetGo) {
+  const std::vector<std::string> outputs = {"--history=league.csv", "--html=page.html"};
+  ASSERT_EQ(testing::run_plexrank(dir_.path(), {outputs[0], outputs[1], "turn01"}).exit_code, 0);
+  const testing::bytes history = testing::read_bytes(dir_ / "league.csv");
+  const testing::bytes page = testing::read_bytes(dir_ / "page.html");
   const std::string bulletin = dir_ / "turn02/plexrank.blt";
-  const std::string sharing = error_text(ERROR_SHARING_VIOLATION);
   for (const char* file : {"league.csv", "page.html"}) {
     for (const bool let_go : {true, false}) {
       const std::string what = std::string(file) + (let_go ? ", let go" : ", held");
-      const std::vector<std::string> args = {"--history=league.csv", "--html=page.html"};
-      ASSERT_EQ(testing::run_plexrank(dir_.path(), {args[0], args[1], "turn01"}).exit_code, 0);
-      const std::string before = read_text(dir_ / file);
+      testing::write_bytes(dir_ / "league.csv", history);
+      testing::write_bytes(dir_ / "page.html", page);
       std::filesystem::remove(utf8_path(bulletin));
+      const std::string before = read_text(dir_ / file);
       unique_handle held(CreateFileW(wide(dir_ / file).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
       ASSERT_TRUE(held) << what;
       // Let go a while after the bulletin is written, which comes first.
       std::thread holder([&] {
         if (!let_go) return;
-        while (!testing::exists(bulletin))
+        while (!testing::exists(bulletin)) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         held.reset();
       });
       const auto start = std::chrono::steady_clock::now();
       const testing::run_result r =
-          testing::run_plexrank(dir_.path(), {args[0], args[1], "turn02"});
+          testing::run_plexrank(dir_.path(), {outputs[0], outputs[1], "turn02"});
       const auto took = std::chrono::steady_clock::now() - start;
       holder.join();
       held.reset();
@@ -177,11 +181,12 @@ TEST_F(Win32HistoryTest, AHistoryOrAPageHeldByAnotherProgramIsReadOnceLetGo) {
         EXPECT_NE(read_text(dir_ / file), before) << what << ": the turn is in";
       } else {
         EXPECT_EQ(r.exit_code, 1) << what;
-        EXPECT_EQ(r.err, "plexrank: " + std::string(file) + ": " + sharing + "\n") << what;
+        EXPECT_EQ(r.err, "plexrank: " + std::string(file) + ": " +
+                             error_text(ERROR_SHARING_VIOLATION) + "\n")
+            << what;
         EXPECT_GE(took, std::chrono::seconds(1)) << what << ": tried again for a while";
         EXPECT_EQ(read_text(dir_ / file), before) << what;
       }
-      std::filesystem::remove(utf8_path(dir_ / "league.csv"));
     }
   }
 }
