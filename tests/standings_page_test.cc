@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <regex>
 
+#include "report/page/geometry.h"
+#include "report/page/page_text.h"
+
 namespace plexrank {
 namespace {
 

@@ -1,0 +1,44 @@
+// What the standings page needs of a score history, a few bytes a row
+// however long the history is: every row's day, player, rank and total and
+// whether it was read, and the whole rows of the latest day. The driver
+// fills it while it reads the history, a row at a time, so that a long
+// history is never held as rows.
+#ifndef PLEXRANK_REPORT_PAGE_PAGE_HISTORY_H_
+#define PLEXRANK_REPORT_PAGE_PAGE_HISTORY_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "report/history.h"
+
+namespace plexrank {
+
+// Rows come in any order.
+class page_history {
+ public:
+  struct point {
+    std::int64_t total = 0;
+    std::int16_t day = 0;
+    std::uint8_t player = 0, rank = 0;  // 1 to 11, as the history holds them
+    bool read = false;
+  };
+
+  page_history() = default;
+  explicit page_history(const std::vector<history_row>& rows);
+
+  void add(const history_row& row);
+  // Replaces the rows of `turn`'s day with `turn`'s, as merge_history does.
+  void merge(const std::vector<history_row>& turn);
+
+  const std::vector<point>& points() const { return points_; }
+  // The rows of the highest day, in rank order; empty when there are none.
+  std::vector<history_row> latest() const;
+
+ private:
+  std::vector<point> points_;
+  std::vector<history_row> latest_;  // the rows of the highest day, as added
+};
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_REPORT_PAGE_PAGE_HISTORY_H_
