@@ -4,8 +4,10 @@
 
 #include "report/page/bar_chart.h"
 #include "report/page/line_chart.h"
+#include "report/page/marks.h"
 #include "report/page/page_text.h"
 #include "report/page/page_view.h"
+#include "report/page/pick.h"
 #include "report/page/standings_table.h"
 #include "report/page/style.h"
 
@@ -22,8 +24,9 @@ std::string heading(const page_view& view) {
   std::string out =
       "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-      title + "</title>\n<style>" + std::string(page::kStyle) +
-      "</style>\n</head>\n<body>\n<main>\n<h1>" + title + "</h1>\n<p class=\"when\">";
+      title + "</title>\n<style>" + std::string(page::kStyle) + page::pick_style() +
+      "</style>\n</head>\n<body>\n<main>\n" + page::marker_shapes() + page::pick_inputs(view.rows) +
+      "<h1>" + title + "</h1>\n<p class=\"when\">";
   out += view.recorded ? escape_html(view.rows.front().event_date)
                        : std::string(
                              "No turn has been read yet: this run read no player's "
@@ -33,13 +36,49 @@ std::string heading(const page_view& view) {
   return out;
 }
 
+using point = page_history::point;
+
+constexpr page::line_measure kOverTime[] = {
+    {"total", "Total score per turn", "total score", [](const point& p) { return p.total; }},
+    {"rank", "Rank per turn", "rank", [](const point& p) -> std::int64_t { return p.rank; }, true},
+};
+constexpr page::line_measure kScores[] = {
+    {"ship", "Ship score per turn", "ship score", [](const point& p) { return p.ship; }},
+    {"planet", "Planet score per turn", "planet score", [](const point& p) { return p.planet; }},
+    {"starbase", "Starbase score per turn", "starbase score",
+     [](const point& p) { return p.starbase; }},
+};
+constexpr page::line_measure kCounts[] = {
+    {"planets", "Planets per turn", "planet count",
+     [](const point& p) -> std::int64_t { return p.planets; }},
+    {"capital", "Capital ships per turn", "capital ship count",
+     [](const point& p) -> std::int64_t { return p.capital_ships; }},
+    {"freighters", "Freighters per turn", "freighter count",
+     [](const point& p) -> std::int64_t { return p.freighters; }},
+    {"starbases", "Starbases per turn", "starbase count",
+     [](const point& p) -> std::int64_t { return p.starbases; }},
+};
+
+// The charts, in three groups each followed by the legend of the empires:
+// total and rank; the three scores and the turn's stacked bars; the counts.
+std::string charts(const page_view& view) {
+  const page::chart_days drawn = page::days_to_draw(view.history.points());
+  const std::string legend = page::legend(view.rows);
+  const auto lines = [&](const auto& measures) {
+    std::string out;
+    for (const page::line_measure& m : measures) out += page::line_chart(view, drawn, m);
+    return out;
+  };
+  return "<div class=\"charts\">\n" + lines(kOverTime) + legend + lines(kScores) +
+         page::bar_chart(view) + legend + lines(kCounts) + legend + "</div>\n";
+}
+
 }  // namespace
 
 std::string format_standings_page(const std::vector<history_row>& turn, page_history history) {
   const page_view view = page::view_of(turn, std::move(history));
   std::string out = heading(view) + page::standings_table(view);
-  if (view.recorded)
-    out += "<div class=\"charts\">\n" + page::line_chart(view) + page::bar_chart(view) + "</div>\n";
+  if (view.recorded) out += charts(view);
   out += "<footer>Written by Plexrank.</footer>\n</main>\n</body>\n</html>\n";
   return out;
 }

@@ -11,20 +11,9 @@
 
 namespace plexrank::page {
 
-namespace {
-
 using point = page_history::point;
 
-// The days the line chart draws: every recorded one, or for a long
-// history the last kRecentTurns and one in every `step` before them.
-struct chart_days {
-  std::vector<std::int16_t> days;  // rising
-  std::size_t recorded = 0;        // the days the history holds
-  std::size_t step = 1;
-  std::size_t thinned = 0;  // how many of `days` are older turns, one in `step`
-};
-
-chart_days days_to_draw(const std::vector<point>& points) {
+chart_days days_to_draw(const std::deque<point>& points) {
   std::vector<bool> seen(65536);
   for (const point& p : points) seen[static_cast<std::size_t>(p.day + 32768)] = true;
   std::vector<std::int16_t> all;
@@ -44,11 +33,14 @@ chart_days days_to_draw(const std::vector<point>& points) {
   return out;
 }
 
-// Each drawn day's total of one player, where the player was read.
+namespace {
+
+// Each drawn day's value of one player, where the player was read.
 using series_totals = std::vector<std::optional<std::int64_t>>;
 
-// The totals of the players this turn shows, by player number.
-std::map<int, series_totals> totals_by_player(const page_view& view, const chart_days& drawn) {
+// The values of the players this turn shows, by player number.
+std::map<int, series_totals> values_by_player(const page_view& view, const chart_days& drawn,
+                                              const line_measure& measure) {
   std::vector<int> column(65536, -1);
   for (std::size_t k = 0; k < drawn.days.size(); ++k) {
     column[static_cast<std::size_t>(drawn.days[k] + 32768)] = static_cast<int>(k);
@@ -58,7 +50,8 @@ std::map<int, series_totals> totals_by_player(const page_view& view, const chart
   for (const point& p : view.history.points()) {
     const int k = column[static_cast<std::size_t>(p.day + 32768)];
     const auto it = totals.find(p.player);
-    if (p.read && k >= 0 && it != totals.end()) it->second[static_cast<std::size_t>(k)] = p.total;
+    if (p.read && k >= 0 && it != totals.end())
+      it->second[static_cast<std::size_t>(k)] = measure.value(p);
   }
   return totals;
 }
@@ -68,15 +61,17 @@ constexpr std::int64_t kLeft = 640, kRight = 4650, kTop = 120, kBottom = 2450;
 constexpr std::int64_t kInset = 120;      // keeps the end markers off the axes
 constexpr std::int64_t kMarkerGap = 160;  // the least distance between markers
 
-// The line chart's scales: the drawn days across, the totals up. When
+// A line chart's scales: the drawn days across, the values up (ranks
+// down, the first at the top). When
 // older turns are thinned, the axis of the days is linear in two parts,
 // every drawn day given the same room: the thinned turns, then from
 // `split` on every turn.
 struct line_scales {
   std::vector<std::int16_t> days;     // the drawn days, rising
-  std::vector<std::int64_t> y_ticks;  // round totals from 0 or below to 0 or above
-  std::size_t thinned = 0;            // how many of the days are older turns thinned
-  std::int64_t split = 0, room = 0;   // where the whole turns start, and each one's room
+  std::vector<std::int64_t> y_ticks;  // round values from 0 or below to 0 or above, or every rank
+  std::int64_t y_bottom = 0, y_top = 0;  // the values at the bottom and the top of the frame
+  std::size_t thinned = 0;               // how many of the days are older turns thinned
+  std::int64_t split = 0, room = 0;      // where the whole turns start, and each one's room
 
   std::int64_t first_day() const { return days.empty() ? 0 : days.front(); }
   std::int64_t last_day() const { return days.empty() ? 0 : days.back(); }
@@ -90,18 +85,28 @@ struct line_scales {
     return place(day, whole_from(), last_day(), split, right);
   }
   std::int64_t y_of(std::int64_t total) const {
-    return place(total, y_ticks.front(), y_ticks.back(), kBottom, kTop);
+    return place(total, y_bottom, y_top, kBottom, kTop);
   }
 };
 
-line_scales scales_of(const chart_days& drawn, const std::map<int, series_totals>& totals) {
+line_scales scales_of(const chart_days& drawn, const std::map<int, series_totals>& totals,
+                      bool ranks) {
   std::int64_t low = 0, high = 0;
   for (const auto& [player, series] : totals) {
     for (const std::optional<std::int64_t>& t : series) {
       if (t) low = std::min(low, *t), high = std::max(high, *t);
     }
   }
-  line_scales scales{drawn.days, nice_ticks(low, high), drawn.thinned, 0, 0};
+  line_scales scales{drawn.days, {}, 0, 0, drawn.thinned, 0, 0};
+  if (ranks) {
+    for (std::int64_t r = 1; r <= std::max<std::int64_t>(high, 2); ++r) scales.y_ticks.push_back(r);
+    scales.y_bottom = scales.y_ticks.back();
+    scales.y_top = 1;
+  } else {
+    scales.y_ticks = nice_ticks(low, high);
+    scales.y_bottom = scales.y_ticks.front();
+    scales.y_top = scales.y_ticks.back();
+  }
   if (drawn.thinned > 0) {
     const auto n = static_cast<std::int64_t>(drawn.days.size());
     const auto k = static_cast<std::int64_t>(drawn.thinned);
@@ -111,8 +116,8 @@ line_scales scales_of(const chart_days& drawn, const std::map<int, series_totals
   return scales;
 }
 
-// A grid line and a label at every tick of the totals.
-std::string total_axis(const line_scales& scales) {
+// A grid line and a label at every tick of the values.
+std::string value_axis(const line_scales& scales) {
   const std::uint64_t unit = axis_unit(scales.y_ticks);
   std::string out;
   for (const std::int64_t t : scales.y_ticks) {
@@ -219,11 +224,18 @@ series_paths paths_of(const series_totals& totals, const line_scales& scales) {
   return out;
 }
 
-std::string series(const history_row& r, const series_totals& totals, const line_scales& scales) {
+// A value as a marker's title says it.
+std::string value_text(std::int64_t v, const line_measure& measure) {
+  return measure.ranks ? "rank " + std::to_string(v) : grouped(v);
+}
+
+std::string series(const history_row& r, const series_totals& totals, const line_scales& scales,
+                   const line_measure& measure) {
   const std::size_t s = slot(r.player);
   const std::string name = escape_html(r.name);
   const series_paths paths = paths_of(totals, scales);
-  std::string out = "<g class=\"series\" data-player=\"" + std::to_string(r.player) +
+  std::string out = "<g class=\"series\" id=\"" + std::string(measure.id) + "-" +
+                    std::to_string(r.player) + "\" data-player=\"" + std::to_string(r.player) +
                     "\" color=\"" + std::string(kColour[s]) + "\"><path class=\"line\" d=\"" +
                     paths.solid + "\"/>";
   if (!paths.dashed.empty()) out += "<path class=\"line gap\" d=\"" + paths.dashed + "\"/>";
@@ -232,14 +244,15 @@ std::string series(const history_row& r, const series_totals& totals, const line
   for (std::size_t k = 0; k < totals.size(); ++k) {
     if (!marked[k]) continue;
     const std::int16_t day = scales.days[k];
-    out += "<path class=\"marker\" d=\"M" + tenths(scales.x_of(day)) + " " +
-           tenths(scales.y_of(*totals[k])) + std::string(kShape[s]) + "\"><title>" + name +
-           ", day " + std::to_string(day) + ": " + grouped(*totals[k]) + "</title></path>\n";
+    out += marker_at(r.player, scales.x_of(day), scales.y_of(*totals[k])) + "<title>" + name +
+           ", day " + std::to_string(day) + ": " + value_text(*totals[k], measure) +
+           "</title></use>\n";
   }
   return out + "</g>\n";
 }
 
-// What the chart leaves out of a long history, said under it.
+}  // namespace
+
 std::string thinning_note(const chart_days& drawn) {
   if (drawn.thinned == 0) return "";
   const std::int16_t whole_from = drawn.days[drawn.thinned];
@@ -250,29 +263,28 @@ std::string thinning_note(const chart_days& drawn) {
          grouped(static_cast<std::int64_t>(drawn.recorded)) + " turns the history holds.</p>\n";
 }
 
-}  // namespace
-
-std::string line_chart(const page_view& view) {
-  const chart_days drawn = days_to_draw(view.history.points());
-  const std::map<int, series_totals> totals = totals_by_player(view, drawn);
-  const line_scales scales = scales_of(drawn, totals);
-  const std::string label = "Line chart of every empire's total score per recorded turn, days " +
-                            std::to_string(scales.first_day()) + " to " +
-                            std::to_string(scales.last_day());
-  std::string out =
-      "<figure>\n<h2>Total score per turn</h2>\n<svg class=\"chart line-chart\" viewBox=\"0 0 480 "
-      "300\" role=\"img\" aria-label=\"" +
-      escape_html(label) + "\">\n" + total_axis(scales) + day_axis(scales);
-  // In rank order from the last, so that the leader is drawn last, on top.
+std::string line_chart(const page_view& view, const chart_days& drawn,
+                       const line_measure& measure) {
+  const std::map<int, series_totals> values = values_by_player(view, drawn, measure);
+  const line_scales scales = scales_of(drawn, values, measure.ranks);
+  const std::string label = "Line chart of every empire's " + std::string(measure.what) +
+                            " per recorded turn, days " + std::to_string(scales.first_day()) +
+                            " to " + std::to_string(scales.last_day());
+  std::string out = "<figure>\n<h2>" + std::string(measure.title) +
+                    "</h2>\n<svg class=\"chart line-chart\" viewBox=\"0 0 480 300\" "
+                    "role=\"img\" aria-label=\"" +
+                    escape_html(label) + "\">\n" + value_axis(scales) + day_axis(scales);
+  // In rank order from the last, so that the leader is drawn last, on top;
+  // then a copy of each line, shown only when its empire is picked out, on
+  // top of them all.
   for (auto r = view.rows.rbegin(); r != view.rows.rend(); ++r) {
-    out += series(*r, totals.at(r->player), scales);
+    out += series(*r, values.at(r->player), scales, measure);
   }
-  out += "</svg>\n" + thinning_note(drawn) + "<ul class=\"legend\">\n";
   for (const history_row& r : view.rows) {
-    out += "<li>" + key(r.player) + escape_html(r.name) + "</li>\n";
+    out += "<use class=\"front\" href=\"#" + std::string(measure.id) + "-" +
+           std::to_string(r.player) + "\" data-player=\"" + std::to_string(r.player) + "\"/>\n";
   }
-  out += "</ul>\n</figure>\n";
-  return out;
+  return out + "</svg>\n" + thinning_note(drawn) + "</figure>\n";
 }
 
 }  // namespace plexrank::page

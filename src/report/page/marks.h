@@ -7,8 +7,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "report/history.h"
 
 namespace plexrank::page {
 
@@ -45,8 +49,22 @@ constexpr std::string_view kStarbaseColour = "#009E73";
 // takes the nearest.
 std::size_t slot(int player);
 
+// The markers' shapes, as an SVG of no size holding a path `m1` to `m11`
+// per player, so that a chart's markers name their shape and give only
+// their place: the page's first element.
+std::string marker_shapes();
+
+// A player's marker in a chart at (x, y), in tenths: a <use> of its shape,
+// left open for a title.
+std::string marker_at(int player, std::int64_t x, std::int64_t y);
+
 // A player's marker in its colour, as a small inline SVG beside a name.
 std::string key(int player);
+
+// The legend of the empires: each one's marker and name, in the order of
+// `rows`, as labels that pick it out (pick.h), and one for every empire
+// alike.
+std::string legend(const std::vector<history_row>& rows);
 
 // A square of `colour`, as a small inline SVG beside a score's name.
 std::string swatch(std::string_view colour);

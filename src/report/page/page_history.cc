@@ -10,7 +10,9 @@ page_history::page_history(const std::vector<history_row>& rows) {
 
 void page_history::add(const history_row& r) {
   const auto small = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-  points_.push_back({r.total_score, r.game_day, small(r.player), small(r.rank), r.read});
+  points_.push_back({r.total_score, r.ship_score, r.planet_score, r.starbase_score, r.no_starbases,
+                     r.no_planets, r.no_capital_ships, r.no_freighters, r.game_day, small(r.player),
+                     small(r.rank), r.read});
   if (!latest_.empty() && r.game_day < latest_.front().game_day) return;
   if (!latest_.empty() && r.game_day > latest_.front().game_day) latest_.clear();
   latest_.push_back(r);

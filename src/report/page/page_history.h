@@ -1,12 +1,14 @@
 // What the standings page needs of a score history, a few bytes a row
-// however long the history is: every row's day, player, rank and total and
-// whether it was read, and the whole rows of the latest day. The driver
-// fills it while it reads the history, a row at a time, so that a long
-// history is never held as rows.
+// however long the history is: every row's day, player, rank, scores and
+// counts and whether it was read (not its name or date), and the whole
+// rows of the latest day. The driver fills it while it reads the history,
+// a row at a time, so that a long history is never held as rows; the
+// points are held in blocks, so that growing them never holds them twice.
 #ifndef PLEXRANK_REPORT_PAGE_PAGE_HISTORY_H_
 #define PLEXRANK_REPORT_PAGE_PAGE_HISTORY_H_
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "report/history.h"
@@ -17,7 +19,8 @@ namespace plexrank {
 class page_history {
  public:
   struct point {
-    std::int64_t total = 0;
+    std::int64_t total = 0, ship = 0, planet = 0, starbase = 0;
+    std::int32_t starbases = 0, planets = 0, capital_ships = 0, freighters = 0;
     std::int16_t day = 0;
     std::uint8_t player = 0, rank = 0;  // 1 to 11, as the history holds them
     bool read = false;
@@ -30,12 +33,12 @@ class page_history {
   // Replaces the rows of `turn`'s day with `turn`'s, as merge_history does.
   void merge(const std::vector<history_row>& turn);
 
-  const std::vector<point>& points() const { return points_; }
+  const std::deque<point>& points() const { return points_; }
   // The rows of the highest day, in rank order; empty when there are none.
   std::vector<history_row> latest() const;
 
  private:
-  std::vector<point> points_;
+  std::deque<point> points_;
   std::vector<history_row> latest_;  // the rows of the highest day, as added
 };
 

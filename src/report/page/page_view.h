@@ -14,7 +14,7 @@
 namespace plexrank::page {
 
 struct page_view {
-  page_history history;  // every recorded row, the run's turn among them
+  page_history history;           // every recorded row, the run's turn among them
   std::vector<history_row> rows;  // the turn shown, in rank order
   // False only when no file was read into no history: `rows` is then the
   // run's turn, and the page has no turn to chart.

@@ -6,6 +6,7 @@
 
 #include "report/page/marks.h"
 #include "report/page/page_text.h"
+#include "report/page/pick.h"
 
 namespace plexrank::page {
 
@@ -15,7 +16,7 @@ using point = page_history::point;
 
 // Each player's last row that was read before `day`, by player number.
 std::array<std::optional<point>, 256> last_read_before(std::int16_t day,
-                                                       const std::vector<point>& points) {
+                                                       const std::deque<point>& points) {
   std::array<std::optional<point>, 256> last;
   for (const point& p : points) {
     std::optional<point>& seen = last[p.player];
@@ -69,7 +70,7 @@ std::string table_row(const history_row& r, const point* before) {
   return "<tr data-player=\"" + std::to_string(r.player) + "\"" +
          (r.read ? "" : " class=\"not-read\"") + "><td class=\"rank\">" + std::to_string(r.rank) +
          "</td><td class=\"move " + std::string(move.what) + "\">" + move.text +
-         "</td><td class=\"name\">" + key(r.player) + escape_html(r.name) +
+         "</td><td class=\"name\">" + pick_label(r.player, key(r.player) + escape_html(r.name)) +
          (r.read ? "" : "<span class=\"tag\">not read</span>") + "</td><td class=\"total\">" +
          grouped(r.total_score) + "</td><td class=\"delta " + std::string(delta.what) + "\">" +
          delta.text + "</td><td>" + grouped(r.ship_score) + "</td><td>" + grouped(r.planet_score) +

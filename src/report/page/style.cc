@@ -29,6 +29,7 @@ tr.not-read td{color:var(--muted)}
 .key{width:14px;height:14px;margin-right:6px;vertical-align:-2px;overflow:visible}
 .charts{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,520px),1fr));gap:28px;margin-top:28px}
 figure{margin:0}
+.shapes{position:absolute}
 svg.chart{display:block;width:100%;height:auto}
 svg.chart text{font-size:11px;fill:var(--muted)}
 svg.chart .label{fill:var(--ink)}
@@ -38,6 +39,7 @@ svg.chart .label{fill:var(--ink)}
 .gap{stroke-width:1.5;stroke-dasharray:1 4}
 .split{stroke-dasharray:4 4}
 .marker{fill:currentColor;stroke:#fff;stroke-width:1}
+.charts>.legend{grid-column:1/-1;margin:-12px 0 8px}
 .legend{list-style:none;margin:10px 0 0;padding:0;display:flex;flex-wrap:wrap;gap:4px 16px;font-size:.85rem}
 footer{margin-top:28px;color:var(--muted);font-size:.8rem}
 @media screen and (max-width:700px){main{padding:12px}h1{font-size:1.3rem}svg.chart text{font-size:16px}
