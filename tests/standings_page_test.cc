@@ -408,7 +408,13 @@ TEST(StandingsPageTest, EachScoreAndCountHasItsOwnChart) {
     r.no_freighters = 60 + r.player;
     r.no_starbases = r.player;
   }
+  // Player 4's numbers do not fit the narrow form a point is held in.
+  game.turn[3].ship_score = 5'000'000'000;
+  game.turn[3].no_planets = 40'000;
   const std::string page = format_standings_page(game.turn, page_history(game.history));
+  EXPECT_NE(series_of(page, 4, "ship").find(", day 45: 5,000,000,000</title>"), std::string::npos);
+  EXPECT_NE(series_of(page, 4, "planets").find(", day 45: 40,000</title>"), std::string::npos);
+  EXPECT_NE(series_of(page, 4, "rank").find(", day 45: rank 4</title>"), std::string::npos);
   // Player 3's day 45: 12,000 shared between ships and planets.
   const struct {
     const char* measure;

@@ -36,27 +36,26 @@ std::string heading(const page_view& view) {
   return out;
 }
 
-using point = page_history::point;
+using values = page_history::values;
 
 constexpr page::line_measure kOverTime[] = {
-    {"total", "Total score per turn", "total score", [](const point& p) { return p.total; }},
-    {"rank", "Rank per turn", "rank", [](const point& p) -> std::int64_t { return p.rank; }, true},
+    {"total", "Total score per turn", "total score", [](const values& p) { return p.total; }},
+    {"rank", "Rank per turn", "rank", [](const values& p) { return p.rank; }, true},
 };
 constexpr page::line_measure kScores[] = {
-    {"ship", "Ship score per turn", "ship score", [](const point& p) { return p.ship; }},
-    {"planet", "Planet score per turn", "planet score", [](const point& p) { return p.planet; }},
+    {"ship", "Ship score per turn", "ship score", [](const values& p) { return p.ship; }},
+    {"planet", "Planet score per turn", "planet score", [](const values& p) { return p.planet; }},
     {"starbase", "Starbase score per turn", "starbase score",
-     [](const point& p) { return p.starbase; }},
+     [](const values& p) { return p.starbase; }},
 };
 constexpr page::line_measure kCounts[] = {
-    {"planets", "Planets per turn", "planet count",
-     [](const point& p) -> std::int64_t { return p.planets; }},
+    {"planets", "Planets per turn", "planet count", [](const values& p) { return p.planets; }},
     {"capital", "Capital ships per turn", "capital ship count",
-     [](const point& p) -> std::int64_t { return p.capital_ships; }},
+     [](const values& p) { return p.capital_ships; }},
     {"freighters", "Freighters per turn", "freighter count",
-     [](const point& p) -> std::int64_t { return p.freighters; }},
+     [](const values& p) { return p.freighters; }},
     {"starbases", "Starbases per turn", "starbase count",
-     [](const point& p) -> std::int64_t { return p.starbases; }},
+     [](const values& p) { return p.starbases; }},
 };
 
 // The charts, in three groups each followed by the legend of the empires:

@@ -1,7 +1,8 @@
 // The standings page: plexrank.html, one self-contained HTML5 document that
 // works offline, mailed or served as a static file. It holds no script and
 // refers to nothing outside itself (CSS and SVG are inline, fonts are the
-// reader's), so nothing can be fetched, tracked or blocked.
+// reader's; its only references are to its own elements), so nothing can
+// be fetched, tracked or blocked.
 //
 //   heading      the day and date of the turn shown: the latest the history
 //                holds, this run's turn among them whichever turn the run
@@ -9,10 +10,16 @@
 //                none), and a run that read no file with no history to show
 //                says that no turn has been read
 //   table        that turn in rank order (page/standings_table.h)
-//   line chart   every player's total per recorded turn, a long history
-//                thinned (page/line_chart.h)
-//   bar chart    that turn's scores stacked (page/bar_chart.h)
+//   line charts  every player's total and rank per recorded turn, then its
+//                ship, planet and starbase score, then its planets, capital
+//                ships, freighters and starbases, every chart over the same
+//                days, a long history thinned (page/line_chart.h); each
+//                group followed by the legend of the empires (page/marks.h)
+//   bar chart    that turn's scores stacked, among the scores' charts
+//                (page/bar_chart.h)
 //
+// Choosing an empire in the table or a legend picks it out on every chart,
+// by CSS alone (page/pick.h): a browser that cannot shows every line alike.
 // On a phone the table's rows become cards (nothing scrolls sideways) and
 // the charts' text grows to stay readable (page/style.h).
 //

@@ -51,7 +51,7 @@ std::map<int, series_totals> values_by_player(const page_view& view, const chart
     const int k = column[static_cast<std::size_t>(p.day + 32768)];
     const auto it = totals.find(p.player);
     if (p.read && k >= 0 && it != totals.end())
-      it->second[static_cast<std::size_t>(k)] = measure.value(p);
+      it->second[static_cast<std::size_t>(k)] = measure.value(view.history.values_of(p));
   }
   return totals;
 }

@@ -56,7 +56,7 @@ struct line_measure {
   std::string_view id;     // names the chart's lines: "total" gives total-3
   std::string_view title;  // the chart's heading
   std::string_view what;   // the value, as the chart's description names it
-  std::int64_t (*value)(const page_history::point&);
+  std::int64_t (*value)(const page_history::values&);
   bool ranks = false;  // ranks: 1 at the top, every one on the axis
 };
 

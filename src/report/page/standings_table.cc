@@ -13,16 +13,21 @@ namespace plexrank::page {
 namespace {
 
 using point = page_history::point;
+using values = page_history::values;
 
 // Each player's last row that was read before `day`, by player number.
-std::array<std::optional<point>, 256> last_read_before(std::int16_t day,
-                                                       const std::deque<point>& points) {
+std::array<std::optional<values>, 256> last_read_before(std::int16_t day,
+                                                        const page_history& history) {
   std::array<std::optional<point>, 256> last;
-  for (const point& p : points) {
+  for (const point& p : history.points()) {
     std::optional<point>& seen = last[p.player];
     if (p.read && p.day < day && (!seen || p.day >= seen->day)) seen = p;
   }
-  return last;
+  std::array<std::optional<values>, 256> out;
+  for (std::size_t k = 0; k < last.size(); ++k) {
+    if (last[k]) out[k] = history.values_of(*last[k]);
+  }
+  return out;
 }
 
 // A change column's text and the class that colours it.
@@ -32,16 +37,16 @@ struct change {
 };
 
 // A rank's change since the player's last turn that was read (`before`).
-change rank_change(const history_row& r, const point* before) {
+change rank_change(const history_row& r, const values* before) {
   if (!r.read) return {"none", "-"};
   if (before == nullptr) return {"new", "new"};
-  const int up = before->rank - r.rank;
+  const std::int64_t up = before->rank - r.rank;
   if (up > 0) return {"up", "\u25B2" + std::to_string(up)};
   if (up < 0) return {"down", "\u25BC" + std::to_string(-up)};
   return {"same", "="};
 }
 
-change total_change(const history_row& r, const point* before) {
+change total_change(const history_row& r, const values* before) {
   if (!r.read) return {"none", "-"};
   std::int64_t d = 0;
   if (before == nullptr || __builtin_sub_overflow(r.total_score, before->total, &d)) {
@@ -65,7 +70,7 @@ constexpr std::string_view kTableHead =
 
 // One player's row; `before` is the player's last row that was read before
 // this turn, or nullptr.
-std::string table_row(const history_row& r, const point* before) {
+std::string table_row(const history_row& r, const values* before) {
   const change move = rank_change(r, before), delta = total_change(r, before);
   return "<tr data-player=\"" + std::to_string(r.player) + "\"" +
          (r.read ? "" : " class=\"not-read\"") + "><td class=\"rank\">" + std::to_string(r.rank) +
@@ -83,11 +88,10 @@ std::string table_row(const history_row& r, const point* before) {
 
 std::string standings_table(const page_view& view) {
   const std::int16_t day = view.rows.empty() ? std::int16_t{0} : view.rows.front().game_day;
-  const std::array<std::optional<point>, 256> previous =
-      last_read_before(day, view.history.points());
+  const std::array<std::optional<values>, 256> previous = last_read_before(day, view.history);
   std::string out(kTableHead);
   for (const history_row& r : view.rows) {
-    const std::optional<point>& before =
+    const std::optional<values>& before =
         previous[static_cast<std::size_t>(std::clamp(r.player, 0, 255))];
     out += table_row(r, before ? &*before : nullptr);
   }
