@@ -41,8 +41,8 @@ change rank_change(const history_row& r, const values* before) {
   if (!r.read) return {"none", "-"};
   if (before == nullptr) return {"new", "new"};
   const std::int64_t up = before->rank - r.rank;
-  if (up > 0) return {"up", "\u25B2" + std::to_string(up)};
-  if (up < 0) return {"down", "\u25BC" + std::to_string(-up)};
+  if (up > 0) return {"up", std::string("\u25B2").append(std::to_string(up))};
+  if (up < 0) return {"down", std::string("\u25BC").append(std::to_string(-up))};
   return {"same", "="};
 }
 
@@ -52,7 +52,8 @@ change total_change(const history_row& r, const values* before) {
   if (before == nullptr || __builtin_sub_overflow(r.total_score, before->total, &d)) {
     return {"new", ""};
   }
-  if (d > 0) return {"up", "+" + grouped(d)};
+  // Built by append: g++ 12 at -O3 warns falsely on "literal" + string.
+  if (d > 0) return {"up", std::string("+").append(grouped(d))};
   if (d < 0) return {"down", grouped(d)};
   return {"same", "="};
 }
