@@ -310,9 +310,8 @@ class ChartsTest : public StandingsPageBrowserTest {
       return nlohmann::json::array();
     }
     const std::size_t from = dom.find('>', at) + 1;
-    std::string text = dom.substr(from, dom.find("</pre>", from) - from);
-    for (std::size_t k; (k = text.find("&amp;")) != std::string::npos;) text.replace(k, 5, "&");
-    return nlohmann::json::parse(text);
+    // Headings, labels and numbers: nothing the dump escapes.
+    return nlohmann::json::parse(dom.substr(from, dom.find("</pre>", from) - from));
   }
 
   const history_row& row_of(int player, std::int16_t day) const {
