@@ -36,24 +36,25 @@ chart_days days_to_draw(const std::deque<point>& points) {
 namespace {
 
 // Each drawn day's value of one player, where the player was read.
-using series_totals = std::vector<std::optional<std::int64_t>>;
+using series_values = std::vector<std::optional<std::int64_t>>;
 
 // The values of the players this turn shows, by player number.
-std::map<int, series_totals> values_by_player(const page_view& view, const chart_days& drawn,
+std::map<int, series_values> values_by_player(const page_view& view, const chart_days& drawn,
                                               const line_measure& measure) {
   std::vector<int> column(65536, -1);
   for (std::size_t k = 0; k < drawn.days.size(); ++k) {
     column[static_cast<std::size_t>(drawn.days[k] + 32768)] = static_cast<int>(k);
   }
-  std::map<int, series_totals> totals;
-  for (const history_row& r : view.rows) totals[r.player].resize(drawn.days.size());
+  std::map<int, series_values> values;
+  for (const history_row& r : view.rows) values[r.player].resize(drawn.days.size());
   for (const point& p : view.history.points()) {
     const int k = column[static_cast<std::size_t>(p.day + 32768)];
-    const auto it = totals.find(p.player);
-    if (p.read && k >= 0 && it != totals.end())
+    const auto it = values.find(p.player);
+    if (p.read && k >= 0 && it != values.end()) {
       it->second[static_cast<std::size_t>(k)] = measure.value(view.history.values_of(p));
+    }
   }
-  return totals;
+  return values;
 }
 
 // The line chart's frame, in tenths of its 480 x 300 view box.
@@ -62,10 +63,9 @@ constexpr std::int64_t kInset = 120;      // keeps the end markers off the axes
 constexpr std::int64_t kMarkerGap = 160;  // the least distance between markers
 
 // A line chart's scales: the drawn days across, the values up (ranks
-// down, the first at the top). When
-// older turns are thinned, the axis of the days is linear in two parts,
-// every drawn day given the same room: the thinned turns, then from
-// `split` on every turn.
+// down, the first at the top). When older turns are thinned, the axis of
+// the days is linear in two parts, every drawn day given the same room:
+// the thinned turns, then from `split` on every turn.
 struct line_scales {
   std::vector<std::int16_t> days;     // the drawn days, rising
   std::vector<std::int64_t> y_ticks;  // round values from 0 or below to 0 or above, or every rank
@@ -89,7 +89,7 @@ struct line_scales {
   }
 };
 
-line_scales scales_of(const chart_days& drawn, const std::map<int, series_totals>& totals,
+line_scales scales_of(const chart_days& drawn, const std::map<int, series_values>& totals,
                       bool ranks) {
   std::int64_t low = 0, high = 0;
   for (const auto& [player, series] : totals) {
@@ -179,7 +179,7 @@ std::string day_axis(const line_scales& scales) {
 
 // The drawn days that carry a marker: from the latest back, each one at
 // least kMarkerGap left of the last marked, where the player was read.
-std::vector<bool> marked_days(const series_totals& totals, const line_scales& scales) {
+std::vector<bool> marked_days(const series_values& totals, const line_scales& scales) {
   std::vector<bool> marked(totals.size());
   std::int64_t room = std::numeric_limits<std::int64_t>::max();
   for (std::size_t k = totals.size(); k-- > 0;) {
@@ -197,7 +197,7 @@ struct series_paths {
   std::string solid, dashed;
 };
 
-series_paths paths_of(const series_totals& totals, const line_scales& scales) {
+series_paths paths_of(const series_values& totals, const line_scales& scales) {
   series_paths out;
   std::string last;  // the last point drawn, "x y"
   bool broken = false, alone = false;
@@ -229,7 +229,7 @@ std::string value_text(std::int64_t v, const line_measure& measure) {
   return measure.ranks ? "rank " + std::to_string(v) : grouped(v);
 }
 
-std::string series(const history_row& r, const series_totals& totals, const line_scales& scales,
+std::string series(const history_row& r, const series_values& totals, const line_scales& scales,
                    const line_measure& measure) {
   const std::size_t s = slot(r.player);
   const std::string name = escape_html(r.name);
@@ -265,7 +265,7 @@ std::string thinning_note(const chart_days& drawn) {
 
 std::string line_chart(const page_view& view, const chart_days& drawn,
                        const line_measure& measure) {
-  const std::map<int, series_totals> values = values_by_player(view, drawn, measure);
+  const std::map<int, series_values> values = values_by_player(view, drawn, measure);
   const line_scales scales = scales_of(drawn, values, measure.ranks);
   const std::string label = "Line chart of every empire's " + std::string(measure.what) +
                             " per recorded turn, days " + std::to_string(scales.first_day()) +
