@@ -20,6 +20,7 @@
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "report/history.h"
+#include "report/page/page_text.h"
 #include "report/standings_page.h"
 #include "system/utf8_path.h"
 #include "test_util.h"
