@@ -17,6 +17,7 @@
 
 #include "system/output_file_testing.h"
 #include "system/posix_file_system.h"
+#include "system/posix_in_place.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -65,6 +66,7 @@ struct output_case {
   const char* other_name = nullptr;  // a hard link that must see the same contents
   bool in_place = false;             // the same file afterwards, not a new one
   bool setup_needs_root = false;     // the setup gives the file what only root may
+  durability kind = durability::plain;
 };
 
 void PrintTo(const output_case& c, std::ostream* os) {
@@ -73,6 +75,12 @@ void PrintTo(const output_case& c, std::ostream* os) {
 
 constexpr int kCannotCreate = static_cast<int>(write_status::cannot_create);
 constexpr int kCannotWrite = static_cast<int>(write_status::cannot_write);
+constexpr int kUnprotected = static_cast<int>(write_status::unprotected);
+
+void hard_linked(const std::string& d) {
+  put(d + "/game/plexrank.blt", kOld, 0640);
+  ASSERT_EQ(link((d + "/game/plexrank.blt").c_str(), (d + "/web/copy").c_str()), 0);
+}
 
 const output_case kCases[] = {
     {.what = "NewFileGetsThePlainCreateMode", .setup = [](const std::string&) {}, .mode = 0644},
@@ -152,6 +160,20 @@ const output_case kCases[] = {
      .mode = 0640,
      .other_name = "web/copy",
      .in_place = true},
+    {.what = "FlushedHardLinkedFileIsWrittenInPlaceAndItsJournalRemoved",
+     .setup = hard_linked,
+     .mode = 0640,
+     .other_name = "web/copy",
+     .in_place = true,
+     .kind = durability::flushed},
+    {.what = "FlushedHardLinkedFileOverAFileSizeLimitIsPutBack",
+     .setup = hard_linked,
+     .during = event::file_size_limit,
+     .ends = kCannotWrite,
+     .replaced = false,
+     .mode = 0640,
+     .other_name = "web/copy",
+     .kind = durability::flushed},
     {.what = "HardLinkedFileLongerThanTheNewContentsHoldsThemExactly",
      .setup =
          [](const std::string& d) {
@@ -179,6 +201,17 @@ const output_case kCases[] = {
      .as = user::unprivileged,
      .mode = 0666,
      .in_place = true},
+    {.what = "FlushedFileInAReadOnlyDirectoryIsNotWrittenWithoutAJournal",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0666);
+           ASSERT_EQ(chmod((d + "/game").c_str(), 0555), 0);
+         },
+     .as = user::unprivileged,
+     .ends = kUnprotected,
+     .replaced = false,
+     .mode = 0666,
+     .kind = durability::flushed},
     {.what = "OthersFileInAStickyDirectoryIsWrittenInPlace",
      .setup =
          [](const std::string& d) {
@@ -316,7 +349,7 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
           output_file_testing::in_write_window = directory_in_window;
         }
         const int game = open((dir + "/game").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        return static_cast<int>(replace_file_at(game, c.name, kNew));
+        return static_cast<int>(replace_file_at(game, c.name, kNew, c.kind));
       },
       c.as == user::unprivileged);
   if (ended == testing::kCannotDropPrivileges) {
@@ -339,7 +372,7 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
 
   EXPECT_EQ(read_text(file), c.replaced ? kNew : contents_before);
   if (c.other_name != nullptr) {
-    EXPECT_EQ(read_text(dir + "/" + c.other_name), kNew);
+    EXPECT_EQ(read_text(dir + "/" + c.other_name), c.replaced ? kNew : contents_before);
   }
   struct stat after {};
   ASSERT_EQ(lstat(file.c_str(), &after), 0);
@@ -399,12 +432,13 @@ TEST(OutputFileFlushTest, AFlushedFileReachesTheDiskBeforeItsNameAndItsDirectory
   ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew, durability::plain),
             write_status::ok);
   EXPECT_EQ(calls, std::vector<std::string>{"rename"});
-  // Written in place, it is flushed once written.
+  // Written in place, it is flushed once written, after its journal and
+  // the journal's name.
   ASSERT_EQ(link((dir / "history.csv").c_str(), (dir / "copy.csv").c_str()), 0);
   calls.clear();
   ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "history.csv", kOld, durability::flushed),
             write_status::ok);
-  EXPECT_EQ(calls, std::vector<std::string>{"flush file"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"flush file", "flush directory", "flush file"}));
   EXPECT_EQ(read_text(dir / "copy.csv"), kOld);
 }
 
@@ -443,6 +477,121 @@ TEST(OutputFileBindMountTest, AFileMountedOnItsOwnIsWrittenInPlace) {
   EXPECT_EQ(written, write_status::ok);
   EXPECT_EQ(read_text(dir / "host.blt"), kNew);
   EXPECT_EQ(testing::list_dir(dir.path()).size(), 2u) << "no temporary left behind";
+}
+
+// The events of a write in place that a stop can fall on: every write of
+// bytes and every flush, counted from 1 in the child that writes.
+enum class stop { killed, failed };
+int events = 0;
+int stop_at = 0;
+stop stop_how = stop::killed;
+
+// True at the event the stop falls on; killed there, a write writes half.
+bool stopped_here(int fd, const void* bytes, size_t size, off_t at) {
+  if (++events != stop_at) return false;
+  if (stop_how == stop::failed) {
+    errno = ENOSPC;
+    return true;
+  }
+  if (bytes != nullptr && pwrite(fd, bytes, size / 2, at) < 0) _exit(126);
+  kill(getpid(), SIGKILL);
+  return true;
+}
+
+void stop_at_event(int n, stop how) {
+  events = 0;
+  stop_at = n;
+  stop_how = how;
+  output_file_testing::write_at = [](int fd, const void* bytes, size_t size, off_t at) {
+    return stopped_here(fd, bytes, size, at) ? ssize_t{-1} : pwrite(fd, bytes, size, at);
+  };
+  output_file_testing::flush_file = [](int fd) {
+    return stopped_here(fd, nullptr, 0, 0) ? -1 : fdatasync(fd);
+  };
+  output_file_testing::flush_directory = [](int fd) {
+    return stopped_here(fd, nullptr, 0, 0) ? -1 : fsync(fd);
+  };
+}
+
+// Rows of text, so that a torn file shows where its halves meet.
+std::string rows_of(char mark, std::size_t size) {
+  std::string text;
+  for (std::size_t row = 0; text.size() < size; ++row) {
+    text += mark + std::to_string(row) + ",some score fields\r\n";
+  }
+  return text;
+}
+
+TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFileOrTheNew) {
+  // Longer than a piece of the journal's copy, so that it takes several.
+  const std::string old_text = rows_of('o', 150000);
+  int torn_before_recovery = 0;
+  for (const std::size_t new_size : {std::size_t{230000}, std::size_t{70000}}) {
+    const std::string new_text = rows_of('n', new_size);
+    for (const stop how : {stop::killed, stop::failed}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(::testing::Message() << "new size " << new_size << ", stopped at event " << n
+                                          << (how == stop::killed ? " by SIGKILL" : " by ENOSPC"));
+        temp_dir dir;
+        const std::string history = dir / "history.csv";
+        put(history, old_text);
+        ASSERT_EQ(link(history.c_str(), (dir / "copy.csv").c_str()), 0);
+        const int ended = testing::run_in_child([&] {
+          stop_at_event(n, how);
+          return static_cast<int>(
+              replace_file_at(AT_FDCWD, history, new_text, durability::flushed));
+        });
+        const std::vector<std::string> only_the_file = {"copy.csv", "history.csv"};
+        if (ended == static_cast<int>(write_status::ok)) {  // past the last event
+          EXPECT_EQ(read_text(history), new_text);
+          EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
+          EXPECT_GT(n, 5) << "a journal of several pieces, flushed, then the file";
+          break;
+        }
+        if (how == stop::failed) {
+          // Put back at once, nothing left for the next run.
+          EXPECT_TRUE(ended == kCannotWrite || ended == kUnprotected) << ended;
+          EXPECT_EQ(read_text(history), old_text);
+          EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
+          EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none);
+          continue;
+        }
+        ASSERT_EQ(ended, 128 + SIGKILL);
+        const std::string left = read_text(history);
+        torn_before_recovery += left != old_text && left != new_text;
+        // A recovery killed at its first step is done again by the next.
+        testing::run_in_child([&] {
+          stop_at_event(1, stop::killed);
+          return static_cast<int>(recover_file_at(AT_FDCWD, history));
+        });
+        const recovery_status recovered = recover_file_at(AT_FDCWD, history);
+        const std::string now = read_text(history);
+        EXPECT_TRUE(now == old_text || now == new_text);
+        if (now == new_text) {
+          EXPECT_EQ(recovered, recovery_status::finished);
+        }
+        if (left != old_text) {
+          EXPECT_NE(recovered, recovery_status::none);
+        }
+        EXPECT_EQ(read_text(dir / "copy.csv"), now);
+        EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
+        EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none);
+      }
+    }
+  }
+  EXPECT_GT(torn_before_recovery, 0) << "some stop fell inside the write itself";
+}
+
+TEST(OutputFileJournalTest, AJournalThatIsNotWholeIsRemovedAndTheFileLeftAsItIs) {
+  temp_dir dir;
+  put(dir / "history.csv", kOld);
+  for (const std::string& journal :
+       {std::string(), std::string("plexrank journal 1\n0000"), std::string(200, 'x')}) {
+    put(dir / "history.csv.plexrank-journal", journal);
+    EXPECT_EQ(recover_file_at(AT_FDCWD, dir / "history.csv"), recovery_status::none);
+    EXPECT_EQ(read_text(dir / "history.csv"), kOld);
+    EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{"history.csv"});
+  }
 }
 
 }  // namespace

@@ -102,6 +102,32 @@ bool lock_history(file_system& fs, const place& at, lock_use use, lock_result* l
   return false;
 }
 
+// Finishes a write of the history that an earlier run left unfinished
+// (killed, a power cut), saying so; false, with the message printed, when
+// it cannot be finished: the history may be torn and is not read.
+bool recover_history(file_system& fs, const place& at, std::FILE* err) {
+  const recovery_result got = fs.recover_file(*at.dir, at.name);
+  switch (got.status) {
+    case recovery_status::none: return true;
+    case recovery_status::restored:
+      std::fprintf(err,
+                   "plexrank: warning: %s: an earlier run was stopped while writing it; its write "
+                   "is undone\n",
+                   at.path().c_str());
+      return true;
+    case recovery_status::finished:
+      std::fprintf(err,
+                   "plexrank: warning: %s: an earlier run was stopped after writing it whole; "
+                   "its write is kept\n",
+                   at.path().c_str());
+      return true;
+    case recovery_status::failed: break;
+  }
+  std::fprintf(err, "plexrank: %s: an earlier run's unfinished write cannot be undone: %s\n",
+               at.path().c_str(), got.reason.c_str());
+  return false;
+}
+
 // Merges the turn into the history's text and replaces the file; a run
 // that read no result file records nothing.
 bool record_turn(file_system& fs, const place& at, const std::vector<history_row>& turn,
@@ -128,6 +154,7 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
   history_scan scan;
   page_history for_page;
   if (!lock_history(fs, history_at, opts.history ? lock_use::update : lock_use::read, &lock, err) ||
+      !recover_history(fs, history_at, err) ||
       !load_history(fs, history_at, pass.game_day, &text, &scan, &for_page, err)) {
     return kExitStopped;
   }

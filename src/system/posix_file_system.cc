@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "system/paths.h"
+#include "system/posix_in_place.h"
 
 namespace plexrank {
 
@@ -137,12 +138,23 @@ write_result posix_file_system::replace_file(const game_dir& dir, std::string_vi
   errno = 0;
   const write_status status = replace_file_at(fd_of(dir), name, contents, kind);
   if (status == write_status::ok) return {};
+  if (status == write_status::unprotected) {
+    return {status, std::string("it must be written in place, and no journal to undo a stopped "
+                                "write can be made beside it: ") +
+                        std::strerror(errno)};
+  }
   return {status,
           reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
 }
 
 lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
   return lock_file_at(fd_of(dir), name, use);
+}
+
+recovery_result posix_file_system::recover_file(const game_dir& dir, std::string_view name) {
+  const recovery_status status = recover_file_at(fd_of(dir), name);
+  if (status != recovery_status::failed) return {status, {}};
+  return {status, std::strerror(errno)};
 }
 
 read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t> out) const {
