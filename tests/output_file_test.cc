@@ -543,7 +543,7 @@ TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFile
         });
         const std::vector<std::string> only_the_file = {"copy.csv", "history.csv"};
         if (ended == static_cast<int>(write_status::ok)) {  // past the last event
-          EXPECT_EQ(read_text(history), new_text);
+          EXPECT_TRUE(read_text(history) == new_text);
           EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
           EXPECT_GT(n, 5) << "a journal of several pieces, flushed, then the file";
           break;
@@ -551,7 +551,7 @@ TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFile
         if (how == stop::failed) {
           // Put back at once, nothing left for the next run.
           EXPECT_TRUE(ended == kCannotWrite || ended == kUnprotected) << ended;
-          EXPECT_EQ(read_text(history), old_text);
+          EXPECT_TRUE(read_text(history) == old_text);
           EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
           EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none);
           continue;
@@ -573,7 +573,7 @@ TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFile
         if (left != old_text) {
           EXPECT_NE(recovered, recovery_status::none);
         }
-        EXPECT_EQ(read_text(dir / "copy.csv"), now);
+        EXPECT_TRUE(read_text(dir / "copy.csv") == now);
         EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
         EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none);
       }

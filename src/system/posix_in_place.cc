@@ -110,10 +110,11 @@ bool holds(int fd, std::uint64_t size, std::uint64_t hash) {
   struct stat st;
   if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size) return false;
   hash64 h;
-  return read_pieces(fd, 0, [&](std::string_view piece, off_t) {
-           h.add(piece);
-           return true;
-         }) &&
+  return read_pieces(fd, 0,
+                     [&](std::string_view piece, off_t) {
+                       h.add(piece);
+                       return true;
+                     }) &&
          h.value() == hash;
 }
 
@@ -199,10 +200,9 @@ class journal {
 
   // Puts the old contents back into `file`, cut to length and flushed.
   bool restore(int file) const {
-    return read_pieces(fd_.get(), static_cast<off_t>(kHeaderSize),
-                       [&](std::string_view piece, off_t at) {
-                         return write_all(file, piece, at);
-                       }) &&
+    return read_pieces(
+               fd_.get(), static_cast<off_t>(kHeaderSize),
+               [&](std::string_view piece, off_t at) { return write_all(file, piece, at); }) &&
            ftruncate(file, static_cast<off_t>(header_.old_size)) == 0 &&
            seam::flush_file(file) == 0;
   }
