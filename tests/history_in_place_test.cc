@@ -184,7 +184,9 @@ class small_disk {
 };
 
 constexpr std::uintmax_t kPage = 4096;
-std::uintmax_t pages_of(std::uintmax_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+std::uintmax_t pages_of(std::uintmax_t bytes) {
+  return (bytes + kPage - 1) / kPage * kPage;
+}
 
 TEST(HistoryInPlaceTest, AFullDiskLeavesTheOldHistory) {
   temp_dir tmp;

@@ -10,10 +10,15 @@
 #include <cstring>
 #include <vector>
 
+#include "system/input_file_testing.h"
 #include "system/paths.h"
 #include "system/posix_in_place.h"
 
 namespace plexrank {
+
+namespace input_file_testing {
+ssize_t (*read_at)(int, void*, size_t, off_t) = pread;
+}  // namespace input_file_testing
 
 namespace {
 
@@ -161,8 +166,9 @@ read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t
   if (offset < 0) return {read_status::failed, 0, EINVAL};
   std::size_t have = 0;
   while (have < out.size()) {
-    const ssize_t got = pread(fd_.get(), out.data() + have, out.size() - have,
-                              static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
+    const ssize_t got =
+        input_file_testing::read_at(fd_.get(), out.data() + have, out.size() - have,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {read_status::failed, 0, errno};
     if (got == 0) break;  // the end of the file
