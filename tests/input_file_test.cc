@@ -106,8 +106,8 @@ int run_in(const std::string& dir, const std::vector<std::string>& args) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::FILE* out = std::fopen("out", "w");
     std::FILE* err = std::fopen("err", "w");
-    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err,
-                           native_file_system());
+    const int status =
+        run(static_cast<int>(argv.size()), argv.data(), out, err, native_file_system());
     std::fclose(out);
     std::fclose(err);
     return status;

@@ -9,9 +9,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -591,6 +593,56 @@ TEST(OutputFileJournalTest, AJournalThatIsNotWholeIsRemovedAndTheFileLeftAsItIs)
     EXPECT_EQ(recover_file_at(AT_FDCWD, dir / "history.csv"), recovery_status::none);
     EXPECT_EQ(read_text(dir / "history.csv"), kOld);
     EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{"history.csv"});
+  }
+}
+
+// A file's access ACL, or nullopt where it has none.
+std::optional<std::string> access_acl(const std::string& path) {
+  char value[1024];
+  const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(n));
+}
+
+// In a directory whose default ACL lets nobody read and write, the
+// temporary inherits that ACL; the file that replaces the old one must carry
+// exactly the old one's, so that nobody may read it no more than before.
+TEST(OutputFileAclTest, TheNewFileHasTheOldFilesAclNotTheOneItInherited) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to try reading as nobody";
+  struct {
+    const char* what;
+    const char* old_acl;  // given to the old file; nullptr: none
+  } cases[] = {
+      {"an old file without an ACL", nullptr},
+      {"an old file whose ACL shuts nobody out", "u:nobody:-"},
+  };
+  for (const auto& c : cases) {
+    temp_dir tmp;
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    const std::string file = tmp / "plexrank.blt";
+    put(file, kOld, 0660);
+    if (c.old_acl != nullptr) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(c.old_acl) + " '" + file + "'").c_str()),
+                0);
+    }
+    const std::optional<std::string> before = access_acl(file);
+    ASSERT_EQ(before.has_value(), c.old_acl != nullptr) << c.what;
+    if (std::system(("setfacl -d -m u:nobody:rw '" + tmp.path() + "' 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "no default ACL here (setfacl missing, or a file system without ACLs)";
+    }
+    struct stat old_st {};
+    ASSERT_EQ(stat(file.c_str(), &old_st), 0);
+
+    ASSERT_EQ(replace_file_at(AT_FDCWD, file, kNew), write_status::ok) << c.what;
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, old_st.st_ino) << c.what << ": replaced by a new file";
+    EXPECT_EQ(access_acl(file), before) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << c.what;
+    const int read_as_nobody = testing::run_in_child(
+        [&] { return open(file.c_str(), O_RDONLY | O_CLOEXEC) < 0 && errno == EACCES ? 0 : 1; },
+        true);
+    EXPECT_EQ(read_as_nobody, 0) << c.what << ": nobody may not read it";
   }
 }
 
