@@ -569,8 +569,10 @@ TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFile
         const recovery_status recovered = recover_file_at(AT_FDCWD, history);
         const std::string now = read_text(history);
         EXPECT_TRUE(now == old_text || now == new_text);
-        if (now == new_text) {
+        if (now == new_text || left == new_text) {
+          // Once the new contents reached the file whole, they are kept.
           EXPECT_EQ(recovered, recovery_status::finished);
+          EXPECT_TRUE(now == new_text);
         }
         if (left != old_text) {
           EXPECT_NE(recovered, recovery_status::none);
