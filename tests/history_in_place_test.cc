@@ -2,6 +2,7 @@
 // (it is hard-linked) and are stopped or limited while they write it: the
 // history is always the old one or the new one, at once or once the next
 // run has finished the write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -15,6 +16,8 @@
 
 #include "gamegen/game_generator.h"
 #include "report/history.h"
+#include "system/output_file_testing.h"
+#include "system/posix_file_system.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -156,6 +159,68 @@ TEST_F(LongHistory, AFileSizeLimitBelowTheNewHistoryLeavesTheOldOne) {
   EXPECT_EQ(next.exit_code, 0);
   EXPECT_EQ(next.err, "");
   EXPECT_TRUE(read_text(dir / "league.csv") == recorded);
+}
+
+// A run killed while it writes the history itself, its journal on the
+// disk: halfway through the write, or once the file is written and flushed.
+// Made in a child through the output file's seams.
+enum class killed { halfway, after_the_flush };
+bool journal_flushed = false;
+killed kill_when = killed::halfway;
+
+void kill_while_writing(const std::string& history, const std::string& contents, killed when) {
+  testing::run_in_child([&] {
+    kill_when = when;
+    output_file_testing::flush_directory = [](int fd) {
+      journal_flushed = true;
+      return fsync(fd);
+    };
+    output_file_testing::write_at = [](int fd, const void* bytes, size_t size, off_t at) {
+      if (!journal_flushed || kill_when != killed::halfway) return pwrite(fd, bytes, size, at);
+      if (pwrite(fd, bytes, size / 2, at) >= 0) kill(getpid(), SIGKILL);
+      return ssize_t{-1};
+    };
+    output_file_testing::flush_file = [](int fd) {
+      const int flushed = fdatasync(fd);
+      if (journal_flushed) kill(getpid(), SIGKILL);
+      return flushed;
+    };
+    return static_cast<int>(replace_file_at(AT_FDCWD, history, contents, durability::flushed));
+  });
+}
+
+TEST_F(LongHistory, TheNextRunFinishesAKilledWriteAndSaysHow) {
+  struct {
+    killed when;
+    const char* how;
+  } cases[] = {
+      {killed::halfway, "while writing it; its write is undone"},
+      {killed::after_the_flush, "after writing it whole; its write is kept"},
+  };
+  for (const auto& c : cases) {
+    put_linked_history(dir.path(), old);
+    kill_while_writing(dir / "league.csv", recorded, c.when);
+    const std::string left = read_text(dir / "league.csv");
+    EXPECT_EQ(old_or_new(left), c.when == killed::after_the_flush) << c.how;
+    ASSERT_EQ(testing::list_dir(dir.path()).size(), 9u) << "the journal is left";
+    if (testing::kHasProcessLimits && c.when == killed::halfway) {
+      // The old history cannot be written back past a file-size limit, so
+      // the run stops and keeps the journal.
+      const long limit = static_cast<long>(old.size() / 2);
+      const testing::run_result r = testing::run_plexrank(dir.path(), kRecord, limit);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err,
+                "plexrank: league.csv: an earlier run's unfinished write cannot be undone: File "
+                "too large\n");
+      EXPECT_EQ(testing::list_dir(dir.path()).size(), 9u) << "the journal is kept";
+    }
+    const testing::run_result next = testing::run_plexrank(dir.path(), kRecord);
+    EXPECT_EQ(next.exit_code, 0);
+    EXPECT_EQ(next.err, "plexrank: warning: league.csv: an earlier run was stopped " +
+                            std::string(c.how) + "\n");
+    EXPECT_TRUE(read_text(dir / "league.csv") == recorded) << c.how;
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 8u) << "no journal left";
+  }
 }
 
 // A small tmpfs at `path`, unmounted with the object.
