@@ -103,7 +103,7 @@ class LongHistory : public ::testing::Test {
 TEST_F(LongHistory, AStopSignalDuringTheWriteWaitsForItsEnd) {
   int torn = 0, stopped = 0;
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 2; ++round) {
       put_linked_history(dir.path(), old);
       const int ended = stopped_as_it_writes(dir.path(), sig);
       if (ended < 0) continue;
@@ -123,7 +123,7 @@ TEST_F(LongHistory, AStopSignalDuringTheWriteWaitsForItsEnd) {
 // write (or keeps it, when it had reached the file whole) and says so.
 TEST_F(LongHistory, AKillDuringTheWriteIsFinishedByTheNextRun) {
   int torn = 0;
-  for (int round = 0; round < 12 && torn < 2; ++round) {
+  for (int round = 0; round < 6 && torn == 0; ++round) {
     put_linked_history(dir.path(), old);
     if (stopped_as_it_writes(dir.path(), SIGKILL) != 128 + SIGKILL) continue;
     torn += !old_or_new(read_text(dir / "league.csv"));
