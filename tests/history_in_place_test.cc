@@ -175,7 +175,7 @@ void kill_while_writing(const std::string& history, const std::string& contents,
       journal_flushed = true;
       return fsync(fd);
     };
-    output_file_testing::write_at = [](int fd, const void* bytes, size_t size, off_t at) {
+    output_file_testing::write_file = [](int fd, const void* bytes, size_t size, off_t at) {
       if (!journal_flushed || kill_when != killed::halfway) return pwrite(fd, bytes, size, at);
       if (pwrite(fd, bytes, size / 2, at) >= 0) kill(getpid(), SIGKILL);
       return ssize_t{-1};

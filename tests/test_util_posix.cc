@@ -125,7 +125,8 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
   return r;
 }
 
-int start_plexrank(const std::string& cwd, const std::vector<std::string>& args) {
+int start_plexrank(const std::string& cwd, const std::vector<std::string>& args,
+                   const std::string& program) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
@@ -142,7 +143,7 @@ int start_plexrank(const std::string& cwd, const std::vector<std::string>& args)
   posix_spawnattr_setsigdefault(&attributes, &stop);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  std::vector<std::string> command = plexrank_command(args);
+  std::vector<std::string> command = plexrank_command(args, program);
   std::vector<char*> argv;
   for (std::string& a : command) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -160,17 +161,29 @@ int wait_for_exit(int pid) {
 }
 
 std::vector<int> run_plexrank_at_once(const std::string& cwd,
-                                      const std::vector<std::vector<std::string>>& runs) {
+                                      const std::vector<std::vector<std::string>>& runs,
+                                      const std::string& program) {
   // Every run is started by posix_spawn from this one thread: a fork from
   // several threads can deadlock its child before the exec.
   std::vector<int> started;
-  for (const std::vector<std::string>& args : runs) started.push_back(start_plexrank(cwd, args));
+  for (const std::vector<std::string>& args : runs) {
+    started.push_back(start_plexrank(cwd, args, program));
+  }
   std::vector<int> codes;
   for (const int pid : started) {
     const int code = wait_for_exit(pid);
     codes.push_back(code < 128 ? code : -1);
   }
   return codes;
+}
+
+std::string copy_of_plexrank(const std::string& dir) {
+  namespace fs = std::filesystem;
+  const std::string copy = dir + "/plexrank";
+  fs::copy_file(PLEXRANK_BINARY, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return copy;
 }
 
 }  // namespace plexrank::testing

@@ -17,27 +17,31 @@ namespace {
 // day, 32 for a count, 64 for a score); `check`, where there is one, then
 // tests what was read against the field's limits. Every field of a row is
 // read before any is checked, so a row with several faults names the first
-// field that does not read, else the first outside its limits.
+// field that does not read, else the first outside its limits. A text
+// field is written so that no spreadsheet takes it for a formula.
 struct history_field {
   std::string_view name;
   std::string (*write)(const history_row& row);
-  bool (*read)(const std::string& text, history_row* row);
-  history_fault (*check)(const std::string& text, const history_row& row) = nullptr;
+  bool (*read)(std::string_view text, history_row* row);
+  history_fault (*check)(std::string_view text, const history_row& row) = nullptr;
+  bool text = false;
 };
 
 template <auto member>
 constexpr history_field text_field(std::string_view name) {
-  return {name, [](const history_row& row) { return row.*member; },
-          [](const std::string& text, history_row* row) {
-            row->*member = text;
-            return true;
-          }};
+  history_field f = {name, [](const history_row& row) { return row.*member; },
+                     [](std::string_view text, history_row* row) {
+                       row->*member = text;
+                       return true;
+                     }};
+  f.text = true;
+  return f;
 }
 
 template <auto member>
 constexpr history_field number_field(std::string_view name) {
   return {name, [](const history_row& row) { return std::to_string(row.*member); },
-          [](const std::string& text, history_row* row) {
+          [](std::string_view text, history_row* row) {
             const char* end = text.data() + text.size();
             const auto [ptr, ec] = std::from_chars(text.data(), end, row->*member);
             return !text.empty() && ec == std::errc() && ptr == end;
@@ -48,7 +52,7 @@ constexpr history_field number_field(std::string_view name) {
 template <auto member>
 constexpr history_field one_to_eleven_field(std::string_view name) {
   history_field f = number_field<member>(name);
-  f.check = [](const std::string&, const history_row& row) {
+  f.check = [](std::string_view, const history_row& row) {
     return row.*member >= 1 && row.*member <= static_cast<int>(kPlayers)
                ? history_fault::none
                : history_fault::bad_number;
@@ -58,11 +62,11 @@ constexpr history_field one_to_eleven_field(std::string_view name) {
 
 constexpr history_field kReadField = {
     "read", [](const history_row& row) { return std::string(row.read ? "true" : "false"); },
-    [](const std::string& text, history_row* row) {
+    [](std::string_view text, history_row* row) {
       row->read = text == "true";
       return true;
     },
-    [](const std::string& text, const history_row&) {
+    [](std::string_view text, const history_row&) {
       return text == "true" || text == "false" ? history_fault::none : history_fault::bad_read;
     }};
 
@@ -91,9 +95,11 @@ std::array<std::string_view, kFields.size()> names_of_fields() {
   return names;
 }
 
-// One CSV record: its fields and the line it starts on.
+// One CSV record: its fields, which of the first 32 were quoted (bit k
+// for field k), and the line it starts on.
 struct record {
   std::vector<std::string> fields;
+  std::uint32_t quoted = 0;
   std::size_t line = 0;
 };
 
@@ -149,9 +155,11 @@ history_fault read_plain_field(csv_cursor* c, std::string* field, std::size_t* f
 // a fault, `fault_line` names the line.
 history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
   r->line = c->line;
+  r->quoted = 0;
   std::size_t n = 0;
   for (;;) {  // one field per pass, into the last record's strings
     if (n == r->fields.size()) r->fields.emplace_back();
+    if (c->at('"') && n < 32) r->quoted |= std::uint32_t{1} << n;
     std::string& field = r->fields[n++];
     field.clear();
     const history_fault fault = c->at('"') ? read_quoted_field(c, &field, fault_line)
@@ -168,20 +176,56 @@ history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
   return history_fault::none;
 }
 
+// `prefix` and `field` in quotes, the field's quotes doubled.
+void append_quoted(std::string* out, std::string_view prefix, std::string_view field) {
+  out->push_back('"');
+  out->append(prefix);
+  for (const char c : field) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
+}
+
 // A field as CSV writes it: in quotes, its quotes doubled, when it holds a
 // comma, a quote, a CR or an LF.
 void append_field(std::string* out, std::string_view field) {
   const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
   if (std::none_of(field.begin(), field.end(), special)) {
     out->append(field);
-    return;
+  } else {
+    append_quoted(out, "", field);
   }
-  out->push_back('"');
-  for (const char c : field) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
+}
+
+// Whether a spreadsheet would take `text` for a formula once the
+// apostrophes it begins with, if any, are taken off.
+bool formula_like(std::string_view text) {
+  const std::size_t first = text.find_first_not_of('\'');
+  return first != std::string_view::npos &&
+         std::string_view("=+-@\t\r").find(text[first]) != std::string_view::npos;
+}
+
+// A text field as the history writes it: one that is formula-like gains
+// an apostrophe, in quotes, so that a spreadsheet shows it as text.
+void append_text_field(std::string* out, std::string_view field) {
+  if (formula_like(field)) {
+    append_quoted(out, "'", field);
+  } else {
+    append_field(out, field);
   }
-  out->push_back('"');
+}
+
+// What field k of `r` stands for: a quoted text field that begins with an
+// apostrophe and is formula-like loses that apostrophe, which
+// append_text_field put there; every other field is its text.
+std::string_view field_text(const record& r, std::size_t k) {
+  const std::string_view text = r.fields[k];
+  const bool quoted = k < 32 && (r.quoted >> k & 1u) != 0;
+  if (kFields[k].text && quoted && text.starts_with('\'') && formula_like(text)) {
+    return text.substr(1);
+  }
+  return text;
 }
 
 // The history refused at `line` (and `field`, for a field's fault).
@@ -209,12 +253,12 @@ history_fault row_of(const record& r, history_row* row, std::size_t* field) {
   if (r.fields.size() != kFields.size()) return history_fault::field_count;
   for (std::size_t k = 0; k < kFields.size(); ++k) {
     *field = k;
-    if (!kFields[k].read(r.fields[k], row)) return history_fault::bad_number;
+    if (!kFields[k].read(field_text(r, k), row)) return history_fault::bad_number;
   }
   for (std::size_t k = 0; k < kFields.size(); ++k) {
     *field = k;
     const history_fault fault =
-        kFields[k].check ? kFields[k].check(r.fields[k], *row) : history_fault::none;
+        kFields[k].check ? kFields[k].check(field_text(r, k), *row) : history_fault::none;
     if (fault != history_fault::none) return fault;
   }
   *field = 0;
@@ -232,7 +276,12 @@ void append_header(std::string* out) {
 void append_row(std::string* out, const history_row& r) {
   for (std::size_t k = 0; k < kFields.size(); ++k) {
     if (k > 0) out->push_back(',');
-    append_field(out, kFields[k].write(r));
+    const std::string field = kFields[k].write(r);
+    if (kFields[k].text) {
+      append_text_field(out, field);
+    } else {
+      append_field(out, field);
+    }
   }
   out->append("\r\n");
 }
@@ -243,6 +292,25 @@ bool in_order(std::int16_t after_day, int after_rank, const history_row& r) {
   return after_day != r.game_day ? after_day < r.game_day : after_rank <= r.rank;
 }
 
+// The days and players of the rows read so far, a bit for each that a
+// history can hold.
+class rows_seen {
+ public:
+  // False when a row of `row`'s day and player was seen before.
+  bool first(const history_row& row) {
+    if (seen_.empty()) seen_.resize(kDays * kPlayers);
+    const std::size_t at = static_cast<std::uint16_t>(row.game_day) * kPlayers +
+                           static_cast<std::size_t>(row.player - 1);
+    if (seen_[at]) return false;
+    seen_[at] = true;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kDays = std::size_t{1} << 16;
+  std::vector<bool> seen_;
+};
+
 // Reads the rows after the header, at the cursor, into `each`, noting in
 // `scan` whether each row's text is the one format_history writes, in
 // order, and where the rows of `day` stand.
@@ -251,6 +319,7 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
   record r;
   history_row row;
   std::string formatted;
+  rows_seen seen;
   std::int16_t last_day = std::numeric_limits<std::int16_t>::min();
   int last_rank = 0;
   while (!c->at_end()) {
@@ -259,6 +328,11 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
     read_record(c, &r, &unused);  // the quoting was checked already
     if (const history_fault fault = row_of(r, &row, &field); fault != history_fault::none) {
       *scan = fault_at(fault, r.line, field);
+      return;
+    }
+    if (!seen.first(row)) {
+      *scan = fault_at(history_fault::repeated_row, r.line);
+      scan->repeat = {row.game_day, row.player};
       return;
     }
     if (scan->canonical) {
@@ -331,6 +405,7 @@ history_parse parse_history(std::string_view text) {
   out.fault = scan.fault;
   out.line = scan.line;
   out.field = scan.field;
+  out.repeat = scan.repeat;
   return out;
 }
 
@@ -345,6 +420,22 @@ std::vector<history_row> merge_history(std::vector<history_row> history,
     return a.game_day != b.game_day ? a.game_day < b.game_day : a.rank < b.rank;
   });
   return history;
+}
+
+std::vector<history_row> keep_read_rows(std::vector<history_row> turn,
+                                        const std::vector<history_row>& recorded) {
+  for (history_row& row : turn) {
+    if (row.read) continue;
+    const auto kept = std::find_if(recorded.begin(), recorded.end(), [&](const history_row& r) {
+      return r.read && r.game_day == row.game_day && r.player == row.player;
+    });
+    if (kept != recorded.end()) row = *kept;
+  }
+  std::sort(turn.begin(), turn.end(), [](const history_row& a, const history_row& b) {
+    return a.total_score != b.total_score ? a.total_score > b.total_score : a.player < b.player;
+  });
+  for (std::size_t k = 0; k < turn.size(); ++k) turn[k].rank = static_cast<int>(k + 1);
+  return turn;
 }
 
 void merge_into_text(std::string* text, const history_scan& scan,

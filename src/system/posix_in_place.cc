@@ -177,7 +177,9 @@ class journal {
     if (!fd_) return errno == ENOENT ? found::none : found::unreadable;
     struct stat st;
     if (fstat(fd_.get(), &st) != 0) return found::unreadable;
-    if (!S_ISREG(st.st_mode)) return found::none;  // no journal of this program's
+    // Not a journal this program made, or one another user planted in a
+    // shared directory.
+    if (!S_ISREG(st.st_mode) || !shared_entry_trusted(dir_, st.st_uid)) return found::none;
     std::string header(kHeaderSize, '\0');
     hash64 old_hash;
     if (pread(fd_.get(), header.data(), kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize) &&
@@ -229,7 +231,7 @@ bool written(int file, std::string_view contents, durability kind) {
 
 bool write_all(int fd, std::string_view bytes, off_t at) {
   while (!bytes.empty()) {
-    const ssize_t n = seam::write_at(fd, bytes.data(), bytes.size(), at);
+    const ssize_t n = seam::write_file(fd, bytes.data(), bytes.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -270,7 +272,11 @@ recovery_status recover_file_at(int dir, std::string_view name) {
   const file_size_signal_ignored file_size_signal;
   const stop_signals_held stop_signals;
   resolved_path t;
-  if (!resolve(dir, name, &t) || !t.exists || !S_ISREG(t.st.st_mode)) return recovery_status::none;
+  // A history that is not there, or not the program's own, is not read either.
+  if (!resolve(dir, name, &t) || !t.exists || !S_ISREG(t.st.st_mode) ||
+      !shared_entry_trusted(t.dir, t.st.st_uid)) {
+    return recovery_status::none;
+  }
   journal undo(t);
   switch (undo.open()) {
     case journal::found::none: return recovery_status::none;

@@ -28,7 +28,10 @@
 //
 // The journal stands beside the file that the name resolves to (symbolic
 // links followed), so every name that reaches the file through links finds
-// it; a hard link in another directory does not.
+// it; a hard link in another directory does not. In a shared directory
+// (posix_resolve.h) a journal of another user's is not the program's own:
+// never used, and, standing where the journal would go, it keeps the file
+// from being written in place.
 #ifndef PLEXRANK_SYSTEM_POSIX_IN_PLACE_H_
 #define PLEXRANK_SYSTEM_POSIX_IN_PLACE_H_
 
