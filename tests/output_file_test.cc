@@ -105,6 +105,11 @@ constexpr int kCannotCreate = static_cast<int>(write_status::cannot_create);
 constexpr int kCannotWrite = static_cast<int>(write_status::cannot_write);
 constexpr int kUnprotected = static_cast<int>(write_status::unprotected);
 
+void writable_file_in_a_read_only_directory(const std::string& d) {
+  put(d + "/game/plexrank.blt", kOld, 0666);
+  ASSERT_EQ(chmod((d + "/game").c_str(), 0555), 0);
+}
+
 void hard_linked(const std::string& d) {
   put(d + "/game/plexrank.blt", kOld, 0640);
   ASSERT_EQ(link((d + "/game/plexrank.blt").c_str(), (d + "/web/copy").c_str()), 0);
@@ -221,20 +226,12 @@ const output_case kCases[] = {
      .replaced = false,
      .mode = 0444},
     {.what = "WritableFileInAReadOnlyDirectoryIsWrittenInPlace",
-     .setup =
-         [](const std::string& d) {
-           put(d + "/game/plexrank.blt", kOld, 0666);
-           ASSERT_EQ(chmod((d + "/game").c_str(), 0555), 0);
-         },
+     .setup = writable_file_in_a_read_only_directory,
      .as = user::unprivileged,
      .mode = 0666,
      .in_place = true},
     {.what = "FlushedFileInAReadOnlyDirectoryIsNotWrittenWithoutAJournal",
-     .setup =
-         [](const std::string& d) {
-           put(d + "/game/plexrank.blt", kOld, 0666);
-           ASSERT_EQ(chmod((d + "/game").c_str(), 0555), 0);
-         },
+     .setup = writable_file_in_a_read_only_directory,
      .as = user::unprivileged,
      .ends = kUnprotected,
      .replaced = false,
