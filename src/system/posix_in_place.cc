@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "system/output_file_testing.h"
 #include "system/posix_signals.h"
@@ -37,16 +39,48 @@ std::string journal_name(const std::string& target) {
          std::string(kJournalMark);
 }
 
-// 64-bit FNV-1a over bytes that come in pieces.
+// A 64-bit hash of bytes that come in pieces, however they are cut: each
+// eight bytes (little-endian) folded in by a multiply and a rotation, the
+// result mixed once more at the end. It tells a torn or cut file from a
+// whole one; no one is expected to forge it.
 class hash64 {
  public:
   void add(std::string_view bytes) {
-    for (const char c : bytes) value_ = (value_ ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    std::size_t at = 0;
+    for (; at < bytes.size() && filled_ != 0; ++at) take(bytes[at]);
+    for (; at + 8 <= bytes.size(); at += 8) {
+      std::uint64_t word = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        word |= std::uint64_t{static_cast<unsigned char>(bytes[at + k])} << (8 * k);
+      }
+      fold(word);
+    }
+    for (; at < bytes.size(); ++at) take(bytes[at]);
   }
-  std::uint64_t value() const { return value_; }
+
+  std::uint64_t value() const {
+    std::uint64_t x = value_ ^ pending_ ^ (std::uint64_t{filled_} << 59) ^ size_;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    return x ^ (x >> 31);
+  }
 
  private:
+  void fold(std::uint64_t word) {
+    value_ = std::rotl((value_ ^ word) * 0x9E3779B97F4A7C15u, 29);
+    size_ += 8;
+  }
+  void take(char c) {
+    pending_ |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * filled_);
+    if (++filled_ < 8) return;
+    filled_ = 0;
+    fold(std::exchange(pending_, 0));
+  }
+
   std::uint64_t value_ = 0xCBF29CE484222325u;
+  std::uint64_t pending_ = 0;  // the bytes of an eight not yet complete
+  unsigned filled_ = 0;
+  std::uint64_t size_ = 0;
 };
 
 std::uint64_t hash_of(std::string_view bytes) {

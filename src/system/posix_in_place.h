@@ -20,7 +20,7 @@
 // part way (a full disk, a file-size limit) puts the old contents back at
 // once and then removes the journal; the result is cannot_write.
 //
-// The header holds the length and a 64-bit hash (FNV-1a) of the old
+// The header holds the length and a 64-bit hash of the old
 // contents and of the new ones, and a hash of its own, so that a journal
 // cut short (the run stopped while writing it, before the file was touched)
 // is told from a complete one, and a file that holds the new contents
