@@ -118,6 +118,14 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
 // null one for none); its exit code, or -1 when it did not start.
 int run_plexrank_on(const std::string& cwd, const std::vector<std::string>& args, void* out,
                     void* err);
+
+// Under Wine, this machine's side of a test: the host's path of a Windows
+// path (empty when there is none, as when not under Wine), and a host
+// program run to its end, found on the host's PATH (`command` is its name,
+// then its arguments): its exit code, or -1 when not under Wine or when it
+// did not end within a minute.
+std::string host_path_of(const std::string& path);
+int run_on_host(const std::vector<std::string>& command);
 #endif
 
 // Starts a run of the built plexrank in `cwd` for each argument list, every

@@ -86,13 +86,14 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
 }
 
 // Whether the page may take the name; false, with the message printed,
-// when something other than a page (or an empty file) stands there.
+// when something other than a page (or an empty file) stands there, or
+// what stands there cannot be read.
 bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   std::string text;
   const whole_file_result got = fs.read_file(*at.dir, at.name, &text);
   switch (got.status) {
     case whole_file_status::missing: return true;
-    case whole_file_status::cannot_read: break;
+    case whole_file_status::cannot_read:
     case whole_file_status::refused:
       std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
       return false;
