@@ -72,6 +72,15 @@ int run_in_child(const std::function<int()>& body, bool unprivileged = false);
 // chdir, also to a directory whose path is longer than the system allows in
 // one call (one component at a time).
 bool change_directory(const std::string& path);
+
+// Starts the built plexrank (or a non-empty `program` in its place) in
+// `cwd` with `args`, its output discarded, and returns at once: its process
+// id, or -1 when it did not start. Then wait_for_exit(pid) gives its exit
+// status, or 128 + the signal that ended it (-1 when it cannot be waited
+// for).
+int start_plexrank(const std::string& cwd, const std::vector<std::string>& args,
+                   const std::string& program = "");
+int wait_for_exit(int pid);
 #endif
 
 // The command line that starts the built plexrank with `args`: the program
