@@ -103,7 +103,8 @@ turn turn_of(turn_bytes in) {
          {&s.total_score, &s.ship_score, &s.planet_score, &s.starbase_score, &s.minefield_score}) {
       *v = in.number();
     }
-    for (std::int32_t* v : {&s.no_starbases, &s.no_planets, &s.no_capital_ships, &s.no_freighters}) {
+    for (std::int32_t* v :
+         {&s.no_starbases, &s.no_planets, &s.no_capital_ships, &s.no_freighters}) {
       *v = static_cast<std::int32_t>(in.number());
     }
   }
@@ -112,7 +113,9 @@ turn turn_of(turn_bytes in) {
   return t;
 }
 
-bool utf8(std::string_view text) { return first_invalid_utf8(text) == std::string_view::npos; }
+bool utf8(std::string_view text) {
+  return first_invalid_utf8(text) == std::string_view::npos;
+}
 
 bool by_day_then_rank(const history_row& a, const history_row& b) {
   return a.game_day != b.game_day ? a.game_day < b.game_day : a.rank < b.rank;
