@@ -3,7 +3,8 @@
 //
 // Input: a little-endian 16-bit length L, then L bytes that describe this
 // run's turn (bytes past them read as zero), then the history's text. The
-// turn: the day, a mask of the players whose files were read, the ten date
+// turn: the day, a 16-bit mask of the players whose files were read (bit
+// 15 asks for the page, which costs as much as the rest), the ten date
 // bytes, and for each player a name (a length byte, then its bytes) and its
 // scores and counts, each a zigzag LEB128 number (so a few bytes reach any
 // 64-bit value); the rows come from the program's own turn_rows and
@@ -28,7 +29,7 @@
 //    fields are never split out beyond what a row holds);
 //  - the JSON is valid UTF-8 and JSON, with the values of the turn's rows;
 //    the page, drawn from the scanned history as a run draws it, is valid
-//    UTF-8 and is a page that a later run may replace.
+//    UTF-8 and is a page that a later run may replace (when asked for).
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
@@ -87,12 +88,14 @@ struct turn {
   std::int16_t day = 0;
   date_text date{};
   std::vector<history_row> rows;
+  bool page = false;
 };
 
 turn turn_of(turn_bytes in) {
   turn t;
   t.day = static_cast<std::int16_t>(in.number());
   const std::uint16_t mask = static_cast<std::uint16_t>(in.byte() | in.byte() << 8);
+  t.page = (mask & 0x8000) != 0;
   for (char& c : t.date) c = static_cast<char>(in.byte());
   for (std::size_t x = 0; x < kPlayers; ++x) {
     t.read[x] = (mask >> x & 1) != 0;
@@ -249,6 +252,7 @@ void check_json(const turn& t) {
 }
 
 void check_page(const turn& t, page_history history) {
+  if (!t.page) return;
   const std::string page = format_standings_page(t.rows, std::move(history));
   check(utf8(page) && is_standings_page(page) && page.ends_with("</html>\n"));
 }

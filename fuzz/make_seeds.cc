@@ -128,6 +128,7 @@ std::vector<std::uint8_t> history_seed(const std::vector<plexrank::history_row>&
   put_signed(&turn, day);
   unsigned mask = 0;
   for (const auto& r : rows) mask |= (r.read ? 1u : 0u) << (r.player - 1);
+  if (day % 2 != 0) mask |= 0x8000;  // the page, for some seeds
   put16(&turn, mask);
   for (std::size_t i = 0; i < plexrank::kEventDateSize; ++i) {
     turn.push_back(rows.empty() || i >= rows[0].event_date.size()
