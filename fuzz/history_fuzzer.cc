@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "leb128.h"
 #include "report/history.h"
 #include "report/standings_json.h"
 #include "report/standings_page.h"
@@ -65,15 +66,7 @@ class turn_bytes {
  public:
   explicit turn_bytes(std::span<const std::uint8_t> b) : b_(b) {}
   std::uint8_t byte() { return at_ < b_.size() ? b_[at_++] : 0; }
-  std::int64_t number() {
-    std::uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      const std::uint8_t b = byte();
-      v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) break;
-    }
-    return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
-  }
+  std::int64_t number() { return leb128::read_signed(this); }
 
  private:
   std::span<const std::uint8_t> b_;

@@ -16,6 +16,7 @@
 #include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
+#include "leb128.h"
 #include "report/history.h"
 #include "valuation/section_pieces.h"
 
@@ -53,16 +54,6 @@ void put16(std::vector<std::uint8_t>* b, std::size_t v) {
   b->push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-// An unsigned LEB128 number (fuzz/whole_run.h); zigzag first for a signed
-// one (fuzz/history_fuzzer.cc).
-void put_number(std::vector<std::uint8_t>* b, std::uint64_t v) {
-  for (; v >= 0x80; v >>= 7) b->push_back(static_cast<std::uint8_t>(v | 0x80));
-  b->push_back(static_cast<std::uint8_t>(v));
-}
-void put_signed(std::vector<std::uint8_t>* b, std::int64_t v) {
-  put_number(b, (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
-}
-
 // One file of a whole-run seed: its bytes, and how many more bytes it
 // grows by, repeating its last `period` bytes.
 struct packed_file {
@@ -77,10 +68,10 @@ std::vector<std::uint8_t> pack_game(std::uint8_t flags, const std::vector<packed
                                     const std::vector<std::uint8_t>& failures = {}) {
   std::vector<std::uint8_t> packed = {flags};
   for (const packed_file& f : files) {
-    put_number(&packed, f.present ? f.bytes.size() + 1 : 0);
+    leb128::write(&packed, f.present ? f.bytes.size() + 1 : 0);
     if (!f.present) continue;
-    put_number(&packed, f.grown);
-    if (f.grown != 0) put_number(&packed, f.period);
+    leb128::write(&packed, f.grown);
+    if (f.grown != 0) leb128::write(&packed, f.period);
   }
   packed.insert(packed.end(), failures.begin(), failures.end());
   for (const packed_file& f : files) packed.insert(packed.end(), f.bytes.begin(), f.bytes.end());
@@ -125,7 +116,7 @@ std::string recorded_history(std::uint64_t seed, int turns) {
 std::vector<std::uint8_t> history_seed(const std::vector<plexrank::history_row>& rows,
                                        std::int16_t day, const std::string& text) {
   std::vector<std::uint8_t> turn;
-  put_signed(&turn, day);
+  leb128::write_signed(&turn, day);
   unsigned mask = 0;
   for (const auto& r : rows) mask |= (r.read ? 1u : 0u) << (r.player - 1);
   if (day % 2 != 0) mask |= 0x8000;  // the page, for some seeds
@@ -144,11 +135,11 @@ std::vector<std::uint8_t> history_seed(const std::vector<plexrank::history_row>&
     turn.insert(turn.end(), name.begin(), name.end());
     for (const std::int64_t v : {row.total_score, row.ship_score, row.planet_score,
                                  row.starbase_score, row.minefield_score}) {
-      put_signed(&turn, v);
+      leb128::write_signed(&turn, v);
     }
     for (const std::int32_t v :
          {row.no_starbases, row.no_planets, row.no_capital_ships, row.no_freighters}) {
-      put_signed(&turn, v);
+      leb128::write_signed(&turn, v);
     }
   }
   std::vector<std::uint8_t> seed;
@@ -254,14 +245,14 @@ int main(int argc, char** argv) {
     // player 4's cut 100 bytes short of its size, and the JSON not
     // written (ENOSPC).
     std::vector<std::uint8_t> failures;
-    put_number(&failures, 4);
-    put_number(&failures, 1);
-    put_number(&failures, 3);
+    leb128::write(&failures, 4);
+    leb128::write(&failures, 1);
+    leb128::write(&failures, 3);
     for (const auto& [target, kind, v, error] :
          {std::array<unsigned, 4>{7, 0, 200, 0}, {8, 1, 100, 0}, {1, 5, 0, 1}}) {
       failures.push_back(static_cast<std::uint8_t>(target));
       failures.push_back(static_cast<std::uint8_t>(kind));
-      put_number(&failures, v);
+      leb128::write(&failures, v);
       failures.push_back(static_cast<std::uint8_t>(error));
     }
     games.push_back(pack_game(static_cast<std::uint8_t>(flags | 0x3C), pieces, failures));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "leb128.h"
 #include "report/history.h"
 #include "report/standings_page.h"
 #include "report/text.h"
@@ -307,15 +308,7 @@ class reader {
     }
     return data_[at_++];
   }
-  std::uint64_t number() {
-    std::uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      const std::uint8_t b = byte();
-      v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-      if ((b & 0x80) == 0) break;
-    }
-    return v;
-  }
+  std::uint64_t number() { return leb128::read(this); }
   std::span<const std::uint8_t> bytes(std::uint64_t n) {
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - at_));
     const std::span<const std::uint8_t> b(data_ + at_, take);
