@@ -26,9 +26,10 @@
 #
 # Every input must finish within TIMEOUT seconds (-timeout, 10 by
 # default): the slowest inputs the harnesses allow (a game grown to its
-# 4 MiB, run twice by `jobs` with a history and a page) take about a tenth
-# of that under the sanitizers, so only a hang (a pass waiting for a file to
-# close that never does, a lock never granted) or a runaway loop reaches it.
+# 2 MiB, or a history to its 256 KiB, run twice by `jobs`) take about a
+# second under the sanitizers on a machine loaded four times over, so only
+# a hang (a pass waiting for a file to close that never does, a lock never
+# granted) or a runaway loop reaches it.
 # A worker's memory must stay below RSS_LIMIT_MB (-rss_limit_mb, 1024 by
 # default; no single allocation may exceed it either): the sanitizer build
 # settles at 150 to 400 MB (the allocator's quarantine, the corpus, the

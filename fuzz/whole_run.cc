@@ -380,7 +380,8 @@ bool load(const std::uint8_t* data, std::size_t size, input* in) {
       continue;
     }
     f.stored = r.bytes(stored[i]);
-    const std::size_t room = std::min(kMaxFile, kMaxGame - std::min(kMaxGame, game_bytes));
+    const std::size_t room =
+        std::min(i < kInputs ? kMaxFile : kMaxText, kMaxGame - std::min(kMaxGame, game_bytes));
     const std::size_t growth =
         f.stored.empty() ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(grown[i], room));
     f.size = f.stored.size() + growth;

@@ -15,7 +15,8 @@
 //     the byte p bytes before it (p from 1 to the file's bytes), so that a
 //     few bytes make a file of megabytes whose records repeat: a section
 //     spans pieces, and a game of a mebibyte starts the threads. A file
-//     grows to at most kMaxFile bytes, a game to kMaxGame;
+//     grows to at most kMaxFile bytes (the history and the page to
+//     kMaxText), a game to kMaxGame;
 //   with flag bit 5, the failures: a number h (0: no limit, else at most
 //     h - 1 input files are open at once; opening another fails as when
 //     the process has no handle left), a number t (the first t thread
@@ -60,9 +61,12 @@ namespace whole_run {
 void check(bool ok);
 
 // A file of a mebibyte is enough to start the threads; two such files
-// are the most one execution values.
+// are the most one execution values. A history or a page grows to a
+// quarter of one: thousands of rows, read, merged and drawn in half a
+// second under the sanitizers.
 constexpr std::size_t kMaxFile = (std::size_t{17} << 20) / 16;
 constexpr std::size_t kMaxGame = std::size_t{2} << 20;
+constexpr std::size_t kMaxText = std::size_t{1} << 18;
 
 // What the input holds beyond its files.
 struct input {
