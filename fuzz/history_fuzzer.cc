@@ -25,8 +25,8 @@
 //    a turn read in full stands as the day's rows;
 //  - nothing grows past its bounds: the merged text is at most the old one
 //    and the turn's rows, and, under the sanitizers' allocator, scanning a
-//    history holds no more than a few times its text at once (a row's
-//    fields are never split out beyond what a row holds);
+//    history holds no more than 128 KiB and four times its text at once
+//    (a row's fields are never split out beyond what a row holds);
 //  - the JSON is valid UTF-8 and JSON, with the values of the turn's rows;
 //    the page, drawn from the scanned history as a run draws it, is valid
 //    UTF-8 and is a page that a later run may replace (when asked for).
@@ -158,9 +158,11 @@ void check_scan_memory(std::string_view text, std::int16_t day) {
   heap_watch::on = true;
   scan_history(text, day, [](const history_row&) {});
   heap_watch::on = false;
-  // A row's text, its fields and the row read from them, and the row
-  // written again to compare: a few times the longest line.
-  check(heap_watch::peak <= 16384 + 4 * static_cast<std::int64_t>(text.size()));
+  // Tables of the scan's own that do not grow with the text (a bit for
+  // every day and player is 90 KB), then a row's text, its fields and the
+  // row read from them, and the row written again to compare: a few times
+  // the longest line.
+  check(heap_watch::peak <= 131072 + 4 * static_cast<std::int64_t>(text.size()));
 }
 
 std::size_t lines_in(std::string_view text) {

@@ -275,8 +275,8 @@ int main(int argc, char** argv) {
       day = rows.empty() ? 1 : rows.front().game_day;
     }
     gamegen::write_file(dir + "/history/history" + s, history_seed(last, day, text), &err);
-    if (seed == 1) {  // a row of two thousand fields, which must cost no more than a row
-      const std::string wide = history.substr(0, history.find('\n') + 1) + std::string(2000, ',');
+    if (seed == 1) {  // a row of seven thousand fields, which must cost no more than a row
+      const std::string wide = history.substr(0, history.find('\n') + 1) + std::string(7000, ',');
       gamegen::write_file(dir + "/history/wide", history_seed(last, day, wide), &err);
     }
     const auto records = arithmetic_seeds(seed, refs);
