@@ -164,6 +164,10 @@ history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
   r->quoted = 0;
   std::size_t n = 0;
   for (;;) {  // one field per pass, into the last record's strings
+    // Past one field more than a row holds, the last string is reused: the
+    // record is refused for its count all the same, and a line of a million
+    // commas costs no more memory than a row.
+    if (n == kFields.size() + 1) --n;
     if (n == r->fields.size()) r->fields.emplace_back();
     if (c->at('"') && n < 32) r->quoted |= std::uint32_t{1} << n;
     std::string& field = r->fields[n++];
