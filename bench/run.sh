@@ -199,6 +199,15 @@ if rounds:
     print(f"{'crowded':16} plexrank {statistics.median(r['crowded'] for r in rounds) * 1e3:8.2f} ms"
           f"  {statistics.median(ratios):5.2f} x own directory [{min(ratios):.2f} to "
           f"{max(ratios):.2f}], own {own * 1e3:.2f} ms  (target 1.1 x own)")
+    # The history's flushes wait on the disk, which other users of a shared
+    # one make slow at times; the processor time (user and system, means)
+    # does not wait.
+    cpu = []
+    for p in sorted(results.glob("crowded-*.json")):
+        r = {x["command"]: x["user"] + x["system"] for x in json.loads(p.read_text())["results"]}
+        cpu.append(r["crowded"] / r["own"])
+    print(f"{'':16} processor time {statistics.median(cpu):5.2f} x own directory "
+          f"[{min(cpu):.2f} to {max(cpu):.2f}]")
 for where in ("own", "crowded"):
     path = results / f"calls-{where}.txt"
     if path.exists():
