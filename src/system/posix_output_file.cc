@@ -157,8 +157,9 @@ constexpr std::string_view kOldLetters =
 constexpr off_t kSmallDirectory = 32 * 1024;
 
 // What every temporary of `target` is named from: the target's name, cut so
-// that the suffix never makes a name longer than a name may be, and a mark
-// no other file is likely to carry.
+// that the suffix never makes a name longer than a name may be (cut for an
+// older version's six letters, so that its leftovers' names still match),
+// and a mark no other file is likely to carry.
 std::string temporary_stem(const std::string& target) {
   constexpr std::size_t kSuffix = kTemporaryMark.size() + kOldTemporaryLetters;
   return target.substr(0, std::min<std::size_t>(target.size(), NAME_MAX - kSuffix)) +
