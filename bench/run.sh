@@ -15,6 +15,10 @@
 #   5. a run into a score history of 32,767 turns that writes the page: its
 #      time, peak resident memory against the history's size, and the
 #      page's size (GNU time, 3 runs);
+#   6. the demo game with every output (--json --history --html) in a
+#      directory that also holds 100,000 unrelated files, against the same
+#      run in a directory of its own, alternated as in 2, and the system
+#      calls of one run in each (strace -c -f, where strace is installed);
 # then prints a summary of the ratios, each the median over the rounds of
 # plexrank's median run time over the floor's in the same round.
 #
@@ -75,6 +79,27 @@ time_rounds demo demo $((10 * runs))
 time_rounds large-all-cores large "$runs"
 time_rounds large-two-cores large "$runs" 0-1
 time_rounds large-one-core large "$runs" 0
+
+# Every output, in a game directory of its own and in one crowded by
+# unrelated files, which no cost of a run should grow with.
+demo=$games/demo
+if [ ! -f "$demo/crowded/unrelated-099999" ]; then
+  rm -rf "$demo/own" "$demo/crowded"
+  cp -r "$demo/game" "$demo/own"
+  cp -r "$demo/game" "$demo/crowded"
+  (cd "$demo/crowded" && seq -f unrelated-%06g 0 99999 | xargs touch)
+fi
+every_output=(--json --history --html)
+commands=(-n own "$plexrank $plexrank_args ${every_output[*]} own"
+  -n crowded "$plexrank $plexrank_args ${every_output[*]} crowded")
+time_rounds crowded demo $((10 * runs))
+if command -v strace >/dev/null; then
+  read -ra extra <<<"$plexrank_args"
+  for dir in own crowded; do
+    (cd "$demo" && strace -c -f -o "$results/calls-$dir.txt" "$plexrank" "${extra[@]}" \
+      "${every_output[@]}" "$dir" >/dev/null)
+  done
+fi
 
 read -ra extra <<<"$plexrank_args"
 for size in demo large; do
@@ -166,6 +191,30 @@ for name, target in [("demo", 1.0), ("large-all-cores", 1.5), ("large-two-cores"
     elif limit_ms:
         line += f"  {own * 1e3 / limit_ms:5.2f} x the per-term limit (target 1.3)"
     print(line)
+
+rounds = [medians(p) for p in sorted(results.glob("crowded-*.json"))]
+if rounds:
+    ratios = [r["crowded"] / r["own"] for r in rounds]
+    own = statistics.median(r["own"] for r in rounds)
+    print(f"{'crowded':16} plexrank {statistics.median(r['crowded'] for r in rounds) * 1e3:8.2f} ms"
+          f"  {statistics.median(ratios):5.2f} x own directory [{min(ratios):.2f} to "
+          f"{max(ratios):.2f}], own {own * 1e3:.2f} ms  (target 1.1 x own)")
+    # The history's flushes wait on the disk, which other users of a shared
+    # one make slow at times; the processor time (user and system, means)
+    # does not wait.
+    cpu = []
+    for p in sorted(results.glob("crowded-*.json")):
+        r = {x["command"]: x["user"] + x["system"] for x in json.loads(p.read_text())["results"]}
+        cpu.append(r["crowded"] / r["own"])
+    print(f"{'':16} processor time {statistics.median(cpu):5.2f} x own directory "
+          f"[{min(cpu):.2f} to {max(cpu):.2f}]")
+for where in ("own", "crowded"):
+    path = results / f"calls-{where}.txt"
+    if path.exists():
+        rows = [line.split() for line in path.read_text().split("\n")]
+        calls = {row[-1]: int(row[3]) for row in rows if len(row) >= 5 and row[3].isdigit()}
+        print(f"  {where:8} directory: {calls.get('total', 0)} system calls, "
+              f"{calls.get('getdents64', 0)} getdents64")
 
 rss = {}
 for line in (results / "rss.txt").read_text().split("\n"):

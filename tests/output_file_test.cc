@@ -614,25 +614,107 @@ TEST(OutputFileTemporaryTest, ANamedTemporaryIsTheOwnersAloneWhileItIsWritten) {
 }
 
 TEST(OutputFileStaleTest, TemporariesThatNoLiveWriterHoldsAreRemovedAndHeldOnesKept) {
+  enum class left { removed, kept, kept_when_crowded };
+  const struct {
+    const char* name;
+    bool held;  // by a writer still at work
+    left after;
+  } files[] = {
+      {"plexrank.blt.plexrank-0", false, left::removed},
+      {"plexrank.blt.plexrank-7", false, left::removed},
+      {"plexrank.blt.plexrank-3", true, left::kept},
+      // An older version's temporaries, found only by listing.
+      {"plexrank.blt.plexrank-Ab3xYz", false, left::kept_when_crowded},
+      {"plexrank.blt.plexrank-Q9w8E7", true, left::kept},
+      // Names that are not this file's temporaries, though they look alike.
+      {"plexrank.blt.plexrank-journal", false, left::kept},
+      {"plexrank.blt.plexrank-8", false, left::kept},
+      {"plexrank.blt.plexrank-Ab3xY", false, left::kept},
+      {"plexrank.blt.plexrank-Ab3xY!", false, left::kept},
+      {"plexrank.json.plexrank-0", false, left::kept},
+      {"plexrank.blt.backup", false, left::kept},
+  };
+  for (const bool crowded : {false, true}) {
+    SCOPED_TRACE(crowded ? "a crowded directory" : "a small directory");
+    temp_dir dir;
+    std::vector<int> held;
+    for (const auto& f : files) {
+      put(dir / f.name, kOld);
+      if (!f.held) continue;
+      held.push_back(open((dir / f.name).c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+    }
+    constexpr int kOthers = 4000;
+    for (int i = 0; crowded && i < kOthers; ++i) {
+      put(dir / ("unrelated-file-" + std::to_string(i)), "");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(dir.path().c_str(), &st), 0);
+    if (crowded && st.st_size <= 32 * 1024) {
+      GTEST_SKIP() << "this file system does not show a directory's size in it";
+    }
+    ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew), write_status::ok);
+    for (const int fd : held) close(fd);
+    std::size_t kept = 0;
+    for (const auto& f : files) {
+      const bool stays = f.after == left::kept || (f.after == left::kept_when_crowded && crowded);
+      EXPECT_EQ(testing::exists(dir / f.name), stays) << f.name;
+      kept += stays;
+    }
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), kept + 1 + (crowded ? kOthers : 0));
+  }
+}
+
+// The next run, started by a live writer from inside its write, after a
+// run killed in its own: what each finds, as an exit code of the live one.
+constexpr int kKilledOneKept = 101, kLiveOneRemoved = 102, kNextRunFailed = 103;
+const std::string* killed_target = nullptr;
+
+ssize_t write_and_run_the_next(int fd, const void* bytes, std::size_t size, off_t at) {
+  const std::string dir = fs::path(*killed_target).parent_path();
+  if (testing::list_dir(dir) != std::vector<std::string>{"plexrank.blt.plexrank-0"}) {
+    _exit(kKilledOneKept);
+  }
+  struct stat own {
+  }, named{};
+  if (fstat(fd, &own) != 0 || stat((dir + "/plexrank.blt.plexrank-0").c_str(), &named) != 0 ||
+      own.st_ino != named.st_ino) {
+    _exit(kKilledOneKept);
+  }
+  const int next = testing::run_in_child([] {
+    output_file_testing::unnamed_temporaries = true;
+    output_file_testing::write_file = pwrite;
+    return static_cast<int>(replace_file_at(AT_FDCWD, *killed_target, kOld));
+  });
+  if (next != static_cast<int>(write_status::ok)) _exit(kNextRunFailed);
+  if (fstat(fd, &own) != 0 || own.st_nlink != 1) _exit(kLiveOneRemoved);
+  return pwrite(fd, bytes, size, at);
+}
+
+TEST(OutputFileStaleTest, AKilledRunsTemporaryIsRemovedByTheNextRunAndALiveOnesKept) {
   temp_dir dir;
-  const std::string stale = "plexrank.blt.plexrank-Ab3xYz";
-  const std::string live = "plexrank.blt.plexrank-Q9w8E7";
-  // Names that are not this file's temporaries, though they look alike.
-  const std::vector<std::string> others = {"plexrank.blt.backup", "plexrank.blt.plexrank-Ab3xY",
-                                           "plexrank.json.plexrank-Ab3xYz",
-                                           "plexrank.blt.plexrank-Ab3xY!"};
-  for (const std::string& name : others) put(dir / name, kOld);
-  put(dir / stale, kOld);
-  put(dir / live, kOld);
-  // A writer still at work holds its temporary's lock.
-  const int held = open((dir / live).c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew), write_status::ok);
-  close(held);
-  EXPECT_FALSE(testing::exists(dir / stale));
-  EXPECT_EQ(read_text(dir / live), kOld);
-  for (const std::string& name : others) EXPECT_EQ(read_text(dir / name), kOld) << name;
-  EXPECT_EQ(testing::list_dir(dir.path()).size(), others.size() + 2);
+  const std::string target = dir / "plexrank.blt";
+  killed_target = &target;
+  const int killed = testing::run_in_child([&] {
+    output_file_testing::unnamed_temporaries = false;  // named for the whole write
+    output_file_testing::write_file = [](int, const void*, std::size_t, off_t) -> ssize_t {
+      kill(getpid(), SIGKILL);
+      return -1;
+    };
+    return static_cast<int>(replace_file_at(AT_FDCWD, target, kNew));
+  });
+  ASSERT_EQ(killed, 128 + SIGKILL);
+  ASSERT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{"plexrank.blt.plexrank-0"});
+  // The next writer removes it and takes its name; a run started while that
+  // one writes names its own temporary otherwise and leaves that one be.
+  const int live = testing::run_in_child([&] {
+    output_file_testing::unnamed_temporaries = false;
+    output_file_testing::write_file = write_and_run_the_next;
+    return static_cast<int>(replace_file_at(AT_FDCWD, target, kNew));
+  });
+  EXPECT_EQ(live, static_cast<int>(write_status::ok));
+  EXPECT_EQ(read_text(target), kNew);
+  EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{"plexrank.blt"});
 }
 
 TEST(OutputFileBindMountTest, AFileMountedOnItsOwnIsWrittenInPlace) {

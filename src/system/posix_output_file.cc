@@ -22,8 +22,11 @@
 // untouched.
 //
 // Replacing by rename. The contents go to a new file in the target's
-// directory: unnamed (O_TMPFILE) where the system offers it, named
-// NAME.plexrank-XXXXXX only once complete, or else named so from the start.
+// directory: unnamed (O_TMPFILE) where the system offers it, named only
+// once complete, or else named from the start. Its name is the first free
+// one of NAME.plexrank-0 to NAME.plexrank-7 (O_EXCL, or a link that fails
+// on an existing name, settles it), so that writers of one file at once
+// never share one; with all eight held by live writers the write fails.
 // That file is made readable and writable by its owner alone (0600), so
 // that no other user can open it while it is written, named or not. Once
 // written, and before it is flushed, it gets the old one's owner, group and
@@ -66,22 +69,28 @@
 // rename, without O_TMPFILE for the whole write. So the writer holds an
 // flock on its temporary from its creation to its rename, and a writer
 // first removes the temporaries beside its target whose lock it can take:
-// no live process holds them. A temporary is locked before it is written
-// (one removed between its creation and its lock is made again), so a
-// temporary that a running process writes is never removed.
+// no live process holds them. It finds them by listing a directory of at
+// most 32 KiB (some hundreds of names: a read or two), and in a larger one,
+// or one it may not list, by trying each of the eight names, so that a
+// crowded directory costs no more than an empty one. A temporary is
+// locked before it is written (one removed between its creation and its
+// lock is given up for the next name), so a temporary that a running
+// process writes is never removed. The journal of a write in place,
+// NAME.plexrank-journal, is none of these names. Leftovers of versions
+// that named temporaries NAME.plexrank-XXXXXX (six random letters) are
+// removed by the same lock rule where the directory is listed; in a larger
+// one they stay.
 #include "system/posix_file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -136,38 +145,39 @@ bool renaming_refused(int error) {
 }
 
 constexpr std::string_view kTemporaryMark = ".plexrank-";
-constexpr std::size_t kTemporaryLetters = 6;
-constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The names a temporary of a target may take, NAME.plexrank-0 to -7: few,
+// so that a later run can try each, and enough for as many writers of one
+// file at once as anyone runs.
+constexpr int kTemporaryNames = 8;
+// Versions before these names gave a temporary six random letters.
+constexpr std::size_t kOldTemporaryLetters = 6;
+constexpr std::string_view kOldLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A directory no larger than this is listed in a read or two.
+constexpr off_t kSmallDirectory = 32 * 1024;
 
 // What every temporary of `target` is named from: the target's name, cut so
-// that the suffix never makes a name longer than a name may be, and a mark
-// no other file is likely to carry.
+// that the suffix never makes a name longer than a name may be (cut for an
+// older version's six letters, so that its leftovers' names still match),
+// and a mark no other file is likely to carry.
 std::string temporary_stem(const std::string& target) {
-  constexpr std::size_t kSuffix = kTemporaryMark.size() + kTemporaryLetters;
+  constexpr std::size_t kSuffix = kTemporaryMark.size() + kOldTemporaryLetters;
   return target.substr(0, std::min<std::size_t>(target.size(), NAME_MAX - kSuffix)) +
          std::string(kTemporaryMark);
 }
 
-bool is_temporary_of(std::string_view entry, const std::string& stem) {
-  if (entry.size() != stem.size() + kTemporaryLetters || !entry.starts_with(stem)) return false;
-  const std::string_view letters(kLetters, sizeof kLetters - 1);
-  return entry.substr(stem.size()).find_first_not_of(letters) == std::string_view::npos;
+std::string temporary_name(const std::string& target, int number) {
+  return temporary_stem(target) + static_cast<char>('0' + number);
 }
 
-// A name beside the target, free with good odds; O_EXCL and linkat settle it.
-std::string candidate_name(const std::string& target) {
-  static std::uint64_t state = 0;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  state += 0x9E3779B97F4A7C15u ^ (static_cast<std::uint64_t>(now.tv_nsec) << 16) ^
-           static_cast<std::uint64_t>(getpid());
-  std::uint64_t x = state;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-  x ^= x >> 31;
-  std::string name = temporary_stem(target);
-  for (std::size_t i = 0; i < kTemporaryLetters; ++i, x /= 62) name += kLetters[x % 62];
-  return name;
+// True for a name `stem` plus one of the temporaries' numbers, or plus the
+// six letters of an older version's temporary.
+bool is_temporary_of(std::string_view entry, const std::string& stem) {
+  if (!entry.starts_with(stem)) return false;
+  const std::string_view suffix = entry.substr(stem.size());
+  if (suffix.size() == 1) return suffix[0] >= '0' && suffix[0] < '0' + kTemporaryNames;
+  return suffix.size() == kOldTemporaryLetters &&
+         suffix.find_first_not_of(kOldLetters) == std::string_view::npos;
 }
 
 bool same_file(int dir, const std::string& name, int fd) {
@@ -176,29 +186,40 @@ bool same_file(int dir, const std::string& name, int fd) {
          at.st_dev == open.st_dev && at.st_ino == open.st_ino;
 }
 
-// Removes the temporaries of `target` in `dir` that a killed run left: those
-// whose lock can be taken, since every live writer holds its own's. A
-// directory that cannot be listed is left as it is.
-void remove_stale_temporaries(int dir, const std::string& target) {
-  unique_fd list_fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!list_fd) return;
-  const std::unique_ptr<DIR, int (*)(DIR*)> list(fdopendir(list_fd.get()), closedir);
-  if (!list) return;
-  list_fd.release();  // closedir closes it
-  const std::string stem = temporary_stem(target);
-  while (const dirent* entry = readdir(list.get())) {
-    const std::string name = entry->d_name;
-    if (!is_temporary_of(name, stem)) continue;
-    const unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (fd && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-        flock_file(fd.get(), LOCK_EX | LOCK_NB) && same_file(dir, name, fd.get())) {
-      unlinkat(dir, name.c_str(), 0);
-    }
+// Removes the temporary `name` in `dir` when a killed run left it: when its
+// lock can be taken, since every live writer holds its own's.
+void remove_if_stale(int dir, const std::string& name) {
+  const unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (fd && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      flock_file(fd.get(), LOCK_EX | LOCK_NB) && same_file(dir, name, fd.get())) {
+    unlinkat(dir, name.c_str(), 0);
   }
 }
 
-constexpr int kNameTries = 100;
+// Removes the temporaries of `target` in `dir` that a killed run left. A
+// small directory is listed, which takes a read or two and finds an older
+// version's leftovers too. A larger one, or one that cannot be listed, has
+// each name a temporary can take tried instead, so that a crowded directory
+// costs no more than an empty one; an older version's leftovers stay there.
+void remove_stale_temporaries(int dir, const std::string& target) {
+  struct stat st;
+  unique_fd list_fd;
+  if (fstatat(dir, ".", &st, 0) == 0 && st.st_size <= kSmallDirectory) {
+    list_fd = unique_fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> list(list_fd ? fdopendir(list_fd.get()) : nullptr,
+                                                 closedir);
+  if (!list) {
+    for (int i = 0; i < kTemporaryNames; ++i) remove_if_stale(dir, temporary_name(target, i));
+    return;
+  }
+  list_fd.release();  // closedir closes it
+  const std::string stem = temporary_stem(target);
+  while (const dirent* entry = readdir(list.get())) {
+    if (is_temporary_of(entry->d_name, stem)) remove_if_stale(dir, entry->d_name);
+  }
+}
 
 // The new contents until they are renamed over the target. Unnamed while
 // being written where the system allows; whatever name it was given is
@@ -222,8 +243,8 @@ class temporary {
     // Without privilege, only /proc can give an unnamed file a name.
     if (fd_ && stat(proc_path().c_str(), &st) == 0) return lock();
     fd_.reset();
-    for (int i = 0; i < kNameTries; ++i) {
-      std::string name = candidate_name(target_);
+    for (int i = 0; i < kTemporaryNames; ++i) {
+      std::string name = temporary_name(target_, i);
       fd_ = unique_fd(
           openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (!fd_ && errno != EEXIST) return false;
@@ -245,8 +266,8 @@ class temporary {
 
   // Gives a complete unnamed file its name, then closes it.
   bool name_and_close() {
-    for (int i = 0; name_.empty() && i < kNameTries; ++i) {
-      std::string name = candidate_name(target_);
+    for (int i = 0; name_.empty() && i < kTemporaryNames; ++i) {
+      std::string name = temporary_name(target_, i);
       if (linkat(fd_.get(), "", dir_, name.c_str(), AT_EMPTY_PATH) == 0 ||
           (errno != EEXIST &&
            linkat(AT_FDCWD, proc_path().c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
