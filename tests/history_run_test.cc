@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -235,10 +236,12 @@ TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
 }
 
 // A game whose file system records how each file is replaced and, when
-// asked, has no lock to give (as a share without a lock service).
+// asked, has no lock to give (as a share without a lock service), or has
+// another program hold the lock until its clock reaches `held_for`.
 class lockless_game : public gamegen::memory_game {
  public:
   bool locks_fail = false;
+  std::chrono::steady_clock::duration held_for{0};
   std::vector<std::pair<std::string, durability>> replaced;
 
   write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
@@ -248,6 +251,7 @@ class lockless_game : public gamegen::memory_game {
   }
   lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override {
     if (locks_fail) return {lock_status::failed, nullptr, ENOLCK};
+    if (now().time_since_epoch() < held_for) return {lock_status::busy, nullptr, 0};
     return memory_game::lock_file(dir, name, use);
   }
 };
@@ -284,6 +288,49 @@ TEST(HistoryRunTest, WithoutALockTheRunStopsAndLeavesTheHistory) {
                                  {"/game/turn01/plexrank.blt", durability::plain}}))
         << option;
     EXPECT_EQ(*game.written(path), history);
+  }
+}
+
+// A lock another program holds is waited for, quietly for a second, then
+// said on stderr; held for a minute, the run gives up and leaves the
+// history as it was.
+TEST(HistoryRunTest, ALockHeldElsewhereIsWaitedForAMinuteAtMost) {
+  const std::string path = "/game/turn01/plexrank-history.csv";
+  const std::string waiting = "plexrank: " + path +
+                              ": waiting for the lock of the score history, which another "
+                              "program holds\n";
+  const struct {
+    std::chrono::milliseconds held_for;
+    int status;
+    std::string err;
+  } cases[] = {
+      {std::chrono::milliseconds(900), 0, ""},
+      {std::chrono::seconds(59), 0, waiting},
+      {std::chrono::hours(1), 1,
+       waiting + "plexrank: " + path +
+           ": cannot lock the score history: another program has held its lock for 60 "
+           "seconds\n"},
+  };
+  for (const auto& c : cases) {
+    lockless_game game;
+    game.add_turns(1, 1);
+    ASSERT_EQ(testing::run_in_memory(&game, {"--history", "turn01"}).status, 0);
+    const std::string history = *game.written(path);
+    for (const char* option : {"--history", "--html"}) {
+      const auto start = game.now();
+      game.held_for = start.time_since_epoch() + c.held_for;
+      game.replaced.clear();
+      const testing::memory_run r = testing::run_in_memory(&game, {option, "turn01"});
+      EXPECT_EQ(r.status, c.status) << c.held_for.count() << option;
+      EXPECT_EQ(r.err, c.err) << c.held_for.count() << option;
+      if (c.status != 0) {
+        EXPECT_LT(game.now() - start, std::chrono::seconds(61)) << option;
+        EXPECT_EQ(game.replaced, (std::vector<std::pair<std::string, durability>>{
+                                     {"/game/turn01/plexrank.blt", durability::plain}}))
+            << option;
+        EXPECT_EQ(*game.written(path), history) << option;
+      }
+    }
   }
 }
 

@@ -207,26 +207,30 @@ TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Runs that update one history take turns: a second lock is had only once
-// the first is let go, and holding one leaves nothing behind.
+// Runs that update one history take turns: while one holds the lock,
+// another's is busy (an update's, and a read's), readers share it, and
+// holding one leaves nothing behind; a lock that was busy does not remove
+// the file that the holder created.
 TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   temp_dir dir;
   file_system& fs = native_file_system();
   const game_dir game = fs.open_game_dir(fs.current_directory(), dir.path());
-  lock_result first = fs.lock_file(game, "league.csv", lock_use::update);
+  const auto lock = [&](lock_use use) { return fs.lock_file(game, "league.csv", use); };
+  lock_result first = lock(lock_use::update);
   ASSERT_EQ(first.status, lock_status::locked);
-  std::atomic<bool> let_go{false};
-  std::thread holder([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    let_go = true;
-    first.lock.reset();
-  });
-  lock_result second = fs.lock_file(game, "league.csv", lock_use::update);
-  EXPECT_EQ(second.status, lock_status::locked);
-  EXPECT_TRUE(let_go) << "the second lock came before the first was let go";
-  holder.join();
-  second.lock.reset();
+  EXPECT_EQ(lock(lock_use::update).status, lock_status::busy);
+  EXPECT_EQ(lock(lock_use::read).status, lock_status::busy);
+  EXPECT_EQ(testing::list_dir(dir.path()).size(), 1u) << "the holder's file stays";
+  first.lock.reset();
   EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{});
+
+  testing::write_bytes(dir / "league.csv", {'x'});
+  lock_result reader = lock(lock_use::read);
+  ASSERT_EQ(reader.status, lock_status::locked);
+  EXPECT_EQ(lock(lock_use::read).status, lock_status::locked);
+  EXPECT_EQ(lock(lock_use::update).status, lock_status::busy);
+  reader.lock.reset();
+  EXPECT_EQ(lock(lock_use::update).status, lock_status::locked);
 }
 
 #ifdef _WIN32

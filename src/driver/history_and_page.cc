@@ -1,6 +1,7 @@
 #include "driver/history_and_page.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -90,12 +91,45 @@ bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   return false;
 }
 
+// A run waits this long for a lock another holds before it says so, and
+// gives up after the bound: a run of this program holds it for well under a
+// second (a history of every day), so only a program that holds it and
+// forgets (a shell's flock, an editor) keeps a run waiting that long.
+constexpr std::chrono::seconds kLockNotice{1}, kLockBound{60};
+constexpr std::chrono::milliseconds kLockPause{5};
+
+// The lock, tried again while another holds it, until the bound.
+lock_result wait_for_lock(file_system& fs, const place& at, lock_use use, std::FILE* err) {
+  const auto start = fs.now();
+  bool told = false;
+  for (;;) {
+    lock_result lock = fs.lock_file(*at.dir, at.name, use);
+    const auto waited = fs.now() - start;
+    if (lock.status != lock_status::busy || waited >= kLockBound) return lock;
+    if (!told && waited >= kLockNotice) {
+      std::fprintf(err,
+                   "plexrank: %s: waiting for the lock of the score history, which another "
+                   "program holds\n",
+                   at.path().c_str());
+      told = true;
+    }
+    fs.pause(kLockPause);
+  }
+}
+
 // Takes the history's lock: shared to read it for the page, exclusive to
 // record a turn. False, with the message printed, when the history is
 // there but no lock can be had: the run never goes on without one.
 bool lock_history(file_system& fs, const place& at, lock_use use, lock_result* lock,
                   std::FILE* err) {
-  *lock = fs.lock_file(*at.dir, at.name, use);
+  *lock = wait_for_lock(fs, at, use, err);
+  if (lock->status == lock_status::busy) {
+    std::fprintf(err,
+                 "plexrank: %s: cannot lock the score history: another program has held "
+                 "its lock for %lld seconds\n",
+                 at.path().c_str(), static_cast<long long>(kLockBound.count()));
+    return false;
+  }
   if (lock->status != lock_status::failed) return true;
   std::fprintf(err, "plexrank: %s: cannot lock the score history: %s\n", at.path().c_str(),
                std::strerror(lock->error));

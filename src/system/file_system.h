@@ -27,11 +27,13 @@
 #ifndef PLEXRANK_SYSTEM_FILE_SYSTEM_H_
 #define PLEXRANK_SYSTEM_FILE_SYSTEM_H_
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "gamedata/random_access_file.h"
 
@@ -126,6 +128,7 @@ enum class lock_use { read, update };
 
 enum class lock_status {
   locked,   // `lock` is held
+  busy,     // another holds a lock that this one must wait for: try again
   nothing,  // no file to lock stands there, and none is created: nothing
             // can read it, or an update could not write it either
   failed,   // the file is there, but no lock can be had: see `error`
@@ -171,8 +174,15 @@ class file_system {
   // one score history take turns. Held, the name still leads to the locked
   // file. An update of a file that is not there yet locks it all the same
   // (the rules are the implementation's, in posix_file_lock.cc and
-  // win32_file_lock.cc).
+  // win32_file_lock.cc). It never waits for another's lock: busy then, and
+  // the caller decides how long to try again.
   virtual lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) = 0;
+
+  // The clock that a wait for a lock is measured by, and a pause in it:
+  // the system's, here; a file system whose locks are simulated may let
+  // its time pass without waiting.
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
+  virtual void pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
 };
 
 }  // namespace plexrank
