@@ -73,7 +73,8 @@ class game_file_system final : public file_system {
     return {};
   }
   // Neither the history nor the page is asked for.
-  whole_file_result read_file(const game_dir&, std::string_view, std::string*) override {
+  whole_file_result read_file(const game_dir&, std::string_view, read_limit,
+                              std::string*) override {
     check(false);
     return {whole_file_status::missing, {}};
   }

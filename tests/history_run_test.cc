@@ -21,6 +21,7 @@
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "report/history.h"
+#include "report/standings_page.h"
 #include "system/utf8_path.h"
 #include "test_util.h"
 
@@ -168,6 +169,41 @@ TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
   const std::string after = read_text(dir / "league.csv");
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1 + 11 * 32767);
   EXPECT_LT(testing::read_bytes(dir / "page.html").size(), std::size_t{2} << 20);
+}
+
+// A file larger than any history is refused unread, and what stands where
+// the page goes is judged by how it starts: neither is read whole, so a
+// file of 100 GB (holding nothing, sparse) costs no memory.
+TEST(HistoryRunTest, AHugeFileInPlaceOfTheHistoryOrThePageIsNotReadWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no limit of the memory a process takes on Windows";
+#else
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  constexpr std::uintmax_t kHuge = std::uintmax_t{100} << 30;
+  const long memory = 64 << 20;
+  testing::write_bytes(dir / "league.csv", {});
+  std::filesystem::resize_file(dir / "league.csv", kHuge);
+  auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"}, 0, 0, memory);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "plexrank: league.csv: larger than any score history can be (" +
+                       std::to_string(kHistoryMaxBytes) + " bytes)\n");
+  EXPECT_EQ(std::filesystem::file_size(dir / "league.csv"), kHuge);
+
+  testing::write_bytes(dir / "page.html", {});
+  std::filesystem::resize_file(dir / "page.html", kHuge);
+  r = run_plexrank(dir.path(), {"--html=page.html", "turn01"}, 0, 0, memory);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "plexrank: page.html: not a standings page, so it is left as it is\n");
+  EXPECT_EQ(std::filesystem::file_size(dir / "page.html"), kHuge);
+
+  testing::write_bytes(dir / "page.html", testing::bytes(kPageStart.begin(), kPageStart.end()));
+  std::filesystem::resize_file(dir / "page.html", kHuge);
+  r = run_plexrank(dir.path(), {"--html=page.html", "turn01"}, 0, 0, memory);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_LT(std::filesystem::file_size(dir / "page.html"), std::uintmax_t{1} << 20);
+#endif
 }
 
 TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {

@@ -233,6 +233,31 @@ TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   EXPECT_EQ(lock(lock_use::update).status, lock_status::locked);
 }
 
+// A read takes at most its limit's bytes: a larger file is not read at
+// all, or with `cut` read up to the limit.
+TEST(PathsTest, AReadTakesNoMoreThanItsLimit) {
+  temp_dir dir;
+  file_system& fs = native_file_system();
+  const game_dir game = fs.open_game_dir(fs.current_directory(), dir.path());
+  testing::write_bytes(dir / "f", {'a', 'b', 'c', 'd'});
+  const struct {
+    read_limit limit;
+    whole_file_status status;
+    std::string contents;
+  } cases[] = {
+      {{5}, whole_file_status::ok, "abcd"},       {{4}, whole_file_status::ok, "abcd"},
+      {{3}, whole_file_status::too_large, ""},    {{0}, whole_file_status::too_large, ""},
+      {{4, true}, whole_file_status::ok, "abcd"}, {{3, true}, whole_file_status::ok, "abc"},
+      {{0, true}, whole_file_status::ok, ""},
+  };
+  for (const auto& c : cases) {
+    std::string contents = "old";
+    EXPECT_EQ(fs.read_file(game, "f", c.limit, &contents).status, c.status)
+        << c.limit.bytes << c.limit.cut;
+    EXPECT_EQ(contents, c.contents) << c.limit.bytes << c.limit.cut;
+  }
+}
+
 #ifdef _WIN32
 TEST(PathsTest, ANameThatWindowsKeepsForADeviceIsNoFileToRead) {
   temp_dir dir;

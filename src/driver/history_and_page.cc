@@ -53,11 +53,15 @@ const char* fault_text(history_fault fault) {
 // file is an empty history.
 bool load_history(file_system& fs, const place& at, std::int16_t day, std::string* text,
                   history_scan* scan, page_history* for_page, std::FILE* err) {
-  const whole_file_result got = fs.read_file(*at.dir, at.name, text);
+  const whole_file_result got = fs.read_file(*at.dir, at.name, {kHistoryMaxBytes}, text);
   switch (got.status) {
     case whole_file_status::missing: text->clear(); return true;
     case whole_file_status::cannot_read:
       std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
+      return false;
+    case whole_file_status::too_large:
+      std::fprintf(err, "plexrank: %s: larger than any score history can be (%zu bytes)\n",
+                   at.path().c_str(), kHistoryMaxBytes);
       return false;
     case whole_file_status::ok: break;
   }
@@ -79,9 +83,10 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
 // when something other than a page (or an empty file) stands there.
 bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   std::string text;
-  switch (fs.read_file(*at.dir, at.name, &text).status) {
+  switch (fs.read_file(*at.dir, at.name, {kPageStart.size(), true}, &text).status) {
     case whole_file_status::missing: return true;
-    case whole_file_status::cannot_read: break;
+    case whole_file_status::cannot_read:
+    case whole_file_status::too_large: break;
     case whole_file_status::ok:
       if (text.empty() || is_standings_page(text)) return true;
       break;

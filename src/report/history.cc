@@ -279,6 +279,34 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
 
 const std::array<std::string_view, 15> kHistoryFields = names_of_fields();
 
+namespace {
+
+// The most characters a whole number of type T is written in: a sign and
+// every digit.
+template <typename T>
+constexpr std::size_t longest_number() {
+  return std::numeric_limits<T>::digits10 + 2;
+}
+
+// The longest row: each field at its longest (a text of code page 437
+// bytes takes at most three bytes a byte in UTF-8; rank and player two
+// digits, read five letters), in quotes, with the commas and the line end.
+constexpr std::size_t kLongestRow = longest_number<std::int16_t>() + 3 * kEventDateSize + 2 + 2 +
+                                    3 * kRaceNameSize + 5 * longest_number<std::int64_t>() +
+                                    4 * longest_number<std::int32_t>() + 5 + 2 * kFields.size() +
+                                    (kFields.size() - 1) + 2;
+
+std::size_t header_size() {
+  std::string header;
+  append_header(&header);
+  return header.size();
+}
+
+}  // namespace
+
+const std::size_t kHistoryMaxBytes =
+    3 + header_size() + kPlayers * (std::size_t{1} << 16) * kLongestRow;
+
 std::vector<history_row> turn_rows(const score_table& player, const ranking& order,
                                    const std::array<bool, kPlayers>& read, std::int16_t game_day,
                                    const date_text& event_date) {

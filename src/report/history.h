@@ -60,6 +60,11 @@ struct history_row {
 // in history.cc, that both reading and writing go through).
 extern const std::array<std::string_view, 15> kHistoryFields;
 
+// No history is longer: a byte order mark, the header, and for each day the
+// day field can hold, eleven rows of the longest values their fields can
+// hold, each field quoted. A longer file is refused unread.
+extern const std::size_t kHistoryMaxBytes;
+
 // One turn's rows in rank order, with the values plexrank.json holds.
 std::vector<history_row> turn_rows(const score_table& player, const ranking& order,
                                    const std::array<bool, kPlayers>& read, std::int16_t game_day,

@@ -88,6 +88,16 @@ enum class whole_file_status {
   ok,
   missing,      // nothing stands at the name
   cannot_read,  // something does, but it is not a regular file that reads whole
+  too_large,    // a regular file of more bytes than the read's limit: none
+                // read, the contents left empty
+};
+
+// How much of a file a read takes: at most `bytes`, so that no file's size
+// sets the memory a run takes. A larger file is, with `cut`, read up to the
+// limit (a look at how it starts), and otherwise not read at all.
+struct read_limit {
+  std::size_t bytes = 0;
+  bool cut = false;
 };
 
 enum class write_status {
@@ -105,7 +115,8 @@ enum class durability { plain, flushed };
 // A failure carries its reason for the messages that name the file: the
 // system's error text ("Permission denied"), or where no call failed, what
 // stands in the way ("Is a directory", "not a regular file"). The reason is
-// empty exactly when the status is ok (or, for a read, missing).
+// empty exactly when the status is ok (or, for a read, missing or
+// too_large).
 struct whole_file_result {
   whole_file_status status = whole_file_status::ok;
   std::string reason;
@@ -115,6 +126,25 @@ struct write_result {
   write_status status = write_status::ok;
   std::string reason;
 };
+
+// For the implementations of read_file: the capacity to read a file of
+// `size` bytes into, room for it, a sixteenth and a turn more, so that
+// merging a turn into a history, or rewriting its LF line ends as CRLF,
+// never moves it (capacity never written costs no memory); and the result
+// of a read that took `contents`, at most one byte past the limit (a file
+// that grew meanwhile).
+inline std::size_t read_room(std::uint64_t size) {
+  return static_cast<std::size_t>(size + size / 16 + 65536);
+}
+inline whole_file_result read_within(read_limit limit, std::string* contents) {
+  if (contents->size() <= limit.bytes) return {};
+  if (limit.cut) {
+    contents->resize(limit.bytes);
+    return {};
+  }
+  contents->clear();
+  return {whole_file_status::too_large, {}};
+}
 
 // Held until it is destroyed.
 class held_lock {
@@ -156,10 +186,10 @@ class file_system {
   // the file returned may be read from several at once.
   virtual opened_file open_input(const game_dir& dir, std::string_view name) = 0;
 
-  // Reads a text file whole. A file that is there but cannot be read must
-  // never be taken for a missing one: the score history that it may be
-  // would then be replaced as if it were empty.
-  virtual whole_file_result read_file(const game_dir& dir, std::string_view name,
+  // Reads a text file whole, within `limit`. A file that is there but
+  // cannot be read must never be taken for a missing one: the score
+  // history that it may be would then be replaced as if it were empty.
+  virtual whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                                       std::string* contents) = 0;
 
   // Replaces a file with `contents` whole, the way a plain open for

@@ -110,7 +110,7 @@ whole_file_result cannot_read(int error, int dir, const std::string& name) {
 }  // namespace
 
 whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_view name,
-                                               std::string* contents) {
+                                               read_limit limit, std::string* contents) {
   const std::string file(name);
   // Without blocking, so that a FIFO at the name is refused, not waited on.
   const unique_fd fd(openat(fd_of(dir), file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -119,16 +119,19 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
   contents->clear();
-  // Room for the file and a turn more, so that merging one in never moves it.
-  contents->reserve(static_cast<std::size_t>(st.st_size) + 65536);
+  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
+  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) return {whole_file_status::ok, {}};
+    // A byte past the limit tells a file that grew meanwhile.
+    const std::size_t want = std::min(sizeof buffer, limit.bytes + 1 - contents->size());
+    const ssize_t n = read(fd.get(), buffer, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return cannot_read(errno, fd_of(dir), file);
     contents->append(buffer, static_cast<std::size_t>(n));
+    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
   }
 }
 

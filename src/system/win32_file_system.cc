@@ -215,7 +215,7 @@ opened_file win32_file_system::open_input(const game_dir& dir, std::string_view 
 }
 
 whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_view name,
-                                               std::string* contents) {
+                                               read_limit limit, std::string* contents) {
   const std::optional<std::wstring> path = native_path(dir, name);
   if (!path) return {whole_file_status::missing, {}};
   const unique_handle h(CreateFileW(path->c_str(), GENERIC_READ, kShareReadAndDelete, nullptr,
@@ -233,16 +233,19 @@ whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!is_regular(h.get(), &info)) return {whole_file_status::cannot_read, "not a regular file"};
+  const auto size = static_cast<std::uint64_t>(size_of(info.nFileSizeHigh, info.nFileSizeLow));
   contents->clear();
-  // Room for the file and a turn more, so that merging one in never moves it.
-  contents->reserve(static_cast<std::size_t>(size_of(info.nFileSizeHigh, info.nFileSizeLow)) +
-                    65536);
+  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
+  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
   char buffer[65536];
   for (;;) {
+    // A byte past the limit tells a file that grew meanwhile.
+    const auto want =
+        static_cast<DWORD>(std::min(sizeof buffer, limit.bytes + 1 - contents->size()));
     DWORD n = 0;
-    if (!ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) return cannot_read(GetLastError());
-    if (n == 0) return {whole_file_status::ok, {}};
+    if (!ReadFile(h.get(), buffer, want, &n, nullptr)) return cannot_read(GetLastError());
     contents->append(buffer, n);
+    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
   }
 }
 
