@@ -206,6 +206,25 @@ TEST(HistoryRunTest, AHugeFileInPlaceOfTheHistoryOrThePageIsNotReadWhole) {
 #endif
 }
 
+// A row of twenty million fields is refused for its field count in a little
+// more memory than its text.
+TEST(HistoryRunTest, ALineOfCommasCostsNoMoreThanItsText) {
+  if (!testing::kHasProcessLimits) GTEST_SKIP() << "no limit of the memory a process takes";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory would not fit the bound";
+#endif
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  const std::string history = format_history({}) + std::string(20 << 20, ',') + "\r\n";
+  testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
+  const auto r = run_plexrank(dir.path(), {"--jobs=1", "--history=league.csv", "turn01"}, 0, 0,
+                              3 * static_cast<long>(history.size()));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "plexrank: league.csv:2: the row does not hold fifteen fields\n");
+  EXPECT_EQ(read_text(dir / "league.csv"), history);
+}
+
 TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
   temp_dir dir;
   std::string error;

@@ -115,6 +115,10 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
       {row, history_fault::bad_header, 1, 0},
       {kHeader + row + "46,d,1,2,n,1,1,0,0,0,0,0,0,true\r\n", history_fault::field_count, 3, 0},
       {kHeader + row + "\r\n", history_fault::field_count, 3, 0},
+      {kHeader + row + "46,d,1,2,n,1,1,0,0,0,0,0,0,0,true,\r\n", history_fault::field_count, 3, 0},
+      {kHeader + std::string(1000, ',') + "\r\n" + row, history_fault::field_count, 2, 0},
+      // The quoting is checked past a field too many.
+      {kHeader + std::string(1000, ',') + "\r\n\"x", history_fault::unclosed_quote, 3, 0},
       {kHeader + std::string("46,d,1,2,n\"x,1,1,0,0,0,0,0,0,0,true\r\n"),
        history_fault::stray_quote, 2, 0},
       {kHeader + std::string("46,d,1,2,\"n\"x,1,1,0,0,0,0,0,0,0,true\r\n"),

@@ -145,14 +145,19 @@ history_fault read_plain_field(csv_cursor* c, std::string* field, std::size_t* f
   return history_fault::none;
 }
 
+// A record keeps at most one field more than a row holds, so that a line
+// of a million commas costs no more than a row: the fields past it are
+// read in turn into its last one.
+constexpr std::size_t kRecordFields = kFields.size() + 1;
+
 // Reads the record at the cursor into `r` and moves past its line end; on
 // a fault, `fault_line` names the line.
 history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
   r->line = c->line;
   std::size_t n = 0;
   for (;;) {  // one field per pass, into the last record's strings
-    if (n == r->fields.size()) r->fields.emplace_back();
-    std::string& field = r->fields[n++];
+    if (n == r->fields.size() && n < kRecordFields) r->fields.emplace_back();
+    std::string& field = r->fields[std::min(n++, kRecordFields - 1)];
     field.clear();
     const history_fault fault = c->at('"') ? read_quoted_field(c, &field, fault_line)
                                            : read_plain_field(c, &field, fault_line);
@@ -160,7 +165,7 @@ history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
     if (!c->at(',')) break;
     ++c->pos;
   }
-  r->fields.resize(n);
+  r->fields.resize(std::min(n, kRecordFields));
   if (!c->at_end()) {  // a line end
     c->pos += c->at_crlf() ? 2u : 1u;
     ++c->line;
