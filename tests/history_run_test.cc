@@ -389,6 +389,123 @@ TEST(HistoryRunTest, ALockHeldElsewhereIsWaitedForAMinuteAtMost) {
   }
 }
 
+// A game whose memory runs out where a test says: reading the history,
+// replacing a file by name, or reading a result file's records (on any of
+// the pass's threads).
+class starving_game : public gamegen::memory_game {
+ public:
+  enum class at { history_read, replacing, record_read } starve = at::history_read;
+  std::string replacing;
+
+  whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
+                              std::string* contents) override {
+    if (starve == at::history_read) throw std::bad_alloc();
+    return memory_game::read_file(dir, name, limit, contents);
+  }
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override {
+    if (starve == at::replacing && dir.path_of(name) == replacing) throw std::bad_alloc();
+    return memory_game::replace_file(dir, name, contents, kind);
+  }
+  opened_file open_input(const game_dir& dir, std::string_view name) override {
+    opened_file f = memory_game::open_input(dir, name);
+    if (starve == at::record_read && f.file) f.file = std::make_unique<starved>(std::move(f.file));
+    return f;
+  }
+
+ private:
+  // Reads its header, then runs out of memory.
+  class starved final : public random_access_file {
+   public:
+    explicit starved(std::unique_ptr<random_access_file> in) : in_(std::move(in)) {}
+    std::int64_t size() const override { return in_->size(); }
+    read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
+      if (offset > 64) throw std::bad_alloc();
+      return in_->read_at(offset, out);
+    }
+
+   private:
+    std::unique_ptr<random_access_file> in_;
+  };
+};
+
+// Out of memory anywhere, a run says so and stops, exit 1, with every file
+// it had not replaced yet as it was.
+TEST(HistoryRunTest, OutOfMemoryStopsTheRunAndLeavesWhatItHadNotReplaced) {
+  using at = starving_game::at;
+  const std::string blt = "/game/turn01/plexrank.blt", page = "page.html";
+  const struct {
+    at starve;
+    std::string replacing;
+    const char* jobs;
+    bool bulletin_replaced, history_replaced;  // before the memory ran out
+  } cases[] = {
+      {at::history_read, "", "--jobs=1", true, false},
+      {at::replacing, "league.csv", "--jobs=1", true, false},
+      {at::replacing, page, "--jobs=1", true, true},
+      {at::record_read, "", "--jobs=1", false, false},
+      {at::record_read, "", "--jobs=4", false, false},
+  };
+  for (const auto& c : cases) {
+    starving_game game;
+    game.add_turns(1, 1);
+    game.add("league.csv", {});
+    game.starve = c.starve;
+    game.replacing = c.replacing;
+    const testing::memory_run r = testing::run_in_memory(
+        &game, {c.jobs, "--history=league.csv", "--html=page.html", "turn01"});
+    const std::string what = c.replacing + " " + c.jobs;
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.err, "plexrank: out of memory\n") << what;
+    EXPECT_EQ(game.written(blt) != nullptr, c.bulletin_replaced) << what;
+    EXPECT_EQ(game.written("league.csv") != nullptr, c.history_replaced) << what;
+    EXPECT_EQ(game.written(page), nullptr) << what;
+  }
+}
+
+// The same with the memory that the system gives: under each limit a run
+// either records the turn or runs out of memory, with the history old or
+// new, never torn, the page (written last) old, and no file left behind.
+TEST(HistoryRunTest, UnderAMemoryLimitARunRecordsItsTurnOrLeavesEverything) {
+  if (!testing::kHasProcessLimits) GTEST_SKIP() << "no limit of the memory a process takes";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory would not fit the bound";
+#endif
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  std::string history = format_history({});
+  for (int day = 2; day <= 10000; ++day) {
+    const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
+    history.append(turn, turn.find('\n') + 1);
+  }
+  const std::string page = "<!DOCTYPE html>old";
+  int ran_out = 0;
+  for (const double times : {0.5, 1.25, 3.0}) {
+    testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
+    testing::write_bytes(dir / "page.html", testing::bytes(page.begin(), page.end()));
+    const std::vector<std::string> before = testing::list_dir(dir.path());
+    const auto r =
+        run_plexrank(dir.path(), {"--jobs=1", "--history=league.csv", "--html=page.html", "turn01"},
+                     0, 0, static_cast<long>(times * static_cast<double>(history.size())));
+    EXPECT_EQ(testing::list_dir(dir.path()), before) << times;
+    const std::string after = read_text(dir / "league.csv");
+    const history_parse parsed = parse_history(after);
+    const bool recorded =
+        parsed.fault == history_fault::none && parsed.rows.size() >= 11 * 9999 && after != history;
+    if (r.exit_code == 0) {
+      EXPECT_TRUE(recorded) << times;
+      continue;
+    }
+    ++ran_out;
+    EXPECT_EQ(r.exit_code, 1) << times;
+    EXPECT_EQ(r.err, "plexrank: out of memory\n") << times;
+    EXPECT_TRUE(recorded || after == history) << times;
+    EXPECT_EQ(read_text(dir / "page.html"), page) << times;
+  }
+  EXPECT_GT(ran_out, 0);
+}
+
 // Runs at once into one history, each recording a turn of its own, the
 // history named in turn by each of `names` ("@" stands for the test's
 // directory, so that a name can be absolute).
