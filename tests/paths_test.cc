@@ -208,7 +208,7 @@ TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
 }
 
 // Runs that update one history take turns: while one holds the lock,
-// another's is busy (an update's, and a read's), readers share it, and
+// another's is busy (an update's, and then a read's), readers share it, and
 // holding one leaves nothing behind; a lock that was busy does not remove
 // the file that the holder created.
 TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
@@ -219,12 +219,15 @@ TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   lock_result first = lock(lock_use::update);
   ASSERT_EQ(first.status, lock_status::locked);
   EXPECT_EQ(lock(lock_use::update).status, lock_status::busy);
-  EXPECT_EQ(lock(lock_use::read).status, lock_status::busy);
   EXPECT_EQ(testing::list_dir(dir.path()).size(), 1u) << "the holder's file stays";
   first.lock.reset();
   EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{});
 
   testing::write_bytes(dir / "league.csv", {'x'});
+  lock_result writer = lock(lock_use::update);
+  ASSERT_EQ(writer.status, lock_status::locked);
+  EXPECT_EQ(lock(lock_use::read).status, lock_status::busy);
+  writer.lock.reset();
   lock_result reader = lock(lock_use::read);
   ASSERT_EQ(reader.status, lock_status::locked);
   EXPECT_EQ(lock(lock_use::read).status, lock_status::locked);
