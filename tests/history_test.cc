@@ -9,6 +9,7 @@
 
 #include "report/standings_json.h"
 #include "report/text.h"
+#include "system/file_system.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -195,25 +196,29 @@ TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
   }
   rows[3].name = "Tom, \"Jerry\"";
   const std::string canonical = format_history(rows);
-  std::string lf = canonical, quoted = canonical, shuffled = format_history({});
+  std::string lf = canonical, quoted = canonical, zeros = canonical, shuffled = format_history({});
   std::erase(lf, '\r');
   quoted.replace(quoted.find("Empire 5"), 8, "\"Empire 5\"");
+  zeros.replace(zeros.find("\n46,"), 4, "\n00046,");
   for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
     shuffled += format_history({*r}).substr(std::strlen(kHeader));
   }
   struct {
     const char* what;
     std::string text;
-    bool canonical;
+    bool canonical, ordered = true;
   } texts[] = {
       {"as written", canonical, true},
       {"header only", kHeader, true},
-      {"empty", "", false},
+      {"empty", "", false, false},
       {"line feeds", lf, false},
       {"a byte order mark", "\xEF\xBB\xBF" + canonical, false},
       {"no last line end", canonical.substr(0, canonical.size() - 2), false},
+      {"line feeds, a byte order mark and no last line end",
+       "\xEF\xBB\xBF" + lf.substr(0, lf.size() - 1), false},
       {"a needless quote", quoted, false},
-      {"rows out of order", shuffled, false},
+      {"a needless zero", zeros, false},
+      {"rows out of order", shuffled, false, false},
   };
   for (const auto& t : texts) {
     for (const int day : {44, 45, 46, 47, 48, 49}) {
@@ -224,10 +229,19 @@ TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
       ASSERT_EQ(scan.fault, history_fault::none) << t.what;
       EXPECT_EQ(scan.canonical, t.canonical) << t.what;
       EXPECT_EQ(passed, parse_history(t.text).rows.size()) << t.what;
-      std::string merged = t.text;
+      EXPECT_EQ(scan.ordered, t.ordered) << t.what;
+      // In the room a read leaves, a history in order is merged where it
+      // stands, never held twice.
+      std::string merged;
+      merged.reserve(read_room(t.text.size()));
+      merged = t.text;
+      const char* const held = merged.data();
       merge_into_text(&merged, scan, turn);
       EXPECT_EQ(merged, format_history(merge_history(parse_history(t.text).rows, turn)))
           << t.what << ", day " << day;
+      if (t.ordered) {
+        EXPECT_EQ(merged.data(), held) << t.what << ", day " << day;
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include "report/text.h"
@@ -272,12 +273,58 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
       scan->canonical =
           in_order(last_day, last_rank, row) && c->text.substr(begin, c->pos - begin) == formatted;
     }
+    scan->ordered = scan->ordered && in_order(last_day, last_rank, row);
     last_day = row.game_day;
     last_rank = row.rank;
     if (row.game_day < day) scan->day_begin = c->pos;
     if (row.game_day <= day) scan->day_end = c->pos;
     each(row);
   }
+}
+
+// Rewrites `text`, a history in order that scan_history read without a
+// fault, as format_history writes it, the rows of `day` replaced by
+// `turn_rows` (their text), over itself: the text is first moved up by more
+// than the new text can run ahead of it, so that each row is written over
+// text already read. A row written anew is never longer than it was but
+// for its line end (CRLF for an LF, or for none at the end), and the header
+// the same, so the lead is a byte a line, two more and the turn's rows.
+void rewrite_in_place(std::string* text, std::int16_t day, std::string_view turn_rows) {
+  const std::size_t size = text->size();
+  const std::size_t lead =
+      static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) + 2 + turn_rows.size();
+  text->resize(size + lead);
+  char* const out = text->data();
+  std::memmove(out + lead, out, size);
+  std::size_t written = 0;
+  const auto put = [&](std::string_view s) {
+    std::memcpy(out + written, s.data(), s.size());
+    written += s.size();
+  };
+  std::string formatted;
+  append_header(&formatted);
+  put(formatted);
+  const std::string_view old(out + lead, size);
+  csv_cursor c{old, old.starts_with("\xEF\xBB\xBF") ? 3u : 0u};
+  record r;
+  std::size_t unused = 0;
+  read_record(&c, &r, &unused);  // the header
+  bool turn_written = false;
+  history_row row;
+  while (!c.at_end()) {
+    read_record(&c, &r, &unused);
+    row_of(r, &row, &unused);
+    if (row.game_day == day) continue;
+    if (row.game_day > day && !turn_written) {
+      put(turn_rows);
+      turn_written = true;
+    }
+    formatted.clear();
+    append_row(&formatted, row);
+    put(formatted);
+  }
+  if (!turn_written) put(turn_rows);
+  text->resize(written);
 }
 
 }  // namespace
@@ -351,6 +398,7 @@ history_scan scan_history(std::string_view text, std::int16_t day,
   history_scan scan;
   scan.day = day;
   scan.canonical = text.substr(0, c.pos) == header;
+  scan.ordered = true;
   scan.day_begin = scan.day_end = c.pos;
   scan_rows(&c, day, each, &scan);
   return scan;
@@ -382,13 +430,17 @@ std::vector<history_row> merge_history(std::vector<history_row> history,
 
 void merge_into_text(std::string* text, const history_scan& scan,
                      const std::vector<history_row>& turn) {
-  if (!scan.canonical || turn.empty() || turn.front().game_day != scan.day) {
+  if (!scan.ordered || turn.empty() || turn.front().game_day != scan.day) {
     *text = format_history(merge_history(parse_history(*text).rows, turn));
     return;
   }
   std::string rows;
   for (const history_row& r : turn) append_row(&rows, r);
-  text->replace(scan.day_begin, scan.day_end - scan.day_begin, rows);
+  if (scan.canonical) {
+    text->replace(scan.day_begin, scan.day_end - scan.day_begin, rows);
+  } else {
+    rewrite_in_place(text, scan.day, rows);
+  }
 }
 
 std::string format_history(const std::vector<history_row>& rows) {

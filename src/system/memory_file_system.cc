@@ -1,5 +1,6 @@
 #include "system/memory_file_system.h"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -44,6 +45,7 @@ whole_file_result memory_file_system::read_file(const game_dir& dir, std::string
   }
   contents->clear();
   if (text.size() > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
+  contents->reserve(read_room(std::min<std::size_t>(text.size(), limit.bytes)));
   contents->assign(text.substr(0, limit.bytes));
   return {};
 }
