@@ -200,25 +200,35 @@ TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
   std::erase(lf, '\r');
   quoted.replace(quoted.find("Empire 5"), 8, "\"Empire 5\"");
   zeros.replace(zeros.find("\n46,"), 4, "\n00046,");
+  std::string some_lf = canonical;
+  for (std::size_t at = 0; (at = some_lf.find("\r\n", at)) != std::string::npos; at += 7) {
+    some_lf.erase(at, 1);  // every other line end or so
+  }
+  std::vector<history_row> two_lines = rows;
+  two_lines[5].name = "two\nlines";
+  std::string lf_two_lines = format_history(two_lines);
+  std::erase(lf_two_lines, '\r');
   for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
     shuffled += format_history({*r}).substr(std::strlen(kHeader));
   }
   struct {
     const char* what;
     std::string text;
-    bool canonical, ordered = true;
+    bool canonical, but_lf = false, ordered = true;
   } texts[] = {
-      {"as written", canonical, true},
-      {"header only", kHeader, true},
-      {"empty", "", false, false},
-      {"line feeds", lf, false},
+      {"as written", canonical, true, true},
+      {"header only", kHeader, true, true},
+      {"empty", "", false, false, false},
+      {"line feeds", lf, false, true},
+      {"some line feeds", some_lf, false, true},
+      {"line feeds and a name of two lines", lf_two_lines, false},
       {"a byte order mark", "\xEF\xBB\xBF" + canonical, false},
       {"no last line end", canonical.substr(0, canonical.size() - 2), false},
       {"line feeds, a byte order mark and no last line end",
        "\xEF\xBB\xBF" + lf.substr(0, lf.size() - 1), false},
       {"a needless quote", quoted, false},
       {"a needless zero", zeros, false},
-      {"rows out of order", shuffled, false, false},
+      {"rows out of order", shuffled, false, false, false},
   };
   for (const auto& t : texts) {
     for (const int day : {44, 45, 46, 47, 48, 49}) {
@@ -229,6 +239,7 @@ TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
       ASSERT_EQ(scan.fault, history_fault::none) << t.what;
       EXPECT_EQ(scan.canonical, t.canonical) << t.what;
       EXPECT_EQ(passed, parse_history(t.text).rows.size()) << t.what;
+      EXPECT_EQ(scan.canonical_but_lf, t.but_lf) << t.what;
       EXPECT_EQ(scan.ordered, t.ordered) << t.what;
       // In the room a read leaves, a history in order is merged where it
       // stands, never held twice.

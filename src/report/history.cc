@@ -249,6 +249,23 @@ bool in_order(std::int16_t after_day, int after_rank, const history_row& r) {
   return after_day != r.game_day ? after_day < r.game_day : after_rank <= r.rank;
 }
 
+// How a line stands to `formatted`, the text format_history writes of it:
+// the same, the same but that it ends in LF alone, or otherwise. A line
+// whose text holds a line feed of its own is otherwise unless the same, so
+// that writing each lone LF of a text as CRLF changes only line ends.
+enum class line_form { as_written, lf_ended, other };
+
+line_form form_of(std::string_view line, std::string_view formatted) {
+  if (formatted.find('\n') != formatted.size() - 1) {
+    return line == formatted ? line_form::as_written : line_form::other;
+  }
+  if (line == formatted) return line_form::as_written;
+  const std::string_view body = formatted.substr(0, formatted.size() - 2);
+  return line.size() == formatted.size() - 1 && line.starts_with(body) && line.back() == '\n'
+             ? line_form::lf_ended
+             : line_form::other;
+}
+
 // Reads the rows after the header, at the cursor, into `each`, noting in
 // `scan` whether each row's text is the one format_history writes, in
 // order, and where the rows of `day` stand.
@@ -267,13 +284,14 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
       *scan = fault_at(fault, r.line, field);
       return;
     }
-    if (scan->canonical) {
+    scan->ordered = scan->ordered && in_order(last_day, last_rank, row);
+    if (scan->canonical_but_lf) {
       formatted.clear();
       append_row(&formatted, row);
-      scan->canonical =
-          in_order(last_day, last_rank, row) && c->text.substr(begin, c->pos - begin) == formatted;
+      const line_form form = form_of(c->text.substr(begin, c->pos - begin), formatted);
+      scan->canonical = scan->canonical && scan->ordered && form == line_form::as_written;
+      scan->canonical_but_lf = scan->ordered && form != line_form::other;
     }
-    scan->ordered = scan->ordered && in_order(last_day, last_rank, row);
     last_day = row.game_day;
     last_rank = row.rank;
     if (row.game_day < day) scan->day_begin = c->pos;
@@ -325,6 +343,43 @@ void rewrite_in_place(std::string* text, std::int16_t day, std::string_view turn
   }
   if (!turn_written) put(turn_rows);
   text->resize(written);
+}
+
+// The line feeds of text[from, to) that no CR comes before.
+std::size_t lone_line_feeds(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t i = text.find('\n', from); i < to; i = text.find('\n', i + 1)) {
+    if (i == 0 || text[i - 1] != '\r') ++n;
+  }
+  return n;
+}
+
+// Writes each line feed of `text` that no CR comes before as CRLF, in
+// place, from the end back so that nothing is held twice; `begin` and
+// `end`, offsets into the text, move with what they point at.
+void add_carriage_returns(std::string* text, std::size_t* begin, std::size_t* end) {
+  const std::size_t size = text->size();
+  const std::size_t before_begin = lone_line_feeds(*text, 0, *begin);
+  const std::size_t before_end = before_begin + lone_line_feeds(*text, *begin, *end);
+  std::size_t missing = before_end + lone_line_feeds(*text, *end, size);
+  *begin += before_begin;
+  *end += before_end;
+  text->resize(size + missing);
+  char* const p = text->data();
+  const std::string_view old(p, size);
+  // [from, size) of the old text stands at [to, size + missing) by now.
+  std::size_t from = size, to = size + missing;
+  while (missing > 0) {
+    const std::size_t lf = old.rfind('\n', from - 1);
+    const std::size_t tail = from - lf;  // the line feed and what follows it
+    std::memmove(p + to - tail, p + lf, tail);
+    to -= tail;
+    from = lf;
+    if (lf == 0 || p[lf - 1] != '\r') {
+      p[--to] = '\r';
+      --missing;
+    }
+  }
 }
 
 }  // namespace
@@ -397,7 +452,9 @@ history_scan scan_history(std::string_view text, std::int16_t day,
   append_header(&header);
   history_scan scan;
   scan.day = day;
-  scan.canonical = text.substr(0, c.pos) == header;
+  const line_form header_form = form_of(text.substr(0, c.pos), header);
+  scan.canonical = header_form == line_form::as_written;
+  scan.canonical_but_lf = header_form != line_form::other;
   scan.ordered = true;
   scan.day_begin = scan.day_end = c.pos;
   scan_rows(&c, day, each, &scan);
@@ -436,11 +493,13 @@ void merge_into_text(std::string* text, const history_scan& scan,
   }
   std::string rows;
   for (const history_row& r : turn) append_row(&rows, r);
-  if (scan.canonical) {
-    text->replace(scan.day_begin, scan.day_end - scan.day_begin, rows);
-  } else {
+  if (!scan.canonical_but_lf) {
     rewrite_in_place(text, scan.day, rows);
+    return;
   }
+  std::size_t begin = scan.day_begin, end = scan.day_end;
+  if (!scan.canonical) add_carriage_returns(text, &begin, &end);
+  text->replace(begin, end - begin, rows);
 }
 
 std::string format_history(const std::vector<history_row>& rows) {

@@ -102,6 +102,9 @@ struct history_scan {
   // (no byte order mark, CRLF line ends, quotes only where needed, rows by
   // day then rank), as every history this program wrote is.
   bool canonical = false;
+  // Whether the text is canonical once every line end that is an LF alone
+  // is written CRLF (as a Unix tool or a checkout leaves the file).
+  bool canonical_but_lf = false;
   // Whether the rows stand by day then rank, as format_history writes them.
   bool ordered = false;
   // The day asked for, and where in such a text its rows stand: [begin,
@@ -123,9 +126,10 @@ std::vector<history_row> merge_history(std::vector<history_row> history,
 // Merges `turn` (one day's rows in rank order, as turn_rows gives them)
 // into `text`, a history that `scan` read without a fault for that day:
 // the text becomes format_history(merge_history(parse_history(text).rows,
-// turn)). A canonical text is changed only where the day's rows stand, and
-// one in order otherwise (LF line ends, say) is rewritten over itself, so a
-// long history is never held twice; one out of order is written anew.
+// turn)). A canonical text is changed only where the day's rows stand (once
+// its LF line ends are CRLF, where it has them), and one in order
+// otherwise is rewritten over itself, so a long history is never held
+// twice; one out of order is written anew.
 void merge_into_text(std::string* text, const history_scan& scan,
                      const std::vector<history_row>& turn);
 
