@@ -112,7 +112,8 @@ struct csv_cursor {
 };
 
 // A field in quotes, a quote inside written twice; the cursor stands on
-// the opening quote and is left where the field stops.
+// the opening quote and is left where the field stops. Here and in
+// read_plain_field, a null `field` only checks the field.
 history_fault read_quoted_field(csv_cursor* c, std::string* field, std::size_t* fault_line) {
   const std::size_t opened = c->line;
   ++c->pos;
@@ -127,22 +128,29 @@ history_fault read_quoted_field(csv_cursor* c, std::string* field, std::size_t* 
     } else if (c->at('\n')) {
       ++c->line;
     }
-    field->push_back(c->text[c->pos++]);
+    if (field != nullptr) field->push_back(c->text[c->pos]);
+    ++c->pos;
   }
   *fault_line = c->line;
   return c->at_field_end() ? history_fault::none : history_fault::stray_quote;
 }
 
+// The bytes where a plain field stops or goes wrong.
+constexpr std::array<bool, 256> kPlainStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {',', '\n', '\r', '"'}) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}();
+
 history_fault read_plain_field(csv_cursor* c, std::string* field, std::size_t* fault_line) {
   const std::size_t start = c->pos;
-  while (!c->at_field_end()) {
-    if (c->at('"') || c->at('\r')) {
-      *fault_line = c->line;
-      return history_fault::stray_quote;
-    }
-    ++c->pos;
+  const std::string_view text = c->text;
+  while (c->pos < text.size() && !kPlainStops[static_cast<unsigned char>(text[c->pos])]) ++c->pos;
+  if (!c->at_field_end()) {  // a quote, or a CR but for a line end's
+    *fault_line = c->line;
+    return history_fault::stray_quote;
   }
-  field->assign(c->text.substr(start, c->pos - start));
+  if (field != nullptr) field->assign(text.substr(start, c->pos - start));
   return history_fault::none;
 }
 
@@ -151,22 +159,27 @@ history_fault read_plain_field(csv_cursor* c, std::string* field, std::size_t* f
 // read in turn into its last one.
 constexpr std::size_t kRecordFields = kFields.size() + 1;
 
-// Reads the record at the cursor into `r` and moves past its line end; on
-// a fault, `fault_line` names the line.
+// Reads the record at the cursor into `r` (or with a null `r` only checks
+// its quoting) and moves past its line end; on a fault, `fault_line` names
+// the line.
 history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
-  r->line = c->line;
+  if (r != nullptr) r->line = c->line;
   std::size_t n = 0;
   for (;;) {  // one field per pass, into the last record's strings
-    if (n == r->fields.size() && n < kRecordFields) r->fields.emplace_back();
-    std::string& field = r->fields[std::min(n++, kRecordFields - 1)];
-    field.clear();
-    const history_fault fault = c->at('"') ? read_quoted_field(c, &field, fault_line)
-                                           : read_plain_field(c, &field, fault_line);
+    std::string* field = nullptr;
+    if (r != nullptr) {
+      if (n == r->fields.size() && n < kRecordFields) r->fields.emplace_back();
+      field = &r->fields[std::min(n, kRecordFields - 1)];
+      field->clear();
+    }
+    ++n;
+    const history_fault fault = c->at('"') ? read_quoted_field(c, field, fault_line)
+                                           : read_plain_field(c, field, fault_line);
     if (fault != history_fault::none) return fault;
     if (!c->at(',')) break;
     ++c->pos;
   }
-  r->fields.resize(std::min(n, kRecordFields));
+  if (r != nullptr) r->fields.resize(std::min(n, kRecordFields));
   if (!c->at_end()) {  // a line end
     c->pos += c->at_crlf() ? 2u : 1u;
     ++c->line;
@@ -442,7 +455,7 @@ history_scan scan_history(std::string_view text, std::int16_t day,
   record r;
   std::size_t fault_line = 0;
   for (csv_cursor check = c; !check.at_end();) {
-    const history_fault fault = read_record(&check, &r, &fault_line);
+    const history_fault fault = read_record(&check, nullptr, &fault_line);
     if (fault != history_fault::none) return fault_at(fault, fault_line);
   }
   if (c.at_end()) return {};  // an empty history
