@@ -154,21 +154,27 @@ TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
     const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
     history.append(turn, turn.find('\n') + 1);
   }
-  testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
-  // The sanitizers' own memory would not fit the bound; Windows has none.
+  std::string lf = history;
+  std::erase(lf, '\r');  // as a Unix tool leaves it
+  for (const std::string* text : {&history, &lf}) {
+    testing::write_bytes(dir / "league.csv", testing::bytes(text->begin(), text->end()));
+    // The sanitizers' own memory would not fit the bound; Windows has none.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
-  const long limit = 0;
+    const long limit = 0;
 #else
-  const long limit = 2 * static_cast<long>(history.size());
+    const long limit = 2 * static_cast<long>(text->size());
 #endif
-  // One thread: a thread's stack counts against the limit.
-  const auto r = run_plexrank(
-      dir.path(), {"--jobs=1", "--history=league.csv", "--html=page.html", "turn01"}, 0, 0, limit);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  const std::string after = read_text(dir / "league.csv");
-  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1 + 11 * 32767);
-  EXPECT_LT(testing::read_bytes(dir / "page.html").size(), std::size_t{2} << 20);
+    // One thread: a thread's stack counts against the limit.
+    const auto r =
+        run_plexrank(dir.path(), {"--jobs=1", "--history=league.csv", "--html=page.html", "turn01"},
+                     0, 0, limit);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string after = read_text(dir / "league.csv");
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1 + 11 * 32767);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\r'), 1 + 11 * 32767);
+    EXPECT_LT(testing::read_bytes(dir / "page.html").size(), std::size_t{2} << 20);
+  }
 }
 
 // A file larger than any history is refused unread, and what stands where
