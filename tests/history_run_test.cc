@@ -145,15 +145,22 @@ TEST(HistoryRunTest, FilesBesideTheBulletinThatCannotBeWrittenAreReportedOnStand
   }
 }
 
+// The history of history_turn's rows for days `first` to `last`, as the
+// program writes it.
+std::string history_of_days(int first, int last) {
+  std::string history = format_history({});
+  for (int day = first; day <= last; ++day) {
+    const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
+    history.append(turn, turn.find('\n') + 1);
+  }
+  return history;
+}
+
 TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
-  std::string history = format_history({});
-  for (int day = 1; day <= 32767; ++day) {
-    const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
-    history.append(turn, turn.find('\n') + 1);
-  }
+  std::string history = history_of_days(1, 32767);
   std::string lf = history;
   std::erase(lf, '\r');  // as a Unix tool leaves it
   for (const std::string* text : {&history, &lf}) {
@@ -212,13 +219,20 @@ TEST(HistoryRunTest, AHugeFileInPlaceOfTheHistoryOrThePageIsNotReadWhole) {
 #endif
 }
 
+// Why a test of the memory a run takes cannot be made here, or null.
+const char* no_memory_limit() {
+  if (!testing::kHasProcessLimits) return "no limit of the memory a process takes";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return "the sanitizers' own memory would not fit the bound";
+#else
+  return nullptr;
+#endif
+}
+
 // A row of twenty million fields is refused for its field count in a little
 // more memory than its text.
 TEST(HistoryRunTest, ALineOfCommasCostsNoMoreThanItsText) {
-  if (!testing::kHasProcessLimits) GTEST_SKIP() << "no limit of the memory a process takes";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own memory would not fit the bound";
-#endif
+  if (const char* why = no_memory_limit()) GTEST_SKIP() << why;
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
@@ -473,18 +487,11 @@ TEST(HistoryRunTest, OutOfMemoryStopsTheRunAndLeavesWhatItHadNotReplaced) {
 // either records the turn or runs out of memory, with the history old or
 // new, never torn, the page (written last) old, and no file left behind.
 TEST(HistoryRunTest, UnderAMemoryLimitARunRecordsItsTurnOrLeavesEverything) {
-  if (!testing::kHasProcessLimits) GTEST_SKIP() << "no limit of the memory a process takes";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own memory would not fit the bound";
-#endif
+  if (const char* why = no_memory_limit()) GTEST_SKIP() << why;
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
-  std::string history = format_history({});
-  for (int day = 2; day <= 10000; ++day) {
-    const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
-    history.append(turn, turn.find('\n') + 1);
-  }
+  const std::string history = history_of_days(2, 10000);
   const std::string page = "<!DOCTYPE html>old";
   int ran_out = 0;
   for (const double times : {0.5, 1.25, 3.0}) {
