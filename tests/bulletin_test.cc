@@ -136,6 +136,23 @@ TEST(BulletinTest, DateIsBoundedToTenBytesAndEndsAtAZero) {
       std::string(31, ' ') + "DAY -32768  ((null)    )");
 }
 
+TEST(BulletinTest, BytesThatBreakALineAreWrittenAsSpacesAndNoOtherByteChanges) {
+  score_table t{};
+  // A name that would end its row and forge one of its own.
+  std::memcpy(t[0].name.data(), "Evil\r\n 1  Forged Empire 999", 28);
+  std::iota(t[1].name.begin(), t[1].name.end() - 1, char{1});  // bytes 1 to 29
+  t[1].total_score = -1;
+  const date_text date{'1', '2', '\r', '\n', '\v', '\f', '-', '2', '0', '2'};
+  const std::vector<std::string> l =
+      lines(format_bulletin(t, in_player_order(), 7, date, layout::standings));
+  ASSERT_EQ(l.size(), 20u);
+  EXPECT_EQ(l[1], std::string(31, ' ') + "DAY 7  (12    -202)");
+  EXPECT_EQ(l[7].substr(0, 33), " 1  Evil   1  Forged Empire 999  ");
+  std::string low(t[1].name.data(), 29);
+  for (const char c : {'\n', '\v', '\f', '\r'}) low[static_cast<std::size_t>(c - 1)] = ' ';
+  EXPECT_EQ(l[8].substr(0, 33), " 2  " + low);
+}
+
 TEST(BulletinTest, RowsFollowTheRankingAndColumnSumsAreExact) {
   score_table t{};
   for (std::size_t i = 0; i < kPlayers; ++i) {

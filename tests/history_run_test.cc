@@ -61,6 +61,107 @@ TEST(HistoryRunTest, TurnsRunInAnyOrderAndAgainKeepOneRowPerPlayerPerDay) {
   }
 }
 
+// Fills `dir` (in the game's current directory) with player n's result
+// file of turn turn_of(n) of seed 1's game, or with none where that is 0.
+void add_mixed_turn(gamegen::memory_game* game, const std::string& dir,
+                    const std::function<int(int)>& turn_of) {
+  const gamegen::reference_files refs = gamegen::generate_reference_files(1);
+  for (int n = 1; n <= 11; ++n) {
+    if (const int turn = turn_of(n); turn != 0) {
+      game->add(game->cwd() + "/" + dir + "/player" + std::to_string(n) + ".rst",
+                gamegen::encode_result_file(gamegen::generate_turn(1, n, turn, refs)));
+    }
+  }
+}
+
+std::string day_of_turn(int turn) {
+  return std::to_string(
+      gamegen::generate_turn(1, 1, turn, gamegen::generate_reference_files(1)).game_day);
+}
+
+TEST(HistoryRunTest, AStaleResultFileLeavesTheHistoryAndThePageAsTheyWere) {
+  gamegen::memory_game game;
+  game.add_turns(1, 1);
+  // Turn 2, but player 11's file is turn 1's and player 5's is missing (no day either way).
+  add_mixed_turn(&game, "mixed", [](int n) { return n == 11 ? 1 : n == 5 ? 0 : 2; });
+  ASSERT_EQ(testing::run_in_memory(&game, {"--history=h.csv", "--html=p.html", "turn01"}).status,
+            0);
+  const std::string history = *game.written("h.csv"), page = *game.written("p.html");
+  const testing::memory_run r =
+      testing::run_in_memory(&game, {"--json", "--history=h.csv", "--html=p.html", "mixed"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "plexrank: warning: /game/mixed/player11.rst is of day " + day_of_turn(1) +
+                       ", the other result files of day " + day_of_turn(2) +
+                       "\n"
+                       "plexrank: h.csv: the result files are not all of one day, so no turn is "
+                       "recorded\n"
+                       "plexrank: p.html: the result files are not all of one day, so the page is "
+                       "left as it is\n");
+  EXPECT_EQ(*game.written("h.csv"), history);
+  EXPECT_EQ(*game.written("p.html"), page);
+  // The bulletin and the JSON hold this turn's files, the day the last file read gave.
+  EXPECT_NE(game.written("/game/mixed/plexrank.blt")->find("DAY " + day_of_turn(1) + "  ("),
+            std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(*game.written("/game/mixed/plexrank.json"))["game_day"],
+            std::stoi(day_of_turn(1)));
+}
+
+TEST(HistoryRunTest, ARerunWithFewerFilesKeepsTheRowsThatWereRead) {
+  gamegen::memory_game game;
+  game.add_turns(1, 2);
+  add_mixed_turn(&game, "partial", [](int n) { return n % 3 == 0 ? 0 : 2; });
+  for (const char* turn : {"turn01", "turn02"}) {
+    ASSERT_EQ(testing::run_in_memory(&game, {"--history=h.csv", turn}).status, 0);
+  }
+  const std::string history = *game.written("h.csv");
+  // Turn 2 again without the files of players 3, 6 and 9: what was read stays.
+  const testing::memory_run r =
+      testing::run_in_memory(&game, {"--history=h.csv", "--html=p.html", "partial"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(*game.written("h.csv"), history);
+  EXPECT_EQ(game.written("p.html")->find("not read"), std::string::npos);
+  ASSERT_EQ(testing::run_in_memory(&game, {"--history=h.csv", "turn02"}).status, 0);
+  EXPECT_EQ(*game.written("h.csv"), history);
+}
+
+TEST(HistoryRunTest, NamesThatSpreadsheetsTakeForFormulasReachEveryOutputAsTheyAre) {
+  gamegen::memory_game game;
+  gamegen::reference_files refs = gamegen::generate_reference_files(1);
+  const std::string names[] = {"=SUM(1+1)*cmd", "'=x, y", "-Minus"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    refs.races[i].name.fill('\0');
+    std::copy(names[i].begin(), names[i].end(), refs.races[i].name.begin());
+  }
+  game.add_references(refs);
+  add_mixed_turn(&game, "turn01", [](int) { return 1; });
+  add_mixed_turn(&game, "turn02", [](int) { return 2; });
+  for (const char* turn : {"turn01", "turn02"}) {
+    const testing::memory_run r =
+        testing::run_in_memory(&game, {"--json", "--history=h.csv", "--html=p.html", turn});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  const std::string& csv = *game.written("h.csv");
+  EXPECT_NE(csv.find(",\"'=SUM(1+1)*cmd\","), std::string::npos);
+  EXPECT_NE(csv.find(",\"''=x, y\","), std::string::npos);
+  EXPECT_NE(csv.find(",\"'-Minus\","), std::string::npos);
+  const history_parse p = parse_history(csv);
+  ASSERT_EQ(p.rows.size(), 22u);
+  const auto json = nlohmann::json::parse(*game.written("/game/turn02/plexrank.json"));
+  const std::string& page = *game.written("p.html");
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (const history_row& row : p.rows) {
+      if (row.player == static_cast<int>(i + 1)) {
+        EXPECT_EQ(row.name, names[i]);
+      }
+    }
+    EXPECT_NE(game.written("/game/turn02/plexrank.blt")->find(names[i]), std::string::npos);
+    EXPECT_NE(page.find(escape_html(names[i]) + "<"), std::string::npos) << names[i];
+    EXPECT_EQ(page.find(escape_html("'" + names[i])), std::string::npos) << names[i];
+  }
+  EXPECT_NE(json.dump().find("\"=SUM(1+1)*cmd\""), std::string::npos);
+}
+
 TEST(HistoryRunTest, DefaultsLieBesideTheBulletinAndThePageChartsTheirTurns) {
   gamegen::memory_game game;
   game.add_turns(1, 2);
@@ -258,6 +359,8 @@ TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
        "plexrank: league.csv:13: the field total_score is not a whole number in its range\n"},
       {format_history(history_turn(3)) + "4,\"open\r\n",
        "plexrank: league.csv:13: a quoted field is never closed\n"},
+      {format_history(history_turn(3)) + "3,d,11,4,n,1,1,0,0,0,0,0,0,0,true\r\n",
+       "plexrank: league.csv:13: day 3, player 4 is recorded twice\n"},
   };
   for (const auto& c : cases) {
     testing::write_bytes(dir / "league.csv", testing::bytes(c.contents.begin(), c.contents.end()));
@@ -566,7 +669,8 @@ const concurrent_case kConcurrentCases[] = {
 };
 
 // Starts every run before any is waited for; how many did not exit 0.
-int run_and_count_failures(const std::string& dir, const std::vector<std::string>& histories) {
+int run_and_count_failures(const std::string& dir, const std::vector<std::string>& histories,
+                           const std::string& program) {
   std::vector<std::vector<std::string>> runs;
   for (std::size_t t = 0; t < histories.size(); ++t) {
     char turn[32];
@@ -574,7 +678,8 @@ int run_and_count_failures(const std::string& dir, const std::vector<std::string
     runs.push_back({"--history=" + histories[t], turn});
   }
   int failures = 0;
-  for (const int code : testing::run_plexrank_at_once(dir, runs)) failures += code != 0 ? 1 : 0;
+  for (const int code : testing::run_plexrank_at_once(dir, runs, program))
+    failures += code != 0 ? 1 : 0;
   return std::min(failures, 100);
 }
 
@@ -603,10 +708,13 @@ TEST_P(ConcurrentHistoryTest, RunsAtOnceIntoOneHistoryByAnyOfItsNamesLoseNoTurn)
   c.setup(dir.path());
   if (HasFatalFailure()) return;
 #ifdef _WIN32
-  const int failures = run_and_count_failures(dir.path(), histories);
+  const int failures = run_and_count_failures(dir.path(), histories, "");
 #else
+  // Run as nobody, a copy of the program in the test's directory: the build
+  // tree may lie where nobody cannot reach it (a home directory of mode 0700).
+  const std::string program = c.unprivileged ? testing::copy_of_plexrank(dir.path()) : "";
   const int failures = testing::run_in_child(
-      [&] { return run_and_count_failures(dir.path(), histories); }, c.unprivileged);
+      [&] { return run_and_count_failures(dir.path(), histories, program); }, c.unprivileged);
   if (failures == testing::kCannotDropPrivileges) GTEST_SKIP() << "cannot become the user nobody";
 #endif
   EXPECT_EQ(failures, 0) << "runs that did not exit 0";

@@ -79,17 +79,77 @@ TEST(HistoryTest, FormatsRfc4180AndReadsItBack) {
   rows[4].read = false;
   rows[5].total_score = -9223372036854775807 - 1;
   rows[6].name = "Lone\rreturn";
+  rows[7].name = "Smith, Jones";
   const std::string text = format_history(rows);
   EXPECT_TRUE(text.starts_with(kHeader));
   EXPECT_NE(text.find("\r\n46,01-02-2027,1,11,\"Tom & \"\"Jerry\"\", Inc.\",1146,"),
             std::string::npos);
   EXPECT_NE(text.find(",\"Two\r\nlines\","), std::string::npos);
+  EXPECT_NE(text.find(",\"Smith, Jones\","), std::string::npos);
   EXPECT_NE(text.find(",false\r\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with(",true\r\n"));
 
   const history_parse back = parse_history(text);
   EXPECT_EQ(back.fault, history_fault::none);
   EXPECT_EQ(back.rows, rows);
+}
+
+TEST(HistoryTest, TextThatASpreadsheetTakesForAFormulaIsWrittenAsTextAndReadBackAsItWas) {
+  struct {
+    std::string name, field;  // the field as written, between its commas
+  } cases[] = {
+      {"=HYPERLINK(\"http://evil/\",\"x\")", "\"'=HYPERLINK(\"\"http://evil/\"\",\"\"x\"\")\""},
+      {"+cmd|' /C calc'!A0", "\"'+cmd|' /C calc'!A0\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(1+1)*cmd", "\"'@SUM(1+1)*cmd\""},
+      {"\tTabbed", "\"'\tTabbed\""},
+      {"\rReturned", "\"'\rReturned\""},
+      // Apostrophes of the name's own before a formula are kept, one more put before them.
+      {"'=x", "\"''=x\""},
+      {"''+x", "\"'''+x\""},
+      // Anything else is written as before.
+      {"'quoted'", "'quoted'"},
+      {"'", "'"},
+      {"a=b", "a=b"},
+      {" =b", " =b"},
+      {"Kethri Clans", "Kethri Clans"},
+  };
+  for (const auto& c : cases) {
+    std::vector<history_row> rows = history_turn(46);
+    rows[0].name = c.name;
+    rows[1].event_date = c.name;
+    rows[2].total_score = -25;  // a number, never a formula
+    const std::string text = format_history(rows);
+    EXPECT_NE(text.find(",1,11," + c.field + ",1146,"), std::string::npos) << c.name;
+    EXPECT_NE(text.find("\r\n46," + c.field + ",2,10,"), std::string::npos) << c.name;
+    EXPECT_NE(text.find(",-25,"), std::string::npos);
+    const history_scan scan = scan_history(text, 46, [](const history_row&) {});
+    EXPECT_EQ(scan.fault, history_fault::none) << c.name;
+    EXPECT_TRUE(scan.canonical) << c.name;
+    EXPECT_EQ(parse_history(text).rows, rows) << c.name;
+  }
+}
+
+TEST(HistoryTest, HistoriesWrittenBeforeFormulasWereNeutralisedReadAsTheyDid) {
+  struct {
+    std::string field, name;
+  } cases[] = {
+      {"=x", "=x"},           {"-5", "-5"},
+      {"'=x", "'=x"},  // unquoted: an apostrophe is taken off a quoted field only
+      {"\"=x, y\"", "=x, y"}, {"\"'Tom, Jerry\"", "'Tom, Jerry"},
+      {"\"@\"", "@"},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        std::string(kHeader) + "46,d,1,2," + c.field + ",1,1,0,0,0,0,0,0,0,true\r\n";
+    const history_parse p = parse_history(text);
+    ASSERT_EQ(p.fault, history_fault::none) << c.field;
+    EXPECT_EQ(p.rows[0].name, c.name) << c.field;
+  }
+  // A number in quotes keeps no apostrophe.
+  EXPECT_EQ(
+      parse_history(std::string(kHeader) + "46,d,1,2,n,\"'-5\",1,0,0,0,0,0,0,0,true\r\n").fault,
+      history_fault::bad_number);
 }
 
 TEST(HistoryTest, ReadsLineFeedsAByteOrderMarkAndNoLastLineEnd) {
@@ -157,6 +217,55 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
   }
 }
 
+TEST(HistoryTest, ADayAndPlayerRecordedTwiceIsRefusedAtItsSecondRow) {
+  const std::string row = "46,d,1,2,n,1,1,0,0,0,0,0,0,0,true\r\n";
+  const std::string other_player = "46,d,2,3,n,1,1,0,0,0,0,0,0,0,true\r\n";
+  const std::string other_day = "47,d,1,2,n,1,1,0,0,0,0,0,0,0,true\r\n";
+  const std::string negative_day = "-46,d,1,2,n,1,1,0,0,0,0,0,0,0,true\r\n";
+  EXPECT_EQ(parse_history(kHeader + row + other_player + other_day + negative_day).fault,
+            history_fault::none);
+  // Again after other rows, and in a history of days out of order.
+  for (const std::string& text :
+       {kHeader + row + other_player + row + other_day, kHeader + other_day + row + row}) {
+    const history_parse p = parse_history(text);
+    EXPECT_EQ(p.fault, history_fault::repeated_row) << text;
+    EXPECT_EQ(p.line, 4u) << text;
+    EXPECT_EQ(p.repeat.day, 46) << text;
+    EXPECT_EQ(p.repeat.player, 2) << text;
+    EXPECT_TRUE(p.rows.empty());
+  }
+}
+
+TEST(HistoryTest, ARerunKeepsTheReadRowsOfPlayersItDidNotRead) {
+  const std::vector<history_row> recorded = history_turn(46);  // player p at rank 12 - p
+  const auto ranked = [](std::vector<history_row> rows) {
+    std::sort(rows.begin(), rows.end(), [](const history_row& a, const history_row& b) {
+      return a.total_score != b.total_score ? a.total_score > b.total_score : a.player < b.player;
+    });
+    for (std::size_t k = 0; k < rows.size(); ++k) rows[k].rank = static_cast<int>(k + 1);
+    return rows;
+  };
+  // Players 11 (rank 1) and 4 not read this time; player 1 has gained.
+  std::vector<history_row> turn = history_turn(46);
+  for (const std::size_t k : {0u, 7u}) {
+    history_row not_read;
+    not_read.game_day = 46;
+    not_read.player = turn[k].player;
+    turn[k] = not_read;
+  }
+  turn[10].total_score = 5000;
+  turn = ranked(turn);
+
+  std::vector<history_row> want = recorded;
+  want[10].total_score = 5000;
+  EXPECT_EQ(keep_read_rows(turn, recorded), ranked(want));
+  // A rerun that reads every file replaces the day; rows of another day keep nothing, nor do
+  // rows that were not read.
+  EXPECT_EQ(keep_read_rows(recorded, turn), recorded);
+  EXPECT_EQ(keep_read_rows(turn, history_turn(45)), turn);
+  EXPECT_EQ(keep_read_rows(turn, turn), turn);
+}
+
 TEST(HistoryTest, MergingReplacesTheTurnsDayAndKeepsDaysInOrder) {
   const std::vector<history_row> one = merge_history({}, history_turn(47));
   EXPECT_EQ(one, history_turn(47));
@@ -195,8 +304,11 @@ TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
     rows.insert(rows.end(), turn.begin(), turn.end());
   }
   rows[3].name = "Tom, \"Jerry\"";
+  rows[4].name = "=1+1";
   const std::string canonical = format_history(rows);
   std::string lf = canonical, quoted = canonical, zeros = canonical, shuffled = format_history({});
+  std::string formula = canonical;  // as written before formulas were neutralised
+  formula.replace(formula.find("\"'=1+1\""), 7, "=1+1");
   std::erase(lf, '\r');
   quoted.replace(quoted.find("Empire 5"), 8, "\"Empire 5\"");
   zeros.replace(zeros.find("\n46,"), 4, "\n00046,");
@@ -229,6 +341,14 @@ TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
       {"a needless quote", quoted, false},
       {"a needless zero", zeros, false},
       {"rows out of order", shuffled, false, false, false},
+      {"a formula as it was written before", formula, false},
+      {"formulas as they were written before, and line feeds",
+       [&] {
+         std::string lf_formula = formula;
+         std::erase(lf_formula, '\r');
+         return lf_formula;
+       }(),
+       false},
   };
   for (const auto& t : texts) {
     for (const int day : {44, 45, 46, 47, 48, 49}) {

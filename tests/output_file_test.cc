@@ -1,8 +1,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,6 +38,30 @@ void put(const std::string& path, const std::string& text, mode_t mode = 0644) {
 }
 void link_to(const std::string& target, const std::string& path) {
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
+}
+// Gives a file, a link or a directory to `uid` (which only root may do).
+void give(const std::string& path, uid_t uid) {
+  ASSERT_EQ(lchown(path.c_str(), uid, uid), 0) << path;
+}
+// Makes game/ a shared directory, owned by `owner`: sticky, world-writable.
+void share_game(const std::string& dir, uid_t owner) {
+  give(dir + "/game", owner);
+  ASSERT_EQ(chmod((dir + "/game").c_str(), 01777), 0);
+}
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kThirdUser = 4242;  // neither the one writing nor nobody
+// A link game/NAME to `target`, of `link_owner`'s, in game/ shared by
+// `dir_owner`.
+void shared_link(const std::string& d, const char* name, const char* target, uid_t link_owner,
+                 uid_t dir_owner) {
+  link_to(target, d + "/game/" + name);
+  give(d + "/game/" + name, link_owner);
+  share_game(d, dir_owner);
+}
+// The file web/b, which only its owner may read, behind a link as above.
+void shared_link_to_file(const std::string& d, uid_t link_owner, uid_t dir_owner) {
+  put(d + "/web/b", kOld, 0600);
+  shared_link(d, "plexrank.blt", "../web/b", link_owner, dir_owner);
 }
 
 enum class user {
@@ -179,15 +205,72 @@ const output_case kCases[] = {
      .as = user::unprivileged,
      .mode = 0666,
      .in_place = true},
-    {.what = "OthersFileInAStickyDirectoryIsWrittenInPlace",
+    // A sticky, world-writable directory: another user's link is not
+    // followed, another user's file is not written, whatever the system's
+    // own settings for such directories say.
+    {.what = "OthersFileInAStickyDirectoryIsNotWritten",
      .setup =
          [](const std::string& d) {
            put(d + "/game/plexrank.blt", kOld, 0666);
-           ASSERT_EQ(chmod((d + "/game").c_str(), 01777), 0);
+           share_game(d, kThirdUser);
+         },
+     .as = user::unprivileged,
+     .ends = kCannotCreate,
+     .replaced = false,
+     .mode = 0666,
+     .setup_needs_root = true},
+    {.what = "OthersFileInRootsStickyDirectoryIsNotWrittenByRoot",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0666);
+           give(d + "/game/plexrank.blt", kNobody);
+           share_game(d, geteuid());
+         },
+     .as = user::root,
+     .ends = kCannotCreate,
+     .replaced = false,
+     .mode = 0666},
+    {.what = "DirectoryOwnersFileInAStickyDirectoryIsWrittenInPlace",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0666);
+           share_game(d, geteuid());
          },
      .as = user::unprivileged,
      .mode = 0666,
-     .in_place = true},
+     .in_place = true,
+     .setup_needs_root = true},
+    {.what = "OthersSymlinkInAStickyDirectoryIsNotFollowed",
+     .setup = [](const std::string& d) { shared_link_to_file(d, kNobody, geteuid()); },
+     .as = user::root,
+     .ends = kCannotCreate,
+     .file = "web/b",
+     .replaced = false,
+     .mode = 0600},
+    {.what = "OthersDanglingSymlinkInAStickyDirectoryCreatesNothing",
+     .setup =
+         [](const std::string& d) {
+           shared_link(d, "plexrank.blt", "../web/b", kNobody, geteuid());
+         },
+     .as = user::root,
+     .ends = kCannotCreate,
+     .file = nullptr},
+    {.what = "OthersSymlinkOnTheWayIsNotFollowed",
+     .setup = [](const std::string& d) { shared_link(d, "league", "../web", kNobody, geteuid()); },
+     .as = user::root,
+     .name = "league/plexrank.blt",
+     .ends = kCannotCreate,
+     .file = nullptr},
+    {.what = "DirectoryOwnersSymlinkInAStickyDirectoryIsFollowed",
+     .setup = [](const std::string& d) { shared_link_to_file(d, kNobody, kNobody); },
+     .as = user::root,
+     .file = "web/b",
+     .mode = 0600},
+    {.what = "OwnSymlinkInAnotherUsersStickyDirectoryIsFollowed",
+     .setup = [](const std::string& d) { shared_link_to_file(d, geteuid(), kThirdUser); },
+     .as = user::root,
+     .file = "web/b",
+     .mode = 0600},
     {.what = "OwnerAndGroupAreKept",
      .setup =
          [](const std::string& d) {
@@ -406,6 +489,95 @@ TEST(OutputFileFlushTest, AFlushedFileReachesTheDiskBeforeItsNameAndItsDirectory
             write_status::ok);
   EXPECT_EQ(calls, std::vector<std::string>{"flush file"});
   EXPECT_EQ(read_text(dir / "copy.csv"), kOld);
+}
+
+// What a temporary was like while it was written, seen from the write
+// itself: kept in memory that the test process shares with its children.
+struct seen_while_written {
+  bool named = false;
+  mode_t mode = 0;
+  int opened_by_nobody = 0;  // temporaries the user nobody managed to open
+};
+seen_while_written* seen = nullptr;
+std::string written_dir;
+
+ssize_t watched_write(int fd, const void* bytes, std::size_t size, off_t at) {
+  struct stat st {};
+  if (fstat(fd, &st) == 0) {
+    seen->named = st.st_nlink > 0;
+    seen->mode = st.st_mode & 07777;
+  }
+  if (geteuid() == 0) {  // another user races to open it, as one who watches the directory
+    seen->opened_by_nobody = testing::run_in_child(
+        [] {
+          int opened = 0;
+          for (const std::string& name : testing::list_dir(written_dir)) {
+            if (name.find(".plexrank-") == std::string::npos) continue;
+            const int got = open((written_dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (got >= 0) ++opened, close(got);
+          }
+          return opened;
+        },
+        true);
+  }
+  return pwrite(fd, bytes, size, at);
+}
+
+// Where no unnamed temporary can be had, the named one is readable by its
+// owner alone while it is written, and takes the old file's mode, or a new
+// file's, only once written.
+TEST(OutputFileTemporaryTest, ANamedTemporaryIsTheOwnersAloneWhileItIsWritten) {
+  enum class without { unnamed_files, proc };  // O_TMPFILE refused; no /proc mounted
+  constexpr int kNoNamespace = 124;
+  const struct {
+    without lacking;
+    mode_t old_mode;  // 0: no old file
+    mode_t mode;      // the file's afterwards
+  } cases[] = {{without::unnamed_files, 0, 0644},
+               {without::unnamed_files, 0640, 0640},
+               {without::proc, 0, 0644},
+               {without::proc, 0666, 0666}};
+  auto* shared = static_cast<seen_while_written*>(mmap(nullptr, sizeof(seen_while_written),
+                                                       PROT_READ | PROT_WRITE,
+                                                       MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(shared, MAP_FAILED);
+  seen = shared;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lacking == without::proc ? "no /proc" : "no unnamed file") +
+                 (c.old_mode != 0 ? ", an old file" : ", a new file"));
+    temp_dir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // so that nobody can reach it
+    written_dir = dir.path();
+    if (c.old_mode != 0) put(dir / "history.csv", kOld, c.old_mode);
+    *seen = {};
+    const int ended = testing::run_in_child([&] {
+      umask(022);
+      if (c.lacking == without::unnamed_files) output_file_testing::unnamed_temporaries = false;
+      // A mount namespace of its own, in which /proc is an empty directory.
+      if (c.lacking == without::proc &&
+          (unshare(CLONE_NEWNS) != 0 ||
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
+        return kNoNamespace;
+      }
+      output_file_testing::write_file = watched_write;
+      return static_cast<int>(replace_file_at(AT_FDCWD, dir / "history.csv", kNew));
+    });
+    if (ended == kNoNamespace) {
+      std::cout << "skipped: no mount namespace of its own here (needs root)\n";
+      continue;
+    }
+    EXPECT_EQ(ended, static_cast<int>(write_status::ok));
+    EXPECT_TRUE(seen->named) << "the named temporary is used";
+    EXPECT_EQ(seen->mode, 0600u) << std::oct << seen->mode;
+    EXPECT_EQ(seen->opened_by_nobody, 0);
+    struct stat after {};
+    ASSERT_EQ(stat((dir / "history.csv").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << std::oct << after.st_mode;
+    EXPECT_EQ(read_text(dir / "history.csv"), kNew);
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 1u) << "no temporary left behind";
+  }
+  munmap(shared, sizeof(seen_while_written));
 }
 
 TEST(OutputFileStaleTest, TemporariesThatNoLiveWriterHoldsAreRemovedAndHeldOnesKept) {

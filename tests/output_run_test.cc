@@ -1,7 +1,7 @@
 // Whole runs of the built program where its output meets the system's
 // limits: a game directory deeper than one path may reach, a standard
-// output that cannot be written, and output files that carry extended
-// attributes and ACLs.
+// output that cannot be written, output files that carry extended
+// attributes and ACLs, and a game in a directory that other users share.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,10 +12,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "gamegen/game_generator.h"
+#include "report/history.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -158,6 +160,133 @@ TEST(OutputRunTest, EveryOutputKeepsItsExtendedAttributesAndItsAcl) {
     EXPECT_EQ(getxattr(path.c_str(), "user.league", value, sizeof value), 5) << outputs[k];
     EXPECT_STREQ(value, "north") << outputs[k];
     EXPECT_EQ(output_of("getfacl -p --omit-header '" + path + "'"), acl_before[k]) << outputs[k];
+  }
+}
+
+TEST(OutputRunTest, ANewOutputGetsWhatAPlainCreateGivesADirectoryWithADefaultAcl) {
+  temp_dir tmp;
+  std::string err;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, tmp.path(), &err)) << err;
+  const std::string game = tmp / "turn01";
+  if (std::system(("setfacl -d -m u:nobody:rw,m::rw '" + game + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no default ACL here (setfacl, package acl, and a file system with ACLs)";
+  }
+  const int plain = open((game + "/plain").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  ASSERT_GE(plain, 0);
+  close(plain);
+  ASSERT_EQ(run_plexrank(tmp.path(), {"--json", "turn01"}).exit_code, 0);
+  const std::string acl = output_of("getfacl -p --omit-header '" + game + "/plain'");
+  ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+  for (const char* name : {"plexrank.blt", "plexrank.json"}) {
+    EXPECT_EQ(output_of("getfacl -p --omit-header '" + game + "/" + name + "'"), acl) << name;
+  }
+}
+
+// In a sticky, world-writable game directory, the user nobody plants a link
+// or a file at an output's name before root's run: a link to what only
+// root may read or write, or an empty history or page that root's run would
+// otherwise fill and leave in nobody's hands.
+TEST(OutputRunTest, OthersLinksAndFilesInASharedGameDirectoryAreNeitherFollowedNorUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as one user beside another";
+  enum class plant { link, file };
+  const std::string empty_history = format_history({});
+  const struct {
+    const char* what;
+    plant kind;
+    const char* name;    // planted in the game directory
+    std::string target;  // a link's, from the game directory; a file's contents
+    std::vector<std::string> args;
+    const char* out;  // the message after the title, on stdout
+    const char* err;  // the reason on stderr, after "plexrank: PATH: "
+  } cases[] = {
+      {"a link to a root-only file at the bulletin",
+       plant::link,
+       "plexrank.blt",
+       "../private/secret",
+       {},
+       "ERROR: Cannot create the file ",
+       nullptr},
+      {"a link at the JSON",
+       plant::link,
+       "plexrank.json",
+       "../private/secret",
+       {"--json"},
+       "",
+       "another user's link in a sticky world-writable directory is not followed"},
+      {"a dangling link into a root-only directory at the history",
+       plant::link,
+       "plexrank-history.csv",
+       "../private/new.csv",
+       {"--history"},
+       "",
+       "another user's link in a sticky world-writable directory is not followed"},
+      {"a link to root's own history, for the page",
+       plant::link,
+       "plexrank-history.csv",
+       "../private/league.csv",
+       {"--html"},
+       "",
+       "another user's link in a sticky world-writable directory is not followed"},
+      {"a history of nobody's",
+       plant::file,
+       "plexrank-history.csv",
+       empty_history,
+       {"--history"},
+       "",
+       "another user's file in a sticky world-writable directory is not used"},
+      {"a page of nobody's",
+       plant::file,
+       "plexrank.html",
+       "",
+       {"--html"},
+       "",
+       "another user's file in a sticky world-writable directory is not used"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir tmp;
+    std::string error;
+    ASSERT_TRUE(gamegen::write_turns(1, 1, tmp.path(), &error)) << error;
+    const std::string game = tmp / "turn01";
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(game.c_str(), 01777), 0);
+    testing::make_directory(tmp / "private");
+    ASSERT_EQ(chmod((tmp / "private").c_str(), 0700), 0);
+    const std::string secret = "root's alone\n";
+    testing::write_bytes(tmp / "private/secret", testing::bytes(secret.begin(), secret.end()));
+    ASSERT_EQ(run_plexrank(tmp.path(), {"--history=private/league.csv", "turn01"}).exit_code, 0);
+    const std::string league = read_text(tmp / "private/league.csv");
+    ASSERT_EQ(unlink((game + "/plexrank.blt").c_str()), 0);
+    const std::string planted = game + "/" + c.name;
+    const int made = testing::run_in_child(
+        [&] {
+          if (c.kind == plant::link) return symlink(c.target.c_str(), planted.c_str()) == 0 ? 0 : 1;
+          const int fd = open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+          const auto size = static_cast<ssize_t>(c.target.size());
+          return fd >= 0 && write(fd, c.target.data(), c.target.size()) == size && close(fd) == 0
+                     ? 0
+                     : 1;
+        },
+        true);
+    ASSERT_EQ(made, 0) << "nobody plants " << planted;
+    std::vector<std::string> args = c.args;
+    args.push_back("turn01");
+    const auto r = run_plexrank(tmp.path(), args);
+    EXPECT_EQ(r.exit_code, 1);
+    if (c.err == nullptr) {
+      EXPECT_EQ(r.out, kTitle + std::string(c.out) + planted + "\n");
+    } else {
+      EXPECT_EQ(r.err, "plexrank: " + planted + ": " + c.err + "\n");
+    }
+    // Nothing planted or named was written, nor anything made beside them.
+    EXPECT_EQ(read_text(tmp / "private/secret"), secret);
+    EXPECT_EQ(read_text(tmp / "private/league.csv"), league);
+    EXPECT_EQ(testing::list_dir(tmp / "private").size(), 2u);
+    if (c.kind == plant::file) {
+      EXPECT_EQ(read_text(planted), c.target);
+    } else {
+      EXPECT_FALSE(testing::exists(game + "/plexrank.html")) << "no page shows root's history";
+    }
   }
 }
 

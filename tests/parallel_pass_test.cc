@@ -129,6 +129,7 @@ void expect_same(const outcome& one, const outcome& many, const std::string& wha
   EXPECT_EQ(many.err, one.err) << what;
   EXPECT_EQ(many.pass.read, one.pass.read) << what;
   EXPECT_EQ(many.pass.game_day, one.pass.game_day) << what;
+  EXPECT_EQ(many.pass.day_of, one.pass.day_of) << what;
   EXPECT_EQ(many.pass.event_date, one.pass.event_date) << what;
   for (std::size_t x = 0; x < kPlayers; ++x) {
     const score& a = one.pass.player[x];

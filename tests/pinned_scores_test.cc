@@ -15,6 +15,7 @@
 #include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
+#include "test_util.h"
 #include "valuation/planet.h"
 #include "valuation/ship.h"
 #include "valuation/starbase.h"
@@ -38,7 +39,7 @@ class digest {
 };
 
 std::string bulletin_of(gamegen::memory_game& game, std::vector<const char*> argv) {
-  std::FILE* null = std::fopen("/dev/null", "w");
+  std::FILE* null = std::fopen(plexrank::testing::kNullDevice, "w");
   const int status = run(static_cast<int>(argv.size()), argv.data(), null, null, game);
   std::fclose(null);
   EXPECT_EQ(status, 0);

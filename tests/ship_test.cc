@@ -24,7 +24,8 @@ score read_section(const std::vector<ship>& ships, const component_tables& t,
 
 TEST(ShipTest, WorkedExample) {
   const component_tables t = example_tables();
-  EXPECT_NEAR(ship_value(example_ship(), t), 3.558452025, 5e-10);
+  // 3.558452025, as the worked example gives it, to the bit.
+  EXPECT_EQ(ship_value(example_ship(), t), 0x1.c77b5b1fe146dp+1);
   EXPECT_TRUE(is_capital_ship(example_ship()));
   section_status status;
   const score s = read_section({example_ship()}, t, &status);
@@ -68,6 +69,7 @@ TEST(ShipTest, AmmunitionIsTorpedoesOnlyWithLaunchers) {
   s.torp_launchers = 1;
   const double launcher = 8 * 0.005 + 4 * 0.01 + 2 * 0.005 + 1 * tritium_weight;
   EXPECT_NEAR(ship_value(s, t) - bare - launcher, 10 * torpedo_factor * 5 * mc_weight, 1e-12);
+  EXPECT_EQ(ship_value(s, t), 0x1.c1c867422e78bp+0);  // 1.7570558, to the bit
 }
 
 TEST(ShipTest, ComponentsOutsideTheTablesAddNothingAndAreReported) {
@@ -83,7 +85,7 @@ TEST(ShipTest, ComponentsOutsideTheTablesAddNothingAndAreReported) {
   } cases[] = {
       {"hull 0 takes the engines with it", [](ship* s) { s->ship_type = 0; }, 0.0},
       {"hull 201", [](ship* s) { s->ship_type = 201; }, 0.0},
-      {"engine 11", [](ship* s) { s->engine_type = 11; }, 1.0214285},
+      {"engine 11", [](ship* s) { s->engine_type = 11; }, 0x1.057c5692b3cc4p+0},  // 1.0214285
       {"beam 0 with beams fitted", [](ship* s) { s->no_beams = 2; }, hull_and_engines},
       {"torpedo 13",
        [](ship* s) {
@@ -103,7 +105,7 @@ TEST(ShipTest, ComponentsOutsideTheTablesAddNothingAndAreReported) {
     ship s = freighter;
     c.damage(&s);
     EXPECT_FALSE(ship_components_valid(s)) << c.what;
-    EXPECT_NEAR(ship_value(s, t), c.value, 1e-7) << c.what;
+    EXPECT_EQ(ship_value(s, t), c.value) << c.what;
     section_status status;
     read_section({s}, t, &status);
     EXPECT_EQ(status, section_status::bad_component) << c.what;
@@ -118,18 +120,21 @@ TEST(ShipTest, ComponentsOutsideTheTablesAddNothingAndAreReported) {
 TEST(ShipTest, DamageScalesWhatTheShipIsBuiltOfNotWhatItCarries) {
   const component_tables t = example_tables();
   ship s = example_ship();
-  const double whole = ship_value(s, t);
-  const double built = 2.16999985;  // steps 1 to 16 of the worked example
-  const double carried = whole - built;
+  // Whole, 3.558452025; built of (steps 1 to 16 of the worked example)
+  // 2.16999985, so half of that at 50 % damage, 2.4734521; only what it
+  // carries at 100 % and beyond, 1.3884522. Each to the bit.
+  const double whole = 0x1.c77b5b1fe146dp+1;
+  const double half_built = 0x1.3c9a1412dc7b9p+1;
+  const double carried = 0x1.63719a0baf60ap+0;
   struct {
     std::int16_t damage;
     double value;
   } cases[] = {
-      {0, whole}, {-30, whole}, {50, built / 2 + carried}, {100, carried}, {150, carried},
+      {0, whole}, {-30, whole}, {50, half_built}, {100, carried}, {150, carried},
   };
   for (const auto& c : cases) {
     s.damage = c.damage;
-    EXPECT_NEAR(ship_value(s, t), c.value, 1e-7) << c.damage;
+    EXPECT_EQ(ship_value(s, t), c.value) << c.damage;
   }
 }
 

@@ -185,10 +185,11 @@ std::vector<std::string> with_test_jobs(std::vector<std::string> args) {
   return args;
 }
 
-std::vector<std::string> plexrank_command(const std::vector<std::string>& args) {
+std::vector<std::string> plexrank_command(const std::vector<std::string>& args,
+                                          const std::string& program) {
   std::vector<std::string> command;
   if (*PLEXRANK_EMULATOR != 0) command.push_back(PLEXRANK_EMULATOR);
-  command.push_back(PLEXRANK_BINARY);
+  command.push_back(program.empty() ? PLEXRANK_BINARY : program);
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }

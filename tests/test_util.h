@@ -76,7 +76,16 @@ bool change_directory(const std::string& path);
 
 // The command line that starts the built plexrank with `args`: the program
 // itself, or in a cross build the emulator (PLEXRANK_EMULATOR) running it.
-std::vector<std::string> plexrank_command(const std::vector<std::string>& args);
+// A non-empty `program` stands for the built one (a copy of it, say).
+std::vector<std::string> plexrank_command(const std::vector<std::string>& args,
+                                          const std::string& program = "");
+
+#ifndef _WIN32
+// A copy of the built plexrank in `dir`, executable by every user: a run as
+// another user (nobody) cannot always reach the build tree, which may lie
+// in a home directory of mode 0700.
+std::string copy_of_plexrank(const std::string& dir);
+#endif
 
 // Runs the built plexrank in `cwd` with `args`. A nonzero `file_size_limit`
 // caps the size of files it may write (SIGXFSZ ignored, so writes fail); a
@@ -104,8 +113,10 @@ int run_plexrank_on(const std::string& cwd, const std::vector<std::string>& args
 
 // Starts a run of the built plexrank in `cwd` for each argument list, every
 // one before any is waited for, their output discarded; their exit codes.
+// A non-empty `program` runs in place of the built one.
 std::vector<int> run_plexrank_at_once(const std::string& cwd,
-                                      const std::vector<std::vector<std::string>>& runs);
+                                      const std::vector<std::vector<std::string>>& runs,
+                                      const std::string& program = "");
 
 // A result file image opened as a run opens one, its section table read,
 // ready for the section readers.

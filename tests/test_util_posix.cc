@@ -126,7 +126,8 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
 }
 
 std::vector<int> run_plexrank_at_once(const std::string& cwd,
-                                      const std::vector<std::vector<std::string>>& runs) {
+                                      const std::vector<std::vector<std::string>>& runs,
+                                      const std::string& program) {
   // Every run is started by posix_spawn from this one thread: a fork from
   // several threads can deadlock its child before the exec.
   posix_spawn_file_actions_t actions;
@@ -136,7 +137,7 @@ std::vector<int> run_plexrank_at_once(const std::string& cwd,
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<pid_t> started;
   for (const std::vector<std::string>& args : runs) {
-    std::vector<std::string> command = plexrank_command(args);
+    std::vector<std::string> command = plexrank_command(args, program);
     std::vector<char*> argv;
     for (std::string& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -152,6 +153,15 @@ std::vector<int> run_plexrank_at_once(const std::string& cwd,
     codes.push_back(waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
   return codes;
+}
+
+std::string copy_of_plexrank(const std::string& dir) {
+  namespace fs = std::filesystem;
+  const std::string copy = dir + "/plexrank";
+  fs::copy_file(PLEXRANK_BINARY, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return copy;
 }
 
 }  // namespace plexrank::testing

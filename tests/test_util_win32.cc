@@ -53,10 +53,11 @@ unique_handle inheritable(const std::wstring& path, DWORD access, DWORD disposit
 }
 
 // Starts the program in `cwd` with `args`, its standard streams on the
-// handles given; an empty handle when it cannot be started.
+// handles given (`instead` in place of the built one, when not empty); an
+// empty handle when it cannot be started.
 unique_handle start(const std::string& cwd, const std::vector<std::string>& args, HANDLE out,
-                    HANDLE err) {
-  const std::vector<std::string> command = plexrank_command(args);
+                    HANDLE err, const std::string& instead = "") {
+  const std::vector<std::string> command = plexrank_command(args, instead);
   const std::wstring program = wide(command.front());
   std::wstring command_line = quoted(program);
   for (std::size_t i = 1; i < command.size(); ++i) command_line += L" " + quoted(wide(command[i]));
@@ -153,11 +154,12 @@ int run_plexrank_on(const std::string& cwd, const std::vector<std::string>& args
 }
 
 std::vector<int> run_plexrank_at_once(const std::string& cwd,
-                                      const std::vector<std::vector<std::string>>& runs) {
+                                      const std::vector<std::vector<std::string>>& runs,
+                                      const std::string& program) {
   const unique_handle discard = inheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
   std::vector<unique_handle> started;
   for (const std::vector<std::string>& args : runs) {
-    started.push_back(start(cwd, args, discard.get(), discard.get()));
+    started.push_back(start(cwd, args, discard.get(), discard.get(), program));
   }
   std::vector<int> codes;
   for (const unique_handle& process : started) codes.push_back(exit_code_of(process));

@@ -43,20 +43,23 @@ const char* fault_text(history_fault fault) {
     case history_fault::unclosed_quote: return "a quoted field is never closed";
     case history_fault::bad_number: return "is not a whole number in its range";
     case history_fault::bad_read: return "the read field is neither true nor false";
+    case history_fault::repeated_row: return "is recorded twice";
   }
   return "";
 }
 
 // Reads the history: its text into `text`, what the page needs of it into
-// `for_page`, and where the turn's day stands into `scan`; false, with the
-// message printed, when it cannot be read or does not parse. A missing
-// file is an empty history.
+// `for_page`, the rows of the turn's day into `recorded` and where they
+// stand into `scan`; false, with the message printed, when it cannot be
+// read or does not parse. A missing file is an empty history.
 bool load_history(file_system& fs, const place& at, std::int16_t day, std::string* text,
-                  history_scan* scan, page_history* for_page, std::FILE* err) {
+                  history_scan* scan, page_history* for_page, std::vector<history_row>* recorded,
+                  std::FILE* err) {
   const whole_file_result got = fs.read_file(*at.dir, at.name, {kHistoryMaxBytes}, text);
   switch (got.status) {
     case whole_file_status::missing: text->clear(); return true;
     case whole_file_status::cannot_read:
+    case whole_file_status::refused:
       std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
       return false;
     case whole_file_status::too_large:
@@ -65,7 +68,15 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
       return false;
     case whole_file_status::ok: break;
   }
-  *scan = scan_history(*text, day, [&](const history_row& row) { for_page->add(row); });
+  *scan = scan_history(*text, day, [&](const history_row& row) {
+    for_page->add(row);
+    if (row.game_day == day) recorded->push_back(row);
+  });
+  if (scan->fault == history_fault::repeated_row) {
+    std::fprintf(err, "plexrank: %s:%zu: day %d, player %d %s\n", at.path().c_str(), scan->line,
+                 scan->repeat.day, scan->repeat.player, fault_text(scan->fault));
+    return false;
+  }
   if (scan->fault == history_fault::bad_number) {
     std::fprintf(err, "plexrank: %s:%zu: the field %s %s\n", at.path().c_str(), scan->line,
                  std::string(kHistoryFields[scan->field]).c_str(), fault_text(scan->fault));
@@ -83,10 +94,14 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
 // when something other than a page (or an empty file) stands there.
 bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   std::string text;
-  switch (fs.read_file(*at.dir, at.name, {kPageStart.size(), true}, &text).status) {
+  const whole_file_result got = fs.read_file(*at.dir, at.name, {kPageStart.size(), true}, &text);
+  switch (got.status) {
     case whole_file_status::missing: return true;
     case whole_file_status::cannot_read:
     case whole_file_status::too_large: break;
+    case whole_file_status::refused:
+      std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
+      return false;
     case whole_file_status::ok:
       if (text.empty() || is_standings_page(text)) return true;
       break;
@@ -154,22 +169,45 @@ bool record_turn(file_system& fs, const place& at, const std::vector<history_row
   return write_extra(fs, *at.dir, at.name, *text, err, durability::flushed);
 }
 
+// A turn whose result files are not all of one day is not one turn: each
+// file of another day is named, and the history and the page are left as
+// they are, each with a line that says so.
+int leave_history_and_page(const options& opts, const place& history_at, const game_dir& dir,
+                           const pass_result& pass, const turn_days& days, std::FILE* err) {
+  print_other_days(dir, pass, days, err);
+  const char* const reason = "the result files are not all of one day";
+  if (opts.history) {
+    std::fprintf(err, "plexrank: %s: %s, so no turn is recorded\n", history_at.path().c_str(),
+                 reason);
+  }
+  if (opts.html) {
+    std::fprintf(err, "plexrank: %s: %s, so the page is left as it is\n",
+                 place_of(opts.html, dir, "plexrank.html").path().c_str(), reason);
+  }
+  return kExitStopped;
+}
+
 }  // namespace
 
 int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
                            const pass_result& pass, const ranking& order, std::FILE* err) {
-  const std::vector<history_row> turn =
-      turn_rows(pass.player, order, pass.read, pass.game_day, pass.event_date);
   const bool any_read = std::find(pass.read.begin(), pass.read.end(), true) != pass.read.end();
   const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
+  if (const turn_days days = days_of_files(pass); !days.other.empty()) {
+    return leave_history_and_page(opts, history_at, dir, pass, days, err);
+  }
   lock_result lock;
   std::string text;
   history_scan scan;
   page_history for_page;
+  std::vector<history_row> recorded;
   if (!lock_history(fs, history_at, opts.history ? lock_use::update : lock_use::read, &lock, err) ||
-      !load_history(fs, history_at, pass.game_day, &text, &scan, &for_page, err)) {
+      !load_history(fs, history_at, pass.game_day, &text, &scan, &for_page, &recorded, err)) {
     return kExitStopped;
   }
+  std::vector<history_row> turn =
+      turn_rows(pass.player, order, pass.read, pass.game_day, pass.event_date);
+  if (any_read) turn = keep_read_rows(std::move(turn), recorded);
   if (opts.history && !record_turn(fs, history_at, turn, any_read, scan, &text, err)) {
     return kExitStopped;
   }

@@ -10,7 +10,12 @@
 // stops the run: "plexrank: FILE: REASON" or "plexrank: FILE:LINE: REASON"
 // on stderr, exit 1; so does a history or a page that cannot be written,
 // with the system's reason (write_output.h). A run
-// that read no result file records no turn and says so on stderr. Runs
+// that read no result file records no turn and says so on stderr. Result
+// files not all of one day are not one turn: each file of another day than
+// the turn's (days_of_files) is named on stderr, the history and the page
+// are left as they are, each with a line that says so, exit 1. A rerun of
+// a recorded day keeps the recorded row of a player whose file it did not
+// read, when that row was read (keep_read_rows). Runs
 // that record into one history take turns, holding its lock from reading
 // it to replacing it, so that none loses another's turn; a page is drawn
 // from the history under its lock too. Where the history is there but no
@@ -18,7 +23,10 @@
 // history: REASON" on stderr, exit 1, the history as it was. The history's
 // new contents reach the disk before it takes its name. The page replaces
 // only a page (or an empty file): a mistyped --html=FILE must never cost a
-// host his history, a result file or anything else it names.
+// host his history, a result file or anything else it names. Another
+// user's link or file at the history or the page in a sticky,
+// world-writable directory (whole_file_status::refused) is neither read nor
+// replaced: "plexrank: FILE: REASON", exit 1.
 #ifndef PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_
 #define PLEXRANK_DRIVER_HISTORY_AND_PAGE_H_
 

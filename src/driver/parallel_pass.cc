@@ -292,7 +292,7 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
     return;
   }
   pass->read[x] = true;
-  take_score(p.fields, pass);
+  take_score(x, p.fields, pass);
   score& entry = pass->player[x];
   p.report.ships = std::get<0>(p.work).total->finish(&entry);
   p.report.planets = std::get<1>(p.work).total->finish(&entry);

@@ -1,5 +1,6 @@
 #include "driver/process.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <memory>
@@ -80,9 +81,36 @@ file_report read_result_file(const random_access_file& in, const component_table
   return r;
 }
 
-void take_score(const score_fields& fields, pass_result* pass) {
+void take_score(std::size_t x, const score_fields& fields, pass_result* pass) {
+  pass->day_of[x] = fields.game_day;
   if (fields.game_day) pass->game_day = *fields.game_day;
   if (fields.event_date) pass->event_date = *fields.event_date;
+}
+
+turn_days days_of_files(const pass_result& pass) {
+  turn_days out;
+  std::size_t most = 0;
+  for (const std::optional<std::int16_t>& day : pass.day_of) {
+    if (!day) continue;
+    const auto n =
+        static_cast<std::size_t>(std::count(pass.day_of.begin(), pass.day_of.end(), day));
+    if (n > most || (n == most && *day > out.day)) {
+      most = n;
+      out.day = *day;
+    }
+  }
+  for (std::size_t x = 0; x < kPlayers; ++x) {
+    if (pass.day_of[x] && *pass.day_of[x] != out.day) out.other.push_back(x);
+  }
+  return out;
+}
+
+void print_other_days(const game_dir& dir, const pass_result& pass, const turn_days& days,
+                      std::FILE* err) {
+  for (const std::size_t x : days.other) {
+    std::fprintf(err, "plexrank: warning: %s is of day %d, the other result files of day %d\n",
+                 dir.path_of(result_file_name(x)).c_str(), *pass.day_of[x], days.day);
+  }
 }
 
 std::string result_file_name(std::size_t x) {
@@ -120,7 +148,7 @@ pass_result process(file_system& fs, const game_dir& dir, const component_tables
     }
     pass.read[x] = true;
     pass.player[x] = entry;
-    take_score(fields, &pass);
+    take_score(x, fields, &pass);
     print_report(name, report, out, err);
   }
   return pass;

@@ -7,6 +7,9 @@
 // and counts at 0. The day and the date thus come from the highest-numbered
 // player whose file supplied them.
 //
+// The files of one turn are all of one day; one of another day (a stale
+// copy left in place) is named on `err` by the run, not here (days_of_files).
+//
 // Console texts: "ERROR: Cannot open the result file <name>" for a missing
 // file and "error" for a section whose position cannot be set go to `out`;
 // a warning naming the file and the section goes to `err` for every damaged
@@ -32,7 +35,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "gamedata/component_tables.h"
 #include "gamedata/random_access_file.h"
@@ -46,6 +51,7 @@ struct pass_result {
   score_table player{};
   std::array<bool, kPlayers> read{};  // whether the player's file opened and read
   std::int16_t game_day = 0;
+  std::array<std::optional<std::int16_t>, kPlayers> day_of{};  // the day each file gave
   date_text event_date{'(', 'n', 'u', 'l', 'l', ')', '\0', '\0', '\0', '\0'};
 };
 
@@ -67,8 +73,23 @@ void print_report(const std::string& name, const file_report& report, std::FILE*
 file_report read_result_file(const random_access_file& in, const component_tables& tables,
                              score* entry, score_fields* fields);
 
-// Takes the day and the date that a file held into the pass.
-void take_score(const score_fields& fields, pass_result* pass);
+// Takes the day and the date that player x's file held into the pass.
+void take_score(std::size_t x, const score_fields& fields, pass_result* pass);
+
+// The days of the result files that gave one, against the turn's: the day
+// most of them are of, the latest of those days when several are as common
+// (a stale file is an older one). A file that gave no day counts neither
+// way.
+struct turn_days {
+  std::int16_t day = 0;            // 0 when no file gave a day
+  std::vector<std::size_t> other;  // players (0-based) whose file is of another day
+};
+turn_days days_of_files(const pass_result& pass);
+
+// "plexrank: warning: FILE is of day D, the other result files of day N"
+// on `err` for each file of another day than the turn's, in player order.
+void print_other_days(const game_dir& dir, const pass_result& pass, const turn_days& days,
+                      std::FILE* err);
 
 // The name of the result file of player index x (player number x + 1).
 std::string result_file_name(std::size_t x);

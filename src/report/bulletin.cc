@@ -36,12 +36,22 @@ PLEXRANK_PRINTF_LIKE(2, 3) void put(std::string* out, const char* format, ...) {
   out->append(text);
 }
 
+// Whether `c` moves a terminal, a printer or a text viewer to another line:
+// LF, VT, FF and CR. Every other byte is a character of code page 437 (its
+// low bytes are symbols there: 0x0B and 0x0C are the only ones of them that
+// terminals also take for line feeds, and 0x85 is a letter).
+bool breaks_a_line(char c) {
+  return c >= '\n' && c <= '\r';
+}
+
 // A text left-aligned in exactly `width` characters, as "%-W.Ws" writes it:
-// up to the first zero byte, never more than `width` bytes, space-filled.
+// up to the first zero byte, never more than `width` bytes, space-filled;
+// a byte that breaks a line is written as a space, so that a name cannot
+// end its row or forge one of its own.
 template <std::size_t N>
 void put_text(std::string* out, const std::array<char, N>& field, std::size_t width) {
   const std::string_view text = text_of(field).substr(0, width);
-  out->append(text);
+  for (const char c : text) out->push_back(breaks_a_line(c) ? ' ' : c);
   out->append(width - text.size(), ' ');
 }
 

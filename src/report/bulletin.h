@@ -13,7 +13,9 @@
 // The standings layout shows each player's total and counts; the
 // score-breakdown layout shows the four scores instead. Numbers widen their
 // columns when they are longer than the field; texts are cut to their
-// field, stop at a zero byte and are otherwise written byte for byte.
+// field, stop at a zero byte and are otherwise written byte for byte, but
+// for the bytes that break a line (LF, VT, FF and CR), written as spaces:
+// a race name is the player's to choose, and must not forge a line.
 #ifndef PLEXRANK_REPORT_BULLETIN_H_
 #define PLEXRANK_REPORT_BULLETIN_H_
 

@@ -18,27 +18,31 @@ namespace {
 // day, 32 for a count, 64 for a score); `check`, where there is one, then
 // tests what was read against the field's limits. Every field of a row is
 // read before any is checked, so a row with several faults names the first
-// field that does not read, else the first outside its limits.
+// field that does not read, else the first outside its limits. A text
+// field is written so that no spreadsheet takes it for a formula.
 struct history_field {
   std::string_view name;
   std::string (*write)(const history_row& row);
-  bool (*read)(const std::string& text, history_row* row);
-  history_fault (*check)(const std::string& text, const history_row& row) = nullptr;
+  bool (*read)(std::string_view text, history_row* row);
+  history_fault (*check)(std::string_view text, const history_row& row) = nullptr;
+  bool text = false;
 };
 
 template <auto member>
 constexpr history_field text_field(std::string_view name) {
-  return {name, [](const history_row& row) { return row.*member; },
-          [](const std::string& text, history_row* row) {
-            row->*member = text;
-            return true;
-          }};
+  history_field f = {name, [](const history_row& row) { return row.*member; },
+                     [](std::string_view text, history_row* row) {
+                       row->*member = text;
+                       return true;
+                     }};
+  f.text = true;
+  return f;
 }
 
 template <auto member>
 constexpr history_field number_field(std::string_view name) {
   return {name, [](const history_row& row) { return std::to_string(row.*member); },
-          [](const std::string& text, history_row* row) {
+          [](std::string_view text, history_row* row) {
             const char* end = text.data() + text.size();
             const auto [ptr, ec] = std::from_chars(text.data(), end, row->*member);
             return !text.empty() && ec == std::errc() && ptr == end;
@@ -49,7 +53,7 @@ constexpr history_field number_field(std::string_view name) {
 template <auto member>
 constexpr history_field one_to_eleven_field(std::string_view name) {
   history_field f = number_field<member>(name);
-  f.check = [](const std::string&, const history_row& row) {
+  f.check = [](std::string_view, const history_row& row) {
     return row.*member >= 1 && row.*member <= static_cast<int>(kPlayers)
                ? history_fault::none
                : history_fault::bad_number;
@@ -59,11 +63,11 @@ constexpr history_field one_to_eleven_field(std::string_view name) {
 
 constexpr history_field kReadField = {
     "read", [](const history_row& row) { return std::string(row.read ? "true" : "false"); },
-    [](const std::string& text, history_row* row) {
+    [](std::string_view text, history_row* row) {
       row->read = text == "true";
       return true;
     },
-    [](const std::string& text, const history_row&) {
+    [](std::string_view text, const history_row&) {
       return text == "true" || text == "false" ? history_fault::none : history_fault::bad_read;
     }};
 
@@ -92,9 +96,11 @@ std::array<std::string_view, kFields.size()> names_of_fields() {
   return names;
 }
 
-// One CSV record: its fields and the line it starts on.
+// One CSV record: its fields, which of the first 32 were quoted (bit k
+// for field k), and the line it starts on.
 struct record {
   std::vector<std::string> fields;
+  std::uint32_t quoted = 0;
   std::size_t line = 0;
 };
 
@@ -163,12 +169,16 @@ constexpr std::size_t kRecordFields = kFields.size() + 1;
 // its quoting) and moves past its line end; on a fault, `fault_line` names
 // the line.
 history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
-  if (r != nullptr) r->line = c->line;
+  if (r != nullptr) {
+    r->line = c->line;
+    r->quoted = 0;
+  }
   std::size_t n = 0;
   for (;;) {  // one field per pass, into the last record's strings
     std::string* field = nullptr;
     if (r != nullptr) {
       if (n == r->fields.size() && n < kRecordFields) r->fields.emplace_back();
+      if (c->at('"') && n < 32) r->quoted |= std::uint32_t{1} << n;
       field = &r->fields[std::min(n, kRecordFields - 1)];
       field->clear();
     }
@@ -187,20 +197,56 @@ history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
   return history_fault::none;
 }
 
+// `prefix` and `field` in quotes, the field's quotes doubled.
+void append_quoted(std::string* out, std::string_view prefix, std::string_view field) {
+  out->push_back('"');
+  out->append(prefix);
+  for (const char c : field) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
+}
+
 // A field as CSV writes it: in quotes, its quotes doubled, when it holds a
 // comma, a quote, a CR or an LF.
 void append_field(std::string* out, std::string_view field) {
   const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
   if (std::none_of(field.begin(), field.end(), special)) {
     out->append(field);
-    return;
+  } else {
+    append_quoted(out, "", field);
   }
-  out->push_back('"');
-  for (const char c : field) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
+}
+
+// Whether a spreadsheet would take `text` for a formula once the
+// apostrophes it begins with, if any, are taken off.
+bool formula_like(std::string_view text) {
+  const std::size_t first = text.find_first_not_of('\'');
+  return first != std::string_view::npos &&
+         std::string_view("=+-@\t\r").find(text[first]) != std::string_view::npos;
+}
+
+// A text field as the history writes it: one that is formula-like gains
+// an apostrophe, in quotes, so that a spreadsheet shows it as text.
+void append_text_field(std::string* out, std::string_view field) {
+  if (formula_like(field)) {
+    append_quoted(out, "'", field);
+  } else {
+    append_field(out, field);
   }
-  out->push_back('"');
+}
+
+// What field k of `r` stands for: a quoted text field that begins with an
+// apostrophe and is formula-like loses that apostrophe, which
+// append_text_field put there; every other field is its text.
+std::string_view field_text(const record& r, std::size_t k) {
+  const std::string_view text = r.fields[k];
+  const bool quoted = k < 32 && (r.quoted >> k & 1u) != 0;
+  if (kFields[k].text && quoted && text.starts_with('\'') && formula_like(text)) {
+    return text.substr(1);
+  }
+  return text;
 }
 
 // The history refused at `line` (and `field`, for a field's fault).
@@ -228,12 +274,12 @@ history_fault row_of(const record& r, history_row* row, std::size_t* field) {
   if (r.fields.size() != kFields.size()) return history_fault::field_count;
   for (std::size_t k = 0; k < kFields.size(); ++k) {
     *field = k;
-    if (!kFields[k].read(r.fields[k], row)) return history_fault::bad_number;
+    if (!kFields[k].read(field_text(r, k), row)) return history_fault::bad_number;
   }
   for (std::size_t k = 0; k < kFields.size(); ++k) {
     *field = k;
     const history_fault fault =
-        kFields[k].check ? kFields[k].check(r.fields[k], *row) : history_fault::none;
+        kFields[k].check ? kFields[k].check(field_text(r, k), *row) : history_fault::none;
     if (fault != history_fault::none) return fault;
   }
   *field = 0;
@@ -251,7 +297,12 @@ void append_header(std::string* out) {
 void append_row(std::string* out, const history_row& r) {
   for (std::size_t k = 0; k < kFields.size(); ++k) {
     if (k > 0) out->push_back(',');
-    append_field(out, kFields[k].write(r));
+    const std::string field = kFields[k].write(r);
+    if (kFields[k].text) {
+      append_text_field(out, field);
+    } else {
+      append_field(out, field);
+    }
   }
   out->append("\r\n");
 }
@@ -279,6 +330,25 @@ line_form form_of(std::string_view line, std::string_view formatted) {
              : line_form::other;
 }
 
+// The days and players of the rows read so far, a bit for each that a
+// history can hold.
+class rows_seen {
+ public:
+  // False when a row of `row`'s day and player was seen before.
+  bool first(const history_row& row) {
+    if (seen_.empty()) seen_.resize(kDays * kPlayers);
+    const std::size_t at = static_cast<std::uint16_t>(row.game_day) * kPlayers +
+                           static_cast<std::size_t>(row.player - 1);
+    if (seen_[at]) return false;
+    seen_[at] = true;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kDays = std::size_t{1} << 16;
+  std::vector<bool> seen_;
+};
+
 // Reads the rows after the header, at the cursor, into `each`, noting in
 // `scan` whether each row's text is the one format_history writes, in
 // order, and where the rows of `day` stand.
@@ -287,6 +357,7 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
   record r;
   history_row row;
   std::string formatted;
+  rows_seen seen;
   std::int16_t last_day = std::numeric_limits<std::int16_t>::min();
   int last_rank = 0;
   while (!c->at_end()) {
@@ -295,6 +366,11 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
     read_record(c, &r, &unused);  // the quoting was checked already
     if (const history_fault fault = row_of(r, &row, &field); fault != history_fault::none) {
       *scan = fault_at(fault, r.line, field);
+      return;
+    }
+    if (!seen.first(row)) {
+      *scan = fault_at(history_fault::repeated_row, r.line);
+      scan->repeat = {row.game_day, row.player};
       return;
     }
     scan->ordered = scan->ordered && in_order(last_day, last_rank, row);
@@ -313,33 +389,19 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
   }
 }
 
-// Rewrites `text`, a history in order that scan_history read without a
-// fault, as format_history writes it, the rows of `day` replaced by
-// `turn_rows` (their text), over itself: the text is first moved up by more
-// than the new text can run ahead of it, so that each row is written over
-// text already read. A row written anew is never longer than it was but
-// for its line end (CRLF for an LF, or for none at the end), and the header
-// the same, so the lead is a byte a line, two more and the turn's rows.
-void rewrite_in_place(std::string* text, std::int16_t day, std::string_view turn_rows) {
-  const std::size_t size = text->size();
-  const std::size_t lead =
-      static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) + 2 + turn_rows.size();
-  text->resize(size + lead);
-  char* const out = text->data();
-  std::memmove(out + lead, out, size);
-  std::size_t written = 0;
-  const auto put = [&](std::string_view s) {
-    std::memcpy(out + written, s.data(), s.size());
-    written += s.size();
-  };
-  std::string formatted;
-  append_header(&formatted);
-  put(formatted);
-  const std::string_view old(out + lead, size);
+// Walks `old`, a history in order that scan_history read without a fault,
+// as format_history writes it with the rows of `day` replaced by
+// `turn_rows` (their text): put(text, read) takes each text to write in
+// turn, and how far into `old` the walk has read by then.
+template <typename Put>
+void walk_rewritten(std::string_view old, std::int16_t day, std::string_view turn_rows, Put put) {
   csv_cursor c{old, old.starts_with("\xEF\xBB\xBF") ? 3u : 0u};
   record r;
   std::size_t unused = 0;
-  read_record(&c, &r, &unused);  // the header
+  read_record(&c, &r, &unused);
+  std::string formatted;
+  append_header(&formatted);
+  put(std::string_view(formatted), c.pos);
   bool turn_written = false;
   history_row row;
   while (!c.at_end()) {
@@ -347,14 +409,36 @@ void rewrite_in_place(std::string* text, std::int16_t day, std::string_view turn
     row_of(r, &row, &unused);
     if (row.game_day == day) continue;
     if (row.game_day > day && !turn_written) {
-      put(turn_rows);
+      put(turn_rows, c.pos);
       turn_written = true;
     }
     formatted.clear();
     append_row(&formatted, row);
-    put(formatted);
+    put(std::string_view(formatted), c.pos);
   }
-  if (!turn_written) put(turn_rows);
+  if (!turn_written) put(turn_rows, c.pos);
+}
+
+// Rewrites `text` as walk_rewritten writes it, over itself: a first walk
+// measures how far the new text runs ahead of the old at most (a line end
+// written CRLF, a field quoted anew), the text is moved up by that much,
+// and the second walk writes each text over what it has read already.
+void rewrite_in_place(std::string* text, std::int16_t day, std::string_view turn_rows) {
+  const std::size_t size = text->size();
+  std::size_t written = 0, lead = 0;
+  walk_rewritten(*text, day, turn_rows, [&](std::string_view s, std::size_t read) {
+    written += s.size();
+    if (written > read) lead = std::max(lead, written - read);
+  });
+  text->resize(size + lead);
+  char* const out = text->data();
+  std::memmove(out + lead, out, size);
+  written = 0;
+  walk_rewritten(std::string_view(out + lead, size), day, turn_rows,
+                 [&](std::string_view s, std::size_t) {
+                   std::memcpy(out + written, s.data(), s.size());
+                   written += s.size();
+                 });
   text->resize(written);
 }
 
@@ -482,6 +566,7 @@ history_parse parse_history(std::string_view text) {
   out.fault = scan.fault;
   out.line = scan.line;
   out.field = scan.field;
+  out.repeat = scan.repeat;
   return out;
 }
 
@@ -496,6 +581,22 @@ std::vector<history_row> merge_history(std::vector<history_row> history,
     return a.game_day != b.game_day ? a.game_day < b.game_day : a.rank < b.rank;
   });
   return history;
+}
+
+std::vector<history_row> keep_read_rows(std::vector<history_row> turn,
+                                        const std::vector<history_row>& recorded) {
+  for (history_row& row : turn) {
+    if (row.read) continue;
+    const auto kept = std::find_if(recorded.begin(), recorded.end(), [&](const history_row& r) {
+      return r.read && r.game_day == row.game_day && r.player == row.player;
+    });
+    if (kept != recorded.end()) row = *kept;
+  }
+  std::sort(turn.begin(), turn.end(), [](const history_row& a, const history_row& b) {
+    return a.total_score != b.total_score ? a.total_score > b.total_score : a.player < b.player;
+  });
+  for (std::size_t k = 0; k < turn.size(); ++k) turn[k].rank = static_cast<int>(k + 1);
+  return turn;
 }
 
 void merge_into_text(std::string* text, const history_scan& scan,

@@ -13,9 +13,20 @@
 // Reading accepts LF line ends too, a missing last line end and a leading
 // byte order mark, since spreadsheets and editors save the file that way.
 //
+// A spreadsheet takes a cell that begins with =, +, -, @, a tab or a CR for
+// a formula, so a text field (a name, a date) that begins with one of them,
+// after any number of apostrophes, is written quoted with an apostrophe put
+// before it: the spreadsheet shows it as text. Reading takes one apostrophe
+// off a quoted text field of that form, and only off that, so the history
+// gives back every name as the game wrote it: an apostrophe of the name's
+// own (as in "'=x", written "''=x") survives, a plain field and a field
+// with no apostrophe before its =, +, -, @, tab or CR read as they always
+// did. Numbers are written as they are: a number is never a formula.
+//
 // A turn is known by its game_day: merging a turn replaces that day's rows,
 // so running a turn again never duplicates it, and archived turns can be
-// merged in any order. Rows stay sorted by day, then rank.
+// merged in any order. Rows stay sorted by day, then rank. A history holds
+// at most one row of a day and player.
 //
 // The history is a record nothing can regenerate, so a text that is not in
 // this format is refused whole (with the line and the fault) rather than
@@ -80,6 +91,13 @@ enum class history_fault {
   unclosed_quote,  // a quoted field runs to the end of the text
   bad_number,      // `field` is not a whole number in its range
   bad_read,        // the read field is neither true nor false
+  repeated_row,    // a row of a day and player that an earlier row holds
+};
+
+// The day and player of a repeated_row fault.
+struct history_repeat {
+  std::int16_t day = 0;
+  int player = 0;
 };
 
 struct history_parse {
@@ -87,6 +105,7 @@ struct history_parse {
   history_fault fault = history_fault::none;
   std::size_t line = 0;   // 1-based line of the fault
   std::size_t field = 0;  // index into kHistoryFields, for bad_number and bad_read
+  history_repeat repeat;  // for repeated_row
 };
 
 // An empty text is an empty history.
@@ -98,6 +117,7 @@ struct history_scan {
   history_fault fault = history_fault::none;
   std::size_t line = 0;   // as in history_parse
   std::size_t field = 0;  // as in history_parse
+  history_repeat repeat;  // as in history_parse
   // Whether the text is exactly what format_history writes of its rows
   // (no byte order mark, CRLF line ends, quotes only where needed, rows by
   // day then rank), as every history this program wrote is.
@@ -122,6 +142,14 @@ history_scan scan_history(std::string_view text, std::int16_t day,
 // The history with `turn`'s day replaced by its rows, sorted by day then rank.
 std::vector<history_row> merge_history(std::vector<history_row> history,
                                        const std::vector<history_row>& turn);
+
+// The turn a run records over `recorded`, the rows the history holds of
+// `turn`'s day: `turn`, except that a player whose file this run did not
+// read keeps the recorded row when that one was read, so a row that was
+// read is never replaced by one that was not; the rows ranked again as a
+// run ranks them (by falling total, equal totals in player order).
+std::vector<history_row> keep_read_rows(std::vector<history_row> turn,
+                                        const std::vector<history_row>& recorded);
 
 // Merges `turn` (one day's rows in rank order, as turn_rows gives them)
 // into `text`, a history that `scan` read without a fault for that day:

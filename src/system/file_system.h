@@ -88,6 +88,8 @@ enum class whole_file_status {
   ok,
   missing,      // nothing stands at the name
   cannot_read,  // something does, but it is not a regular file that reads whole
+  refused,      // it is not the program's own to read: another user's link or
+                // file in a shared directory (posix_resolve.h)
   too_large,    // a regular file of more bytes than the read's limit: none
                 // read, the contents left empty
 };
@@ -188,7 +190,9 @@ class file_system {
 
   // Reads a text file whole, within `limit`. A file that is there but
   // cannot be read must never be taken for a missing one: the score
-  // history that it may be would then be replaced as if it were empty.
+  // history that it may be would then be replaced as if it were empty. Nor
+  // may a file that another user planted in a shared directory be read as
+  // the program's own.
   virtual whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                                       std::string* contents) = 0;
 

@@ -21,7 +21,9 @@
 // was. One killed in that window leaves the empty file, which the next run
 // reads as an empty history. Where the file cannot be created, no run of
 // this user could write the history either, and the run goes on to report
-// that. A read of a history that is not there needs no lock.
+// that. A read of a history that is not there needs no lock. Nor is one
+// taken where the rule for shared directories (posix_resolve.h) refuses a
+// link on the way or the file at the end: the read refuses them the same way.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -97,6 +99,10 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     resolved_path t;
     if (!resolve(dir, name, &t)) return {lock_status::nothing, nullptr, 0};
     if (t.exists && !S_ISREG(t.st.st_mode)) return {lock_status::nothing, nullptr, 0};
+    // Another user's file in a shared directory is not read either.
+    if (t.exists && !shared_entry_trusted(t.dir, t.st.st_uid)) {
+      return {lock_status::nothing, nullptr, 0};
+    }
     bool created = false;
     unique_fd fd;
     if (t.exists) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "system/paths.h"
+#include "system/posix_resolve.h"
 
 namespace plexrank {
 
@@ -107,18 +108,40 @@ whole_file_result cannot_read(int error, int dir, const std::string& name) {
           reason_of(error, dir, name, "the file changed while it was read")};
 }
 
+// The reason for what the rule for shared directories refused.
+std::string refusal_reason(shared_refusal refused) {
+  return refused == shared_refusal::link
+             ? "another user's link in a sticky world-writable directory is not followed"
+             : "another user's file in a sticky world-writable directory is not used";
+}
+
+whole_file_result refused_read(shared_refusal refused) {
+  return {whole_file_status::refused, refusal_reason(refused)};
+}
+
 }  // namespace
 
 whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_view name,
                                                read_limit limit, std::string* contents) {
   const std::string file(name);
+  // Followed as an output's name is, so that the rule for shared
+  // directories keeps another user's link or file from being read as the
+  // program's own (the score history, which a run extends and a page shows).
+  resolved_path t;
+  if (!resolve(fd_of(dir), name, &t)) {
+    if (t.refused != shared_refusal::none) return refused_read(t.refused);
+    if (errno == ENOENT) return {whole_file_status::missing, {}};
+    return cannot_read(errno, fd_of(dir), file);
+  }
+  if (!t.exists) return {whole_file_status::missing, {}};
   // Without blocking, so that a FIFO at the name is refused, not waited on.
-  const unique_fd fd(openat(fd_of(dir), file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const unique_fd fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd && errno == ENOENT) return {whole_file_status::missing, {}};
   if (!fd) return cannot_read(errno, fd_of(dir), file);
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
+  if (!shared_entry_trusted(t.dir, st.st_uid)) return refused_read(shared_refusal::file);
   const auto size = static_cast<std::uint64_t>(st.st_size);
   contents->clear();
   if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
@@ -138,8 +161,10 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
 write_result posix_file_system::replace_file(const game_dir& dir, std::string_view name,
                                              std::string_view contents, durability kind) {
   errno = 0;
-  const write_status status = replace_file_at(fd_of(dir), name, contents, kind);
+  shared_refusal refused = shared_refusal::none;
+  const write_status status = replace_file_at(fd_of(dir), name, contents, kind, &refused);
   if (status == write_status::ok) return {};
+  if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
   return {status,
           reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
 }

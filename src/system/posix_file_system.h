@@ -20,6 +20,7 @@
 
 #include "gamedata/random_access_file.h"
 #include "system/file_system.h"
+#include "system/posix_resolve.h"
 #include "system/unique_fd.h"
 
 namespace plexrank {
@@ -59,9 +60,12 @@ std::unique_ptr<random_access_file> open_descriptor(unique_fd fd);
 // where none failed (something other than a regular file stands at the
 // name), errno is left as it was, and replace_file, which clears it first,
 // then tells what stands there. The cleanup on the way out (closing and
-// removing the temporary) must not change it.
+// removing the temporary) must not change it. Where the rule for shared
+// directories refuses the name (posix_resolve.h), `*refused` says what it
+// refused.
 write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
-                             durability kind = durability::plain);
+                             durability kind = durability::plain,
+                             shared_refusal* refused = nullptr);
 
 // lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`.
 lock_result lock_file_at(int dir, std::string_view name, lock_use use);

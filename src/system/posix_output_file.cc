@@ -16,14 +16,22 @@
 // system) the result is cannot_create and the file is untouched. Whoever a
 // plain open lets write the file may replace it.
 //
+// Shared directories. In a sticky, world-writable directory another user's
+// link is not followed and another user's file is not written (the rule of
+// posix_resolve.h): cannot_create, the file and whatever a link names
+// untouched.
+//
 // Replacing by rename. The contents go to a new file in the target's
 // directory: unnamed (O_TMPFILE) where the system offers it, named
 // NAME.plexrank-XXXXXX only once complete, or else named so from the start.
-// That file gets the old one's owner, group and permission bits (0777; the
-// set-user-ID, set-group-ID and sticky bits are never carried over) and
-// then its extended attributes, POSIX ACLs among them
-// (posix_extended_attributes.h), or 0666 less the umask for a new file,
-// before any byte is written. Only after every write and the close
+// That file is made readable and writable by its owner alone (0600), so
+// that no other user can open it while it is written, named or not. Once
+// written, and before it is flushed, it gets the old one's owner, group and
+// permission bits (0777; the set-user-ID, set-group-ID and sticky bits are
+// never carried over) and then its extended attributes, POSIX ACLs among
+// them (posix_extended_attributes.h); for a new file, what a plain create
+// gives one (0666 less the umask, or as the directory's default ACL has it),
+// learnt from an empty file made so. Only after every write and the close
 // succeeded is it renamed over the target; any failure removes it and
 // leaves the old file byte-identical. A file system that cannot change
 // owners or modes is no error where no change is needed.
@@ -84,6 +92,8 @@ namespace plexrank {
 
 namespace output_file_testing {
 void (*in_write_window)() = nullptr;
+bool unnamed_temporaries = true;
+ssize_t (*write_file)(int, const void*, std::size_t, off_t) = pwrite;
 int (*rename_file)(int, const char*, int, const char*) = renameat;
 int (*flush_file)(int) = fdatasync;
 int (*flush_directory)(int) = fsync;
@@ -132,7 +142,7 @@ class file_size_signal_ignored {
 bool write_all(int fd, std::string_view bytes) {
   off_t at = 0;
   while (!bytes.empty()) {
-    const ssize_t n = pwrite(fd, bytes.data(), bytes.size(), at);
+    const ssize_t n = seam::write_file(fd, bytes.data(), bytes.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -263,9 +273,12 @@ class temporary {
   temporary(const temporary&) = delete;
   temporary& operator=(const temporary&) = delete;
 
-  // False, with errno set, when the directory refuses a new file.
-  bool create() {
-    fd_ = unique_fd(openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  // False, with errno set, when the directory refuses a new file. Created
+  // with `mode` (less the umask).
+  bool create(mode_t mode = 0600) {
+    if (seam::unnamed_temporaries) {
+      fd_ = unique_fd(openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    }
     struct stat st;
     // Without privilege, only /proc can give an unnamed file a name.
     if (fd_ && stat(proc_path().c_str(), &st) == 0) return lock();
@@ -273,7 +286,7 @@ class temporary {
     for (int i = 0; i < kNameTries; ++i) {
       std::string name = candidate_name(target_);
       fd_ = unique_fd(
-          openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+          openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (!fd_ && errno != EEXIST) return false;
       if (!fd_) continue;
       if (!lock()) return false;
@@ -335,24 +348,41 @@ class temporary {
   std::string name_;  // empty while unnamed
 };
 
+// Gives the temporary of a new file, open at `fd`, the mode and attributes
+// that a plain create gives one. They are learnt from an empty file made as
+// a plain create makes it, since the umask cannot be read without setting
+// it for every thread, and a default ACL replaces it.
+bool take_new_file_attributes(int dir, const std::string& target, int fd) {
+  temporary plain(dir, target);
+  struct stat st;
+  return plain.create(0666) && fstat(plain.fd(), &st) == 0 && take_attributes(fd, plain.fd(), st);
+}
+
 // Opens the existing file at `t` for writing; false when a plain write
-// would be refused, or it is no regular file.
+// would be refused, it is no regular file, or the rule for shared
+// directories refuses it (`t->refused` then says so).
 bool open_old(resolved_path* t, unique_fd* old) {
   if (!S_ISREG(t->st.st_mode)) return false;
   // Opening the old file for writing asks exactly what a plain write asks.
   *old = unique_fd(openat(t->dir, t->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  return *old && fstat(old->get(), &t->st) == 0 && S_ISREG(t->st.st_mode);
+  if (!*old || fstat(old->get(), &t->st) != 0 || !S_ISREG(t->st.st_mode)) return false;
+  if (shared_entry_trusted(t->dir, t->st.st_uid)) return true;
+  t->refused = shared_refusal::file;
+  errno = EACCES;
+  return false;
 }
 
 }  // namespace
 
 write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
-                             durability kind) {
+                             durability kind, shared_refusal* refused) {
   const file_size_signal_ignored file_size_signal;
   resolved_path t;
-  if (!resolve(dir, name, &t)) return write_status::cannot_create;
   unique_fd old;
-  if (t.exists && !open_old(&t, &old)) return write_status::cannot_create;
+  if (!resolve(dir, name, &t) || (t.exists && !open_old(&t, &old))) {
+    if (refused != nullptr) *refused = t.refused;
+    return write_status::cannot_create;
+  }
   if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), contents, kind);
   remove_stale_temporaries(t.dir, t.name);
 
@@ -364,11 +394,13 @@ write_status replace_file_at(int dir, std::string_view name, std::string_view co
     }
     return write_status::cannot_create;
   }
+  if (!write_all(temp.fd(), contents)) return write_status::cannot_write;
   if (old && !take_attributes(temp.fd(), old.get(), t.st)) {
     temp.discard();
     return write_in_place(std::move(old), contents, kind);
   }
-  if (!write_all(temp.fd(), contents) || !flushed(temp.fd(), kind) || !temp.name_and_close()) {
+  if ((!old && !take_new_file_attributes(t.dir, t.name, temp.fd())) || !flushed(temp.fd(), kind) ||
+      !temp.name_and_close()) {
     return write_status::cannot_write;
   }
   if (seam::in_write_window != nullptr) seam::in_write_window();
