@@ -132,11 +132,16 @@ struct write_result {
 // For the implementations of read_file: the capacity to read a file of
 // `size` bytes into, room for it, a sixteenth and a turn more, so that
 // merging a turn into a history, or rewriting its LF line ends as CRLF,
-// never moves it (capacity never written costs no memory); and the result
-// of a read that took `contents`, at most one byte past the limit (a file
-// that grew meanwhile).
+// never moves it (capacity never written costs no memory); the bytes to
+// ask of the next read into a buffer of `buffer` bytes after `have`, up
+// to one byte past the limit (which tells a file that grew meanwhile); and
+// the result of a read that took `contents`.
 inline std::size_t read_room(std::uint64_t size) {
   return static_cast<std::size_t>(size + size / 16 + 65536);
+}
+inline std::size_t read_size(read_limit limit, std::size_t have, std::size_t buffer) {
+  const std::size_t left = limit.bytes - have;
+  return left < buffer ? left + 1 : buffer;
 }
 inline whole_file_result read_within(read_limit limit, std::string* contents) {
   if (contents->size() <= limit.bytes) return {};

@@ -148,9 +148,7 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
   char buffer[65536];
   for (;;) {
-    // A byte past the limit tells a file that grew meanwhile.
-    const std::size_t want = std::min(sizeof buffer, limit.bytes + 1 - contents->size());
-    const ssize_t n = read(fd.get(), buffer, want);
+    const ssize_t n = read(fd.get(), buffer, read_size(limit, contents->size(), sizeof buffer));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return cannot_read(errno, fd_of(dir), file);
     contents->append(buffer, static_cast<std::size_t>(n));

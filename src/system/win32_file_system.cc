@@ -239,9 +239,7 @@ whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_
   contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
   char buffer[65536];
   for (;;) {
-    // A byte past the limit tells a file that grew meanwhile.
-    const auto want =
-        static_cast<DWORD>(std::min(sizeof buffer, limit.bytes + 1 - contents->size()));
+    const auto want = static_cast<DWORD>(read_size(limit, contents->size(), sizeof buffer));
     DWORD n = 0;
     if (!ReadFile(h.get(), buffer, want, &n, nullptr)) return cannot_read(GetLastError());
     contents->append(buffer, n);
