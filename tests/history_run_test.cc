@@ -285,6 +285,16 @@ TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
   }
 }
 
+// Why a test of the memory a run takes cannot be made here, or null.
+const char* no_memory_limit() {
+  if (!testing::kHasProcessLimits) return "no limit of the memory a process takes";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return "the sanitizers' own memory would not fit the bound";
+#else
+  return nullptr;
+#endif
+}
+
 // A file larger than any history is refused unread, and what stands where
 // the page goes is judged by how it starts: neither is read whole, so a
 // file of 100 GB (holding nothing, sparse) costs no memory.
@@ -296,7 +306,7 @@ TEST(HistoryRunTest, AHugeFileInPlaceOfTheHistoryOrThePageIsNotReadWhole) {
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
   constexpr std::uintmax_t kHuge = std::uintmax_t{100} << 30;
-  const long memory = 64 << 20;
+  const long memory = no_memory_limit() != nullptr ? 0 : 64 << 20;
   testing::write_bytes(dir / "league.csv", {});
   std::filesystem::resize_file(dir / "league.csv", kHuge);
   auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"}, 0, 0, memory);
@@ -317,16 +327,6 @@ TEST(HistoryRunTest, AHugeFileInPlaceOfTheHistoryOrThePageIsNotReadWhole) {
   r = run_plexrank(dir.path(), {"--html=page.html", "turn01"}, 0, 0, memory);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_LT(std::filesystem::file_size(dir / "page.html"), std::uintmax_t{1} << 20);
-#endif
-}
-
-// Why a test of the memory a run takes cannot be made here, or null.
-const char* no_memory_limit() {
-  if (!testing::kHasProcessLimits) return "no limit of the memory a process takes";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return "the sanitizers' own memory would not fit the bound";
-#else
-  return nullptr;
 #endif
 }
 
