@@ -178,8 +178,13 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
       {kHeader + row + "\r\n", history_fault::field_count, 3, 0},
       {kHeader + row + "46,d,1,2,n,1,1,0,0,0,0,0,0,0,true,\r\n", history_fault::field_count, 3, 0},
       {kHeader + std::string(1000, ',') + "\r\n" + row, history_fault::field_count, 2, 0},
-      // The quoting is checked past a field too many.
+      // A fault of the quoting comes first, wherever it stands: past a
+      // field too many, a bad number, a row recorded twice, a bad header.
       {kHeader + std::string(1000, ',') + "\r\n\"x", history_fault::unclosed_quote, 3, 0},
+      {kHeader + std::string("4x,d,1,2,n,1,1,0,0,0,0,0,0,0,true\r\n") + row + "4,n\"x\r\n",
+       history_fault::stray_quote, 4, 0},
+      {kHeader + row + row + "4,\"open\r\n", history_fault::unclosed_quote, 4, 0},
+      {"rank,name\r\n\"open", history_fault::unclosed_quote, 2, 0},
       {kHeader + std::string("46,d,1,2,n\"x,1,1,0,0,0,0,0,0,0,true\r\n"),
        history_fault::stray_quote, 2, 0},
       {kHeader + std::string("46,d,1,2,\"n\"x,1,1,0,0,0,0,0,0,0,true\r\n"),

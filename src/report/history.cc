@@ -352,6 +352,18 @@ class rows_seen {
 // Reads the rows after the header, at the cursor, into `each`, noting in
 // `scan` whether each row's text is the one format_history writes, in
 // order, and where the rows of `day` stand.
+// A fault of the quoting comes before any other, wherever it stands: so a
+// fault of a row found at the cursor gives way to the first fault of the
+// quoting after it, if there is one (those before were found on the way).
+history_scan quoting_first(csv_cursor rest, history_scan fault) {
+  std::size_t line = 0;
+  while (!rest.at_end()) {
+    const history_fault quoting = read_record(&rest, nullptr, &line);
+    if (quoting != history_fault::none) return fault_at(quoting, line);
+  }
+  return fault;
+}
+
 void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const history_row&)>& each,
                history_scan* scan) {
   record r;
@@ -362,15 +374,19 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
   int last_rank = 0;
   while (!c->at_end()) {
     const std::size_t begin = c->pos;
-    std::size_t unused = 0, field = 0;
-    read_record(c, &r, &unused);  // the quoting was checked already
+    std::size_t fault_line = 0, field = 0;
+    if (const history_fault fault = read_record(c, &r, &fault_line); fault != history_fault::none) {
+      *scan = fault_at(fault, fault_line);
+      return;
+    }
     if (const history_fault fault = row_of(r, &row, &field); fault != history_fault::none) {
-      *scan = fault_at(fault, r.line, field);
+      *scan = quoting_first(*c, fault_at(fault, r.line, field));
       return;
     }
     if (!seen.first(row)) {
-      *scan = fault_at(history_fault::repeated_row, r.line);
-      scan->repeat = {row.game_day, row.player};
+      history_scan repeated = fault_at(history_fault::repeated_row, r.line);
+      repeated.repeat = {row.game_day, row.player};
+      *scan = quoting_first(*c, repeated);
       return;
     }
     scan->ordered = scan->ordered && in_order(last_day, last_rank, row);
@@ -534,17 +550,14 @@ history_scan scan_history(std::string_view text, std::int16_t day,
   if (const std::size_t bad = first_invalid_utf8(body); bad != std::string_view::npos) {
     return fault_at(history_fault::not_utf8, line_of(body, bad));
   }
-  // Every fault of the quoting is found before any row is read.
   csv_cursor c{text, bom ? 3u : 0u};
+  if (c.at_end()) return {};  // an empty history
   record r;
   std::size_t fault_line = 0;
-  for (csv_cursor check = c; !check.at_end();) {
-    const history_fault fault = read_record(&check, nullptr, &fault_line);
-    if (fault != history_fault::none) return fault_at(fault, fault_line);
+  if (const history_fault fault = read_record(&c, &r, &fault_line); fault != history_fault::none) {
+    return fault_at(fault, fault_line);
   }
-  if (c.at_end()) return {};  // an empty history
-  read_record(&c, &r, &fault_line);
-  if (!is_header(r)) return fault_at(history_fault::bad_header, 1);
+  if (!is_header(r)) return quoting_first(c, fault_at(history_fault::bad_header, 1));
   std::string header;
   append_header(&header);
   history_scan scan;
