@@ -213,8 +213,10 @@ class file_system {
   // one score history take turns. Held, the name still leads to the locked
   // file. An update of a file that is not there yet locks it all the same
   // (the rules are the implementation's, in posix_file_lock.cc and
-  // win32_file_lock.cc). It never waits for another's lock: busy then, and
-  // the caller decides how long to try again.
+  // win32_file_lock.cc). A lock another holds is busy, and the caller
+  // decides how long to try again; one that cannot be asked for without
+  // waiting (Windows': a companion let go while another holds it would be
+  // deleted under the holder) may wait for it instead.
   virtual lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) = 0;
 
   // The clock that a wait for a lock is measured by, and a pause in it:

@@ -56,16 +56,13 @@ int lock_error(DWORD error) {
 bool lock_byte(HANDLE h, lock_use use, DWORD high, DWORD* error) {
   OVERLAPPED at{};
   at.OffsetHigh = high;
-  const DWORD flags =
-      (use == lock_use::update ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+  const DWORD flags = use == lock_use::update ? LOCKFILE_EXCLUSIVE_LOCK : 0;
   if (LockFileEx(h, flags, 0, 1, 0, &at)) return true;
   *error = GetLastError();
   return false;
 }
 
-// Another's lock is waited for by the caller.
 lock_result failed_lock(DWORD error) {
-  if (error == ERROR_LOCK_VIOLATION) return {lock_status::busy, nullptr, 0};
   return {lock_status::failed, nullptr, lock_error(error)};
 }
 
