@@ -21,6 +21,7 @@
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "report/history.h"
+#include "report/page/page_text.h"
 #include "report/standings_page.h"
 #include "system/utf8_path.h"
 #include "test_util.h"
@@ -233,6 +234,7 @@ TEST(HistoryRunTest, FilesBesideTheBulletinThatCannotBeWrittenAreReportedOnStand
       {{"--html=nodir/page.html"}, 0, "plexrank: nodir/page.html: " + no_such + "\n"},
       {{"--history=nodir/h.csv"}, 0, "plexrank: nodir/h.csv: " + no_such + "\n"},
       {{"--history=adir"}, 0, "plexrank: adir: Is a directory\n"},
+      {{"--html=adir"}, 0, "plexrank: adir: Is a directory\n"},
       {{"--html=page.html"}, 10000, "plexrank: page.html: File too large\n"},
   };
   for (auto& c : cases) {

@@ -11,14 +11,17 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "system/output_file_testing.h"
 #include "system/posix_file_system.h"
+#include "system/posix_in_place.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -91,6 +94,7 @@ struct output_case {
   const char* other_name = nullptr;  // a hard link that must see the same contents
   bool in_place = false;             // the same file afterwards, not a new one
   bool setup_needs_root = false;     // the setup gives the file what only root may
+  durability kind = durability::plain;
 };
 
 void PrintTo(const output_case& c, std::ostream* os) {
@@ -99,6 +103,17 @@ void PrintTo(const output_case& c, std::ostream* os) {
 
 constexpr int kCannotCreate = static_cast<int>(write_status::cannot_create);
 constexpr int kCannotWrite = static_cast<int>(write_status::cannot_write);
+constexpr int kUnprotected = static_cast<int>(write_status::unprotected);
+
+void writable_file_in_a_read_only_directory(const std::string& d) {
+  put(d + "/game/plexrank.blt", kOld, 0666);
+  ASSERT_EQ(chmod((d + "/game").c_str(), 0555), 0);
+}
+
+void hard_linked(const std::string& d) {
+  put(d + "/game/plexrank.blt", kOld, 0640);
+  ASSERT_EQ(link((d + "/game/plexrank.blt").c_str(), (d + "/web/copy").c_str()), 0);
+}
 
 const output_case kCases[] = {
     {.what = "NewFileGetsThePlainCreateMode", .setup = [](const std::string&) {}, .mode = 0644},
@@ -178,6 +193,20 @@ const output_case kCases[] = {
      .mode = 0640,
      .other_name = "web/copy",
      .in_place = true},
+    {.what = "FlushedHardLinkedFileIsWrittenInPlaceAndItsJournalRemoved",
+     .setup = hard_linked,
+     .mode = 0640,
+     .other_name = "web/copy",
+     .in_place = true,
+     .kind = durability::flushed},
+    {.what = "FlushedHardLinkedFileOverAFileSizeLimitIsPutBack",
+     .setup = hard_linked,
+     .during = event::file_size_limit,
+     .ends = kCannotWrite,
+     .replaced = false,
+     .mode = 0640,
+     .other_name = "web/copy",
+     .kind = durability::flushed},
     {.what = "HardLinkedFileLongerThanTheNewContentsHoldsThemExactly",
      .setup =
          [](const std::string& d) {
@@ -197,14 +226,17 @@ const output_case kCases[] = {
      .replaced = false,
      .mode = 0444},
     {.what = "WritableFileInAReadOnlyDirectoryIsWrittenInPlace",
-     .setup =
-         [](const std::string& d) {
-           put(d + "/game/plexrank.blt", kOld, 0666);
-           ASSERT_EQ(chmod((d + "/game").c_str(), 0555), 0);
-         },
+     .setup = writable_file_in_a_read_only_directory,
      .as = user::unprivileged,
      .mode = 0666,
      .in_place = true},
+    {.what = "FlushedFileInAReadOnlyDirectoryIsNotWrittenWithoutAJournal",
+     .setup = writable_file_in_a_read_only_directory,
+     .as = user::unprivileged,
+     .ends = kUnprotected,
+     .replaced = false,
+     .mode = 0666,
+     .kind = durability::flushed},
     // A sticky, world-writable directory: another user's link is not
     // followed, another user's file is not written, whatever the system's
     // own settings for such directories say.
@@ -399,7 +431,7 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
           output_file_testing::in_write_window = directory_in_window;
         }
         const int game = open((dir + "/game").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        return static_cast<int>(replace_file_at(game, c.name, kNew));
+        return static_cast<int>(replace_file_at(game, c.name, kNew, c.kind));
       },
       c.as == user::unprivileged);
   if (ended == testing::kCannotDropPrivileges) {
@@ -422,7 +454,7 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
 
   EXPECT_EQ(read_text(file), c.replaced ? kNew : contents_before);
   if (c.other_name != nullptr) {
-    EXPECT_EQ(read_text(dir + "/" + c.other_name), kNew);
+    EXPECT_EQ(read_text(dir + "/" + c.other_name), c.replaced ? kNew : contents_before);
   }
   struct stat after {};
   ASSERT_EQ(lstat(file.c_str(), &after), 0);
@@ -482,12 +514,13 @@ TEST(OutputFileFlushTest, AFlushedFileReachesTheDiskBeforeItsNameAndItsDirectory
   ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew, durability::plain),
             write_status::ok);
   EXPECT_EQ(calls, std::vector<std::string>{"rename"});
-  // Written in place, it is flushed once written.
+  // Written in place, it is flushed once written, after its journal and
+  // the journal's name.
   ASSERT_EQ(link((dir / "history.csv").c_str(), (dir / "copy.csv").c_str()), 0);
   calls.clear();
   ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "history.csv", kOld, durability::flushed),
             write_status::ok);
-  EXPECT_EQ(calls, std::vector<std::string>{"flush file"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"flush file", "flush directory", "flush file"}));
   EXPECT_EQ(read_text(dir / "copy.csv"), kOld);
 }
 
@@ -615,6 +648,201 @@ TEST(OutputFileBindMountTest, AFileMountedOnItsOwnIsWrittenInPlace) {
   EXPECT_EQ(written, write_status::ok);
   EXPECT_EQ(read_text(dir / "host.blt"), kNew);
   EXPECT_EQ(testing::list_dir(dir.path()).size(), 2u) << "no temporary left behind";
+}
+
+// The events of a write in place that a stop can fall on: every write of
+// bytes and every flush, counted from 1 in the child that writes.
+enum class stop { killed, failed };
+int events = 0;
+int stop_at = 0;
+stop stop_how = stop::killed;
+
+// True at the event the stop falls on; killed there, a write writes half.
+bool stopped_here(int fd, const void* bytes, size_t size, off_t at) {
+  if (++events != stop_at) return false;
+  if (stop_how == stop::failed) {
+    errno = ENOSPC;
+    return true;
+  }
+  if (bytes != nullptr && pwrite(fd, bytes, size / 2, at) < 0) _exit(126);
+  kill(getpid(), SIGKILL);
+  return true;
+}
+
+void stop_at_event(int n, stop how) {
+  events = 0;
+  stop_at = n;
+  stop_how = how;
+  output_file_testing::write_file = [](int fd, const void* bytes, size_t size, off_t at) {
+    return stopped_here(fd, bytes, size, at) ? ssize_t{-1} : pwrite(fd, bytes, size, at);
+  };
+  output_file_testing::flush_file = [](int fd) {
+    return stopped_here(fd, nullptr, 0, 0) ? -1 : fdatasync(fd);
+  };
+  output_file_testing::flush_directory = [](int fd) {
+    return stopped_here(fd, nullptr, 0, 0) ? -1 : fsync(fd);
+  };
+}
+
+// Rows of text, so that a torn file shows where its halves meet.
+std::string rows_of(char mark, std::size_t size) {
+  std::string text;
+  for (std::size_t row = 0; text.size() < size; ++row) {
+    text += mark + std::to_string(row) + ",some score fields\r\n";
+  }
+  return text;
+}
+
+TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFileOrTheNew) {
+  // Longer than a piece of the journal's copy, so that it takes several.
+  const std::string old_text = rows_of('o', 150000);
+  int torn_before_recovery = 0;
+  for (const std::size_t new_size : {std::size_t{230000}, std::size_t{70000}}) {
+    const std::string new_text = rows_of('n', new_size);
+    for (const stop how : {stop::killed, stop::failed}) {
+      for (int n = 1;; ++n) {
+        SCOPED_TRACE(::testing::Message() << "new size " << new_size << ", stopped at event " << n
+                                          << (how == stop::killed ? " by SIGKILL" : " by ENOSPC"));
+        temp_dir dir;
+        const std::string history = dir / "history.csv";
+        put(history, old_text);
+        ASSERT_EQ(link(history.c_str(), (dir / "copy.csv").c_str()), 0);
+        const int ended = testing::run_in_child([&] {
+          stop_at_event(n, how);
+          return static_cast<int>(
+              replace_file_at(AT_FDCWD, history, new_text, durability::flushed));
+        });
+        const std::vector<std::string> only_the_file = {"copy.csv", "history.csv"};
+        if (ended == static_cast<int>(write_status::ok)) {  // past the last event
+          EXPECT_TRUE(read_text(history) == new_text);
+          EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
+          EXPECT_GT(n, 5) << "a journal of several pieces, flushed, then the file";
+          break;
+        }
+        if (how == stop::failed) {
+          // Put back at once, nothing left for the next run.
+          EXPECT_TRUE(ended == kCannotWrite || ended == kUnprotected) << ended;
+          EXPECT_TRUE(read_text(history) == old_text);
+          EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
+          EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none);
+          continue;
+        }
+        ASSERT_EQ(ended, 128 + SIGKILL);
+        const std::string left = read_text(history);
+        torn_before_recovery += left != old_text && left != new_text;
+        // A recovery killed at its first step is done again by the next.
+        testing::run_in_child([&] {
+          stop_at_event(1, stop::killed);
+          return static_cast<int>(recover_file_at(AT_FDCWD, history));
+        });
+        const recovery_status recovered = recover_file_at(AT_FDCWD, history);
+        const std::string now = read_text(history);
+        EXPECT_TRUE(now == old_text || now == new_text);
+        if (now == new_text || left == new_text) {
+          // Once the new contents reached the file whole, they are kept.
+          EXPECT_EQ(recovered, recovery_status::finished);
+          EXPECT_TRUE(now == new_text);
+        }
+        if (left != old_text) {
+          EXPECT_NE(recovered, recovery_status::none);
+        }
+        EXPECT_TRUE(read_text(dir / "copy.csv") == now);
+        EXPECT_EQ(testing::list_dir(dir.path()), only_the_file);
+        EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none);
+      }
+    }
+  }
+  EXPECT_GT(torn_before_recovery, 0) << "some stop fell inside the write itself";
+}
+
+TEST(OutputFileJournalTest, AJournalThatIsNotWholeIsRemovedAndTheFileLeftAsItIs) {
+  temp_dir dir;
+  put(dir / "history.csv", kOld);
+  for (const std::string& journal :
+       {std::string(), std::string("plexrank journal 1\n0000"), std::string(200, 'x')}) {
+    put(dir / "history.csv.plexrank-journal", journal);
+    EXPECT_EQ(recover_file_at(AT_FDCWD, dir / "history.csv"), recovery_status::none);
+    EXPECT_EQ(read_text(dir / "history.csv"), kOld);
+    EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{"history.csv"});
+  }
+}
+
+// A file's access ACL, or nullopt where it has none.
+std::optional<std::string> access_acl(const std::string& path) {
+  char value[1024];
+  const ssize_t n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(n));
+}
+
+// In a directory whose default ACL lets nobody read and write, the
+// temporary inherits that ACL; the file that replaces the old one must carry
+// exactly the old one's, so that nobody may read it no more than before.
+TEST(OutputFileAclTest, TheNewFileHasTheOldFilesAclNotTheOneItInherited) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to try reading as nobody";
+  struct {
+    const char* what;
+    const char* old_acl;  // given to the old file; nullptr: none
+  } cases[] = {
+      {"an old file without an ACL", nullptr},
+      {"an old file whose ACL shuts nobody out", "u:nobody:-"},
+  };
+  for (const auto& c : cases) {
+    temp_dir tmp;
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    const std::string file = tmp / "plexrank.blt";
+    put(file, kOld, 0660);
+    if (c.old_acl != nullptr) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(c.old_acl) + " '" + file + "'").c_str()),
+                0);
+    }
+    const std::optional<std::string> before = access_acl(file);
+    ASSERT_EQ(before.has_value(), c.old_acl != nullptr) << c.what;
+    if (std::system(("setfacl -d -m u:nobody:rw '" + tmp.path() + "' 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "no default ACL here (setfacl missing, or a file system without ACLs)";
+    }
+    struct stat old_st {};
+    ASSERT_EQ(stat(file.c_str(), &old_st), 0);
+
+    ASSERT_EQ(replace_file_at(AT_FDCWD, file, kNew), write_status::ok) << c.what;
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, old_st.st_ino) << c.what << ": replaced by a new file";
+    EXPECT_EQ(access_acl(file), before) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << c.what;
+    const int read_as_nobody = testing::run_in_child(
+        [&] { return open(file.c_str(), O_RDONLY | O_CLOEXEC) < 0 && errno == EACCES ? 0 : 1; },
+        true);
+    EXPECT_EQ(read_as_nobody, 0) << c.what << ": nobody may not read it";
+  }
+}
+
+TEST(OutputFileJournalTest, AnotherUsersJournalInASharedDirectoryIsNeverUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the journal another owner";
+  temp_dir dir;
+  const std::string history = dir / "history.csv", journal = history + ".plexrank-journal";
+  put(history, kOld);
+  ASSERT_EQ(link(history.c_str(), (dir / "copy.csv").c_str()), 0);
+  // Killed halfway through the file's write: the journal's pieces, its
+  // header, its flush and its directory's come first.
+  testing::run_in_child([&] {
+    stop_at_event(5, stop::killed);
+    return static_cast<int>(replace_file_at(AT_FDCWD, history, kNew, durability::flushed));
+  });
+  const std::string torn = read_text(history);
+  ASSERT_NE(torn, kOld);
+  ASSERT_TRUE(testing::exists(journal));
+  ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+  ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none);
+  EXPECT_EQ(read_text(history), torn);
+  EXPECT_EQ(replace_file_at(AT_FDCWD, history, kNew, durability::flushed),
+            write_status::unprotected);
+  EXPECT_TRUE(testing::exists(journal));
+  // The user's own journal is.
+  ASSERT_EQ(chown(journal.c_str(), geteuid(), getegid()), 0);
+  EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::restored);
+  EXPECT_EQ(read_text(history), kOld);
 }
 
 }  // namespace

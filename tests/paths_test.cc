@@ -103,6 +103,26 @@ TEST(PathsTest, WindowsExtendedPath) {
   }
 }
 
+TEST(PathsTest, WindowsFolderOfAFile) {
+  struct {
+    const char* file;    // league.csv in the folder
+    const char* folder;  // a root keeps its separator: without one a drive is its volume
+  } cases[] = {
+      {"\\\\?\\E:\\league.csv", "\\\\?\\E:\\"},
+      {"\\\\?\\E:\\sub\\league.csv", "\\\\?\\E:\\sub"},
+      {"E:\\league.csv", "E:\\"},
+      {"E:\\sub\\deeper\\league.csv", "E:\\sub\\deeper"},
+      {"\\\\?\\UNC\\server\\share\\league.csv", "\\\\?\\UNC\\server\\share\\"},
+      {"\\\\?\\UNC\\server\\share\\sub\\league.csv", "\\\\?\\UNC\\server\\share\\sub"},
+      {"\\\\server\\share\\league.csv", "\\\\server\\share\\"},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = windows_folder_of(std::string_view(c.file));
+    EXPECT_EQ(folder, c.folder) << c.file;
+    EXPECT_EQ(windows_path_in(std::string_view(folder), std::string_view("league.csv")), c.file);
+  }
+}
+
 std::string contents(const random_access_file& f) {
   std::string s(static_cast<std::size_t>(f.size()), '\0');
   const read_result got =

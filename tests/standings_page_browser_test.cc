@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <stdexcept>
 
 #include "driver/run.h"
 #include "gamegen/memory_game.h"
@@ -23,6 +24,7 @@ namespace plexrank {
 namespace {
 
 constexpr int kTurns = 4;
+constexpr int kMissing = 5;
 
 // The headless browser: PLEXRANK_BROWSER when set, else the first
 // chromium-headless-shell on the PATH (Debian's is /usr/bin's); empty when
@@ -54,22 +56,36 @@ class StandingsPageBrowserTest : public ::testing::Test {
       GTEST_SKIP() << "chromium-headless-shell is missing (tools/install-deps installs it)";
     }
     gamegen::memory_game game;
-    game.add_turns(1, kTurns);
     gamegen::reference_files refs = gamegen::generate_reference_files(1);
     set_name(&refs.races[0].name, "<script>alert(1)</script>");
     set_name(&refs.races[1].name, "Tom & \"Jerry\"");
-    game.add("race.nm", gamegen::encode_race_file(refs));
+    game.add_references(refs);
+    // Player kMissing's file of turn 2 is missing: a gap in its lines.
+    for (int t = 1; t <= kTurns; ++t) {
+      for (int n = 1; n <= 11; ++n) {
+        if (t == 2 && n == kMissing) continue;
+        game.add(game.cwd() + "/turn0" + std::to_string(t) + "/player" + std::to_string(n) + ".rst",
+                 gamegen::encode_result_file(gamegen::generate_turn(1, n, t, refs)));
+      }
+    }
     std::FILE* null = std::fopen("/dev/null", "w");
     for (int t = 1; t <= kTurns; ++t) {
       const std::string turn = "turn0" + std::to_string(t);
       const char* argv[] = {"plexrank", "--json", "--history=h.csv", "--html=page.html",
                             turn.c_str()};
-      ASSERT_EQ(run(5, argv, null, null, game), 0);
+      run(5, argv, null, null, game);
     }
     std::fclose(null);
     json_ = nlohmann::json::parse(*game.written("/game/turn04/plexrank.json"));
     history_ = parse_history(*game.written("h.csv")).rows;
     ASSERT_EQ(history_.size(), 11u * kTurns);
+    for (const history_row& r : history_) {
+      if (days_.empty() || days_.back() != r.game_day) days_.push_back(r.game_day);
+    }
+    ASSERT_EQ(days_.size(), static_cast<std::size_t>(kTurns));
+    for (const history_row& r : history_) {
+      EXPECT_EQ(r.read, r.player != kMissing || r.game_day != days_[1]) << r.player;
+    }
     page_ = dir_ / "page.html";
     const std::string& html = *game.written("page.html");
     testing::write_bytes(page_, testing::bytes(html.begin(), html.end()));
@@ -103,6 +119,7 @@ class StandingsPageBrowserTest : public ::testing::Test {
   std::string page_;
   nlohmann::json json_;
   std::vector<history_row> history_;
+  std::vector<std::int16_t> days_;  // of the turns, in order
 };
 
 std::string grouped(std::int64_t v) {
@@ -137,7 +154,9 @@ TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
   }
   const std::regex row_pattern(
       "<tr data-player=\"(\\d+)\"[^>]*><td class=\"rank\">(\\d+)</td>"
-      "<td class=\"move [a-z]+\">([^<]*)</td><td class=\"name\"><svg.*?</svg>([^<]*)</td>"
+      "<td class=\"move [a-z]+\">([^<]*)</td><td class=\"name\"><label "
+      "for=\"pick-\\d+\"><svg.*?</svg>"
+      "([^<]*)</label></td>"
       "<td class=\"total\">([0-9,]+)</td><td class=\"delta [a-z]+\">([^<]*)</td>");
   std::size_t k = 0;
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), row_pattern);
@@ -165,20 +184,7 @@ TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
   }
   EXPECT_EQ(k, 11u);
 
-  const std::regex series_pattern(
-      "<g class=\"series\"[^>]*><path class=\"line\"[^>]*>([\\s\\S]*?)</g>");
-  std::size_t series = 0;
-  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), series_pattern);
-       it != std::sregex_iterator(); ++it, ++series) {
-    const std::string markers = (*it)[1];
-    std::size_t n = 0;
-    for (std::size_t at = markers.find("class=\"marker\""); at != std::string::npos;
-         at = markers.find("class=\"marker\"", at + 1)) {
-      ++n;
-    }
-    EXPECT_EQ(n, static_cast<std::size_t>(kTurns));
-  }
-  EXPECT_EQ(series, 11u);
+  EXPECT_NE(dom.find("<svg class=\"chart line-chart\""), std::string::npos);
 }
 
 // Measures the page as the browser lays it out, from a script added to a
@@ -234,6 +240,184 @@ TEST_F(StandingsPageBrowserTest, ReadsOnAPhoneAndADesktopWithoutScrollingSideway
     EXPECT_GE(m["text"], 11.0) << width << " px";
     EXPECT_GE(m["label"], 11.0) << width << " px: the charts' labels";
     EXPECT_EQ(m["outside"], 0) << width << " px: labels reach outside their chart";
+  }
+}
+
+// Reads the line charts as the browser lays them out, from a script added
+// to a copy of the page; `pick` first clicks the label that picks out that
+// player (in the table, or for a negative number in the first legend).
+// For each chart: its heading, its value axis (each label and its height on
+// the screen) and its lines (the player, how many dashed gaps, and each
+// marker's day and point on the screen), and for each line's marker on the
+// latest day what the browser finds at its point: whether that is a copy in
+// front, and whose, and the line's opacity.
+constexpr const char* kReadCharts = R"(<script>
+(() => {
+  const pick = PICK;
+  if (pick !== 0) {
+    const where = pick > 0 ? 'td.name ' : '.legend ';
+    document.querySelector(where + 'label[for="pick-' + Math.abs(pick) + '"]').click();
+  }
+  const onScreen = (e, x, y) => {
+    const svg = e.ownerSVGElement || e, p = svg.createSVGPoint();
+    p.x = x; p.y = y;
+    return p.matrixTransform(svg.getScreenCTM());
+  };
+  const charts = [];
+  for (const svg of document.querySelectorAll('svg.line-chart')) {
+    const ticks = [...svg.querySelectorAll('text[text-anchor=end]')].map(
+        t => ({label: t.textContent, y: onScreen(svg, 0, t.y.baseVal[0].value).y + scrollY}));
+    const lines = [...svg.querySelectorAll('g.series')].map(g => {
+      const marks = [...g.querySelectorAll('use.marker')].map(m => {
+        const p = onScreen(svg, m.x.baseVal.value, m.y.baseVal.value);
+        return {day: +m.textContent.match(/day (-?\d+):/)[1], x: p.x + scrollX, y: p.y + scrollY};
+      });
+      const end = g.querySelector('use.marker:last-of-type');
+      end.scrollIntoView({block: 'center'});
+      const last = onScreen(svg, end.x.baseVal.value, end.y.baseVal.value);
+      const hit = document.elementFromPoint(last.x, last.y);
+      return {player: +g.dataset.player, gaps: g.querySelectorAll('path.gap').length, marks,
+              front: hit !== null && hit.matches('use.front'),
+              hit: hit === null || hit.closest('[data-player]') === null ? 0
+                   : +hit.closest('[data-player]').dataset.player,
+              opacity: +getComputedStyle(g).opacity};
+    });
+    charts.push({title: svg.closest('figure').querySelector('h2').textContent, ticks, lines});
+  }
+  const out = document.createElement('pre');
+  out.id = 'charts';
+  out.textContent = JSON.stringify(charts);
+  document.body.append(out);
+})();
+</script>
+)";
+
+class ChartsTest : public StandingsPageBrowserTest {
+ protected:
+  // The charts as read at `width` px, after picking out `pick`.
+  nlohmann::json read_charts(int width, int pick) {
+    std::string html = testing::read_text(page_);
+    std::string script = kReadCharts;
+    script.replace(script.find("PICK"), 4, std::to_string(pick));
+    html.insert(html.rfind("</body>"), script);
+    const std::string copy = dir_ / "charts.html";
+    testing::write_bytes(copy, testing::bytes(html.begin(), html.end()));
+    const std::string dom =
+        browse("--dump-dom --window-size=" + std::to_string(width) + ",4000", copy);
+    const std::size_t at = dom.find("<pre id=\"charts\">");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << dom.substr(0, 300);
+      return nlohmann::json::array();
+    }
+    const std::size_t from = dom.find('>', at) + 1;
+    // Headings, labels and numbers: nothing the dump escapes.
+    return nlohmann::json::parse(dom.substr(from, dom.find("</pre>", from) - from));
+  }
+
+  const history_row& row_of(int player, std::int16_t day) const {
+    for (const history_row& r : history_) {
+      if (r.player == player && r.game_day == day) return r;
+    }
+    throw std::out_of_range("no row");
+  }
+};
+
+// A label of a value axis as a number: "1,500", "12.5k".
+double label_value(std::string label) {
+  std::erase(label, ',');
+  double scale = 1;
+  if (!label.empty() && label.back() == 'k') scale = 1000, label.pop_back();
+  return std::stod(label) * scale;
+}
+
+// The value at screen height y on a chart's axis, from its labels.
+double value_at(const nlohmann::json& ticks, double y) {
+  const double v0 = label_value(ticks.front()["label"]), v1 = label_value(ticks.back()["label"]);
+  const double y0 = ticks.front()["y"], y1 = ticks.back()["y"];
+  return v0 + (y - y0) * (v1 - v0) / (y1 - y0);
+}
+
+TEST_F(ChartsTest, EveryChartDrawsEveryEmpireWithTheHistorysValues) {
+  const std::vector<std::string> titles = {
+      "Total score per turn",   "Rank per turn",           "Ship score per turn",
+      "Planet score per turn",  "Starbase score per turn", "Planets per turn",
+      "Capital ships per turn", "Freighters per turn",     "Starbases per turn"};
+  for (const int width : {390, 1280}) {
+    const nlohmann::json charts = read_charts(width, 0);
+    ASSERT_EQ(charts.size(), titles.size()) << width;
+    for (std::size_t c = 0; c < titles.size(); ++c) {
+      const auto& chart = charts[c];
+      EXPECT_EQ(chart["title"], titles[c]);
+      ASSERT_EQ(chart["lines"].size(), 11u) << titles[c];
+      for (const auto& line : chart["lines"]) {
+        const int player = line["player"];
+        // A marker on every turn the player was read; the missed turn a gap.
+        const bool missed = player == kMissing;
+        EXPECT_EQ(line["marks"].size(), static_cast<std::size_t>(missed ? kTurns - 1 : kTurns))
+            << titles[c] << " " << player;
+        EXPECT_EQ(line["gaps"], missed ? 1 : 0) << titles[c] << " " << player;
+        if (missed) {
+          for (const auto& mark : line["marks"]) EXPECT_NE(mark["day"], days_[1]);
+        }
+        // Nothing picked out: every line whole, none copied in front.
+        EXPECT_EQ(line["opacity"], 1.0);
+        EXPECT_FALSE(line["front"]);
+      }
+    }
+    // A rank: each marker of the rank chart level with its rank's label.
+    for (const auto& line : charts[1]["lines"]) {
+      for (const auto& mark : line["marks"]) {
+        const int rank = row_of(line["player"], mark["day"]).rank;
+        const auto& tick = charts[1]["ticks"][static_cast<std::size_t>(rank - 1)];
+        EXPECT_EQ(tick["label"], std::to_string(rank));
+        EXPECT_NEAR(mark["y"].get<double>(), tick["y"].get<double>(), 0.5) << width;
+      }
+    }
+    // A ship score: each marker of the ship chart at its score on the axis,
+    // to within the tenth of a view box unit points are placed in.
+    const auto& ship = charts[2];
+    const double per_px =
+        (label_value(ship["ticks"].back()["label"]) - label_value(ship["ticks"].front()["label"])) /
+        (ship["ticks"].front()["y"].get<double>() - ship["ticks"].back()["y"].get<double>());
+    for (const auto& line : ship["lines"]) {
+      for (const auto& mark : line["marks"]) {
+        const double score = static_cast<double>(row_of(line["player"], mark["day"]).ship_score);
+        EXPECT_NEAR(value_at(ship["ticks"], mark["y"]), score, 0.5 * per_px + 0.5) << width;
+      }
+    }
+    // A gap: the missed turn's line jumps from the turn before to the one
+    // after, both where the other empires' markers of those days stand.
+    for (const auto& line : charts[0]["lines"]) {
+      if (line["player"] != kMissing) continue;
+      ASSERT_EQ(line["marks"].size(), 3u);
+      EXPECT_EQ(line["marks"][0]["day"], days_[0]);
+      EXPECT_EQ(line["marks"][1]["day"], days_[2]);
+      EXPECT_NEAR(line["marks"][0]["x"].get<double>(),
+                  charts[0]["lines"][0]["marks"][0]["x"].get<double>(), 0.01);
+    }
+  }
+}
+
+TEST_F(ChartsTest, ThePickedEmpireStandsInFrontOnEveryChart) {
+  // The last in rank order is drawn first, under every other line.
+  const int last = json_["players"][10]["player"], first = json_["players"][0]["player"];
+  for (const int width : {390, 1280}) {
+    for (const int pick : {last, -first}) {
+      const int picked = std::abs(pick);
+      const nlohmann::json charts = read_charts(width, pick);
+      ASSERT_EQ(charts.size(), 9u);
+      for (const auto& chart : charts) {
+        for (const auto& line : chart["lines"]) {
+          if (line["player"] == picked) {
+            EXPECT_TRUE(line["front"]) << chart["title"] << " at " << width;
+            EXPECT_EQ(line["hit"], picked) << chart["title"] << " at " << width;
+            EXPECT_EQ(line["opacity"], 1.0);
+          } else {
+            EXPECT_LT(line["opacity"], 0.5) << chart["title"];
+          }
+        }
+      }
+    }
   }
 }
 

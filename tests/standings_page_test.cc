@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <regex>
+
+#include "report/page/geometry.h"
+#include "report/page/page_text.h"
 
 namespace plexrank {
 namespace {
@@ -85,9 +90,12 @@ void not_read(std::vector<history_row>* turn, int player) {
   }
 }
 
-std::string series_of(const std::string& page, int player) {
+// A player's line in the chart of `measure` (total, rank, ship, planet,
+// starbase, planets, capital, freighters, starbases).
+std::string series_of(const std::string& page, int player, const std::string& measure = "total") {
   const std::size_t at =
-      page.find("<g class=\"series\" data-player=\"" + std::to_string(player) + "\"");
+      page.find("<g class=\"series\" id=\"" + measure + "-" + std::to_string(player) +
+                "\" data-player=\"" + std::to_string(player) + "\"");
   return at == std::string::npos ? "" : page.substr(at, page.find("</g>", at) - at);
 }
 
@@ -99,7 +107,8 @@ struct marker {
 // The markers of a series, as drawn: their point and the day their title names.
 std::vector<marker> markers_of(const std::string& series) {
   static const std::regex pattern(
-      "<path class=\"marker\" d=\"M(-?[0-9.]+) (-?[0-9.]+)[^\"]*\"><title>[^<]*, day (-?\\d+):");
+      "<use class=\"marker\" href=\"#m\\d+\" x=\"(-?[0-9.]+)\" y=\"(-?[0-9.]+)\"><title>[^<]*, day "
+      "(-?\\d+):");
   std::vector<marker> out;
   for (auto it = std::sregex_iterator(series.begin(), series.end(), pattern);
        it != std::sregex_iterator(); ++it) {
@@ -310,12 +319,24 @@ TEST(StandingsPageTest, ALongHistoryIsThinnedAndSaysSo) {
       history.add(r);
     }
   }
+  const auto start = std::chrono::steady_clock::now();
   const std::string page = format_standings_page(turn_of(32767), std::move(history));
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(page.size(), 2u << 20) << "a history of about " << bytes << " bytes";
-  EXPECT_NE(page.find("<p class=\"chart-note\">Left of the dashed line, one turn in 163 up to "
-                      "day 32467; right of it, every turn from day 32468: 500 of the 32,767 turns "
-                      "the history holds.</p>"),
-            std::string::npos);
+  // Timed where the build is optimised and runs on the processor itself.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(_WIN32)
+  if (std::string_view(PLEXRANK_EMULATOR).empty()) {
+    EXPECT_LT(took.count(), 0.5);
+  }
+#endif
+  std::printf("a page of %zu bytes in %.3f s\n", page.size(), took.count());
+  // Under every line chart.
+  EXPECT_EQ(count(page,
+                  "<p class=\"chart-note\">Left of the dashed line, one turn in 163 up to "
+                  "day 32467; right of it, every turn from day 32468: 500 of the 32,767 "
+                  "turns the history holds.</p>"),
+            9u);
   const path_points line = points_of(series_of(page, 1), "line");
   ASSERT_EQ(line.points.size(), 500u);
   // Every drawn turn has the same room, the last 300 as the thinned ones.
@@ -334,16 +355,106 @@ TEST(StandingsPageTest, ALongHistoryIsThinnedAndSaysSo) {
 
 TEST(StandingsPageTest, OneRecordedTurnIsAPointPerPlayer) {
   const std::string page = format_standings_page(turn_of(12), {});
-  EXPECT_EQ(count(page, "<g class=\"series\""), 11u);
-  EXPECT_EQ(count(page, "class=\"marker\""), 11u);
+  // Nine line charts: the total, the rank, three scores and four counts.
+  EXPECT_EQ(count(page, "<g class=\"series\""), 9 * 11u);
+  EXPECT_EQ(count(page, "class=\"marker\""), 9 * 11u);
   // A lone point is a dot: a path that stays where it starts.
   const std::regex one_point("<path class=\"line\" d=\"M[0-9.]+ [0-9.]+h0\"/>");
   EXPECT_EQ(std::distance(std::sregex_iterator(page.begin(), page.end(), one_point),
                           std::sregex_iterator()),
-            11);
+            9 * 11);
   // Eleven bars, each of three stacked parts.
   EXPECT_EQ(count(page, "<g class=\"bar\""), 11u);
   EXPECT_EQ(count(page, "<rect x="), 33u);
+}
+
+// The y of the label of `tick` on the value axis of the chart whose lines
+// are named `measure`.
+double tick_y(const std::string& page, const std::string& measure, const std::string& tick) {
+  const std::size_t chart = page.rfind("<svg", page.find("id=\"" + measure + "-"));
+  const std::string svg = page.substr(chart, page.find("</svg>", chart) - chart);
+  const std::regex label("<text x=\"[0-9.]+\" y=\"([0-9.]+)\" dy=\"0.35em\" text-anchor=\"end\">" +
+                         tick + "</text>");
+  std::smatch m;
+  return std::regex_search(svg, m, label) ? std::stod(m[1]) : -1;
+}
+
+TEST(StandingsPageTest, RanksRunDownFromTheFirstAndCrossWhereEmpiresOvertake) {
+  const missed_turn_game game;
+  const std::string page = format_standings_page(game.turn, page_history(game.history));
+  // Player 3 was third on days 40 and 44 and is first on day 45; player 1
+  // the other way round.
+  const std::vector<marker> three = markers_of(series_of(page, 3, "rank"));
+  const std::vector<marker> one = markers_of(series_of(page, 1, "rank"));
+  ASSERT_EQ(three.size(), 3u);
+  ASSERT_EQ(one.size(), 3u);
+  EXPECT_EQ(three[1].y, tick_y(page, "rank", "3"));
+  EXPECT_EQ(three[2].y, tick_y(page, "rank", "1"));
+  EXPECT_EQ(one[2].y, tick_y(page, "rank", "3"));
+  EXPECT_LT(tick_y(page, "rank", "1"), tick_y(page, "rank", "11"));
+  EXPECT_NE(series_of(page, 3, "rank").find(", day 45: rank 1</title>"), std::string::npos);
+  // Not read on day 44 (where the history ranks it last): a gap, not a fall.
+  const std::string five = series_of(page, 5, "rank");
+  ASSERT_EQ(markers_of(five).size(), 2u) << five;
+  EXPECT_EQ(points_of(five, "line gap").points.size(), 2u);
+}
+
+TEST(StandingsPageTest, EachScoreAndCountHasItsOwnChart) {
+  missed_turn_game game;
+  for (history_row& r : game.turn) {
+    r.starbase_score = 10 * r.player;
+    r.no_planets = 20 + r.player;
+    r.no_capital_ships = 40 + r.player;
+    r.no_freighters = 60 + r.player;
+    r.no_starbases = r.player;
+  }
+  // Player 4's numbers do not fit the narrow form a point is held in.
+  game.turn[3].ship_score = 5'000'000'000;
+  game.turn[3].no_planets = 40'000;
+  const std::string page = format_standings_page(game.turn, page_history(game.history));
+  EXPECT_NE(series_of(page, 4, "ship").find(", day 45: 5,000,000,000</title>"), std::string::npos);
+  EXPECT_NE(series_of(page, 4, "planets").find(", day 45: 40,000</title>"), std::string::npos);
+  EXPECT_NE(series_of(page, 4, "rank").find(", day 45: rank 4</title>"), std::string::npos);
+  // Player 3's day 45: 12,000 shared between ships and planets.
+  const struct {
+    const char* measure;
+    const char* value;
+  } cases[] = {{"ship", "6,000"}, {"planet", "6,000"},  {"starbase", "30"}, {"planets", "23"},
+               {"capital", "43"}, {"freighters", "63"}, {"starbases", "3"}};
+  for (const auto& c : cases) {
+    const std::string line = series_of(page, 3, c.measure);
+    EXPECT_NE(line.find(std::string(", day 45: ") + c.value + "</title>"), std::string::npos)
+        << c.measure;
+    EXPECT_EQ(markers_of(line).size(), 3u) << c.measure;
+    // The same shape as on every other chart.
+    EXPECT_NE(line.find("href=\"#m3\""), std::string::npos) << c.measure;
+  }
+}
+
+TEST(StandingsPageTest, EveryEmpireCanBePickedOutFromTheTableOrALegend) {
+  const missed_turn_game game;
+  const std::string page = format_standings_page(game.turn, page_history(game.history));
+  EXPECT_NE(page.find("<input type=\"radio\" name=\"pick\" class=\"pick\" id=\"pick-0\" checked"),
+            std::string::npos);
+  for (const history_row& r : game.turn) {
+    const std::string n = std::to_string(r.player);
+    EXPECT_EQ(count(page, "id=\"pick-" + n + "\""), 1u) << n;
+    // Its name in the table and in the three legends.
+    EXPECT_EQ(count(page, "<label for=\"pick-" + n + "\"><svg class=\"key\""), 4u) << n;
+    EXPECT_NE(table_row(page, r.player).find("<label for=\"pick-" + n + "\">"), std::string::npos);
+    // Each chart's copy of its line, drawn after every line, and the rules
+    // that show it and dim the others.
+    EXPECT_EQ(count(page, "<use class=\"front\" href=\"#"), 9 * 11u);
+    for (const char* measure : {"total", "rank", "ship", "freighters"}) {
+      const std::size_t front =
+          page.find("<use class=\"front\" href=\"#" + std::string(measure) + "-" + n + "\"");
+      ASSERT_NE(front, std::string::npos) << measure;
+      EXPECT_GT(front, page.find("</g>", page.find(std::string("id=\"") + measure + "-3\"")));
+    }
+    EXPECT_NE(page.find("main:has(#pick-" + n + ":checked) use[data-player=\"" + n +
+                        "\"]{display:inline}"),
+              std::string::npos);
+  }
 }
 
 TEST(StandingsPageTest, IsSelfContainedAndShowsNamesAsText) {
@@ -352,12 +463,22 @@ TEST(StandingsPageTest, IsSelfContainedAndShowsNamesAsText) {
   turn[1].name = "Tom & \"Jerry\"";
   turn[2].event_date = "<b>";
   const std::string page = format_standings_page(turn, {});
-  for (const char* absent : {"<script", "<b>", "http:", "https:", "//", "url(",
-                             "src=", "href=", "@import", "<link", "<img", "Tom & "}) {
+  for (const char* absent : {"<script", "<b>", "http:", "https:", "//", "url(", "src=", "@import",
+                             "<link", "<img", "Tom & "}) {
     EXPECT_EQ(page.find(absent), std::string::npos) << absent;
   }
-  EXPECT_NE(page.find(">&lt;script&gt;alert(1)&lt;/script&gt;</td>"), std::string::npos);
-  EXPECT_NE(page.find(">Tom &amp; &quot;Jerry&quot;</td>"), std::string::npos);
+  // Every reference is to an element of the page.
+  static const std::regex reference("href=\"([^\"]*)\"");
+  std::size_t references = 0;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), reference);
+       it != std::sregex_iterator(); ++it, ++references) {
+    const std::string target = (*it)[1];
+    ASSERT_EQ(target.front(), '#') << target;
+    EXPECT_EQ(count(page, "id=\"" + target.substr(1) + "\""), 1u) << target;
+  }
+  EXPECT_GT(references, 99u);
+  EXPECT_NE(page.find(">&lt;script&gt;alert(1)&lt;/script&gt;</label></td>"), std::string::npos);
+  EXPECT_NE(page.find(">Tom &amp; &quot;Jerry&quot;</label></td>"), std::string::npos);
   for (const char* present :
        {"<!doctype html>\n<html lang=\"en\">", "<meta charset=\"utf-8\">", "name=\"viewport\"",
         "<title>Standings, day 12</title>", "@media print", "role=\"img\" aria-label=\""}) {

@@ -72,6 +72,15 @@ int run_in_child(const std::function<int()>& body, bool unprivileged = false);
 // chdir, also to a directory whose path is longer than the system allows in
 // one call (one component at a time).
 bool change_directory(const std::string& path);
+
+// Starts the built plexrank (or a non-empty `program` in its place) in
+// `cwd` with `args`, its output discarded, and returns at once: its process
+// id, or -1 when it did not start. Then wait_for_exit(pid) gives its exit
+// status, or 128 + the signal that ended it (-1 when it cannot be waited
+// for).
+int start_plexrank(const std::string& cwd, const std::vector<std::string>& args,
+                   const std::string& program = "");
+int wait_for_exit(int pid);
 #endif
 
 // The command line that starts the built plexrank with `args`: the program
@@ -109,6 +118,14 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
 // null one for none); its exit code, or -1 when it did not start.
 int run_plexrank_on(const std::string& cwd, const std::vector<std::string>& args, void* out,
                     void* err);
+
+// Under Wine, this machine's side of a test: the host's path of a Windows
+// path (empty when there is none, as when not under Wine), and a host
+// program run to its end, found on the host's PATH (`command` is its name,
+// then its arguments): its exit code, or -1 when not under Wine or when it
+// did not end within a minute.
+std::string host_path_of(const std::string& path);
+int run_on_host(const std::vector<std::string>& command);
 #endif
 
 // Starts a run of the built plexrank in `cwd` for each argument list, every

@@ -125,32 +125,54 @@ run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& 
   return r;
 }
 
-std::vector<int> run_plexrank_at_once(const std::string& cwd,
-                                      const std::vector<std::vector<std::string>>& runs,
-                                      const std::string& program) {
-  // Every run is started by posix_spawn from this one thread: a fork from
-  // several threads can deadlock its child before the exec.
+int start_plexrank(const std::string& cwd, const std::vector<std::string>& args,
+                   const std::string& program) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<pid_t> started;
-  for (const std::vector<std::string>& args : runs) {
-    std::vector<std::string> command = plexrank_command(args, program);
-    std::vector<char*> argv;
-    for (std::string& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    started.push_back(pid);
-  }
+  // The signals that stop a run act as they do by default, whatever the
+  // test process inherited.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t stop, none;
+  sigemptyset(&stop);
+  sigemptyset(&none);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stop, sig);
+  posix_spawnattr_setsigdefault(&attributes, &stop);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<std::string> command = plexrank_command(args, program);
+  std::vector<char*> argv;
+  for (std::string& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int wait_for_exit(int pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<int> run_plexrank_at_once(const std::string& cwd,
+                                      const std::vector<std::vector<std::string>>& runs,
+                                      const std::string& program) {
+  // Every run is started by posix_spawn from this one thread: a fork from
+  // several threads can deadlock its child before the exec.
+  std::vector<int> started;
+  for (const std::vector<std::string>& args : runs) {
+    started.push_back(start_plexrank(cwd, args, program));
+  }
   std::vector<int> codes;
-  for (const pid_t pid : started) {
-    int status = 0;
-    const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
-    codes.push_back(waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  for (const int pid : started) {
+    const int code = wait_for_exit(pid);
+    codes.push_back(code < 128 ? code : -1);
   }
   return codes;
 }

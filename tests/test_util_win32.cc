@@ -52,12 +52,11 @@ unique_handle inheritable(const std::wstring& path, DWORD access, DWORD disposit
                                    &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Starts the program in `cwd` with `args`, its standard streams on the
-// handles given (`instead` in place of the built one, when not empty); an
-// empty handle when it cannot be started.
-unique_handle start(const std::string& cwd, const std::vector<std::string>& args, HANDLE out,
-                    HANDLE err, const std::string& instead = "") {
-  const std::vector<std::string> command = plexrank_command(args, instead);
+// Starts `command` (the program, then its arguments) in `cwd` (empty: this
+// process's own), its standard streams on the handles given; an empty
+// handle when it cannot be started.
+unique_handle start_command(const std::string& cwd, const std::vector<std::string>& command,
+                            HANDLE out, HANDLE err) {
   const std::wstring program = wide(command.front());
   std::wstring command_line = quoted(program);
   for (std::size_t i = 1; i < command.size(); ++i) command_line += L" " + quoted(wide(command[i]));
@@ -70,13 +69,30 @@ unique_handle start(const std::string& cwd, const std::vector<std::string>& args
   startup.hStdError = err;
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      wide(cwd).c_str(), &startup, &started)) {
-    ADD_FAILURE() << "cannot start " << PLEXRANK_BINARY << " in " << cwd << ": "
+                      cwd.empty() ? nullptr : wide(cwd).c_str(), &startup, &started)) {
+    ADD_FAILURE() << "cannot start " << command.front() << " in " << cwd << ": "
                   << error_text(GetLastError());
     return unique_handle();
   }
   CloseHandle(started.hThread);
   return unique_handle(started.hProcess);
+}
+
+// Starts the program with `args` as start_command does (`instead` in place
+// of the built one, when not empty).
+unique_handle start(const std::string& cwd, const std::vector<std::string>& args, HANDLE out,
+                    HANDLE err, const std::string& instead = "") {
+  return start_command(cwd, plexrank_command(args, instead), out, err);
+}
+
+// A function that only Wine's own DLLs export, or null.
+FARPROC wine_export(const wchar_t* dll, const char* name) {
+  const HMODULE module = GetModuleHandleW(dll);
+  return module != nullptr ? GetProcAddress(module, name) : nullptr;
+}
+
+bool under_wine() {
+  return wine_export(L"ntdll.dll", "wine_get_version") != nullptr;
 }
 
 int exit_code_of(const unique_handle& process) {
@@ -164,6 +180,36 @@ std::vector<int> run_plexrank_at_once(const std::string& cwd,
   std::vector<int> codes;
   for (const unique_handle& process : started) codes.push_back(exit_code_of(process));
   return codes;
+}
+
+std::string host_path_of(const std::string& path) {
+  using unix_name_of = char*(CDECL*)(const wchar_t*);
+  // Through a function type of no arguments, which any function's pointer
+  // may be cast to and from.
+  const auto convert = reinterpret_cast<unix_name_of>(
+      reinterpret_cast<void (*)()>(wine_export(L"kernel32.dll", "wine_get_unix_file_name")));
+  char* unix_name = convert != nullptr ? convert(wide(path).c_str()) : nullptr;
+  if (unix_name == nullptr) return {};
+  std::string host = unix_name;
+  HeapFree(GetProcessHeap(), 0, unix_name);
+  return host;
+}
+
+int run_on_host(const std::vector<std::string>& command) {
+  if (!under_wine()) return -1;
+  // Wine starts a host program without waiting for it or keeping its exit
+  // code, so a shell writes the code to a file, whole once renamed, and
+  // that is waited for.
+  const temp_dir status_dir;
+  const std::string status = status_dir / "status";
+  std::vector<std::string> shell = {"Z:\\bin\\sh", "-c",
+                                    "\"$@\"; echo $? >\"$0.part\" && mv \"$0.part\" \"$0\"",
+                                    host_path_of(status)};
+  shell.insert(shell.end(), command.begin(), command.end());
+  const unique_handle discard = inheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
+  if (!start_command("", shell, discard.get(), discard.get())) return -1;
+  for (int waited = 0; waited < 6000 && !exists(status); ++waited) Sleep(10);
+  return exists(status) ? std::stoi(read_text(status)) : -1;
 }
 
 }  // namespace plexrank::testing

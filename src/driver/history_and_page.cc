@@ -91,17 +91,18 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
 }
 
 // Whether the page may take the name; false, with the message printed,
-// when something other than a page (or an empty file) stands there.
+// when something other than a page (or an empty file) stands there, or
+// what stands there cannot be read.
 bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   std::string text;
   const whole_file_result got = fs.read_file(*at.dir, at.name, {kPageStart.size(), true}, &text);
   switch (got.status) {
     case whole_file_status::missing: return true;
     case whole_file_status::cannot_read:
-    case whole_file_status::too_large: break;
     case whole_file_status::refused:
       std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
       return false;
+    case whole_file_status::too_large: break;  // a read that cuts is never too large
     case whole_file_status::ok:
       if (text.empty() || is_standings_page(text)) return true;
       break;
@@ -156,6 +157,28 @@ bool lock_history(file_system& fs, const place& at, lock_use use, lock_result* l
   return false;
 }
 
+// Finishes a write of the history that an earlier run left unfinished
+// (killed, a power cut), saying so; false, with the message printed, when
+// it cannot be finished: the history may be torn and is not read. Under a
+// shared lock too: no run writes the history meanwhile, and runs that
+// finish the write at once write the same bytes.
+bool recover_history(file_system& fs, const place& at, std::FILE* err) {
+  const recovery_result got = fs.recover_file(*at.dir, at.name);
+  const char* how = "";
+  switch (got.status) {
+    case recovery_status::none: return true;
+    case recovery_status::restored: how = "while writing it; its write is undone"; break;
+    case recovery_status::finished: how = "after writing it whole; its write is kept"; break;
+    case recovery_status::failed:
+      std::fprintf(err, "plexrank: %s: an earlier run's unfinished write cannot be undone: %s\n",
+                   at.path().c_str(), got.reason.c_str());
+      return false;
+  }
+  std::fprintf(err, "plexrank: warning: %s: an earlier run was stopped %s\n", at.path().c_str(),
+               how);
+  return true;
+}
+
 // Merges the turn into the history's text and replaces the file; a run
 // that read no result file records nothing.
 bool record_turn(file_system& fs, const place& at, const std::vector<history_row>& turn,
@@ -202,6 +225,7 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
   page_history for_page;
   std::vector<history_row> recorded;
   if (!lock_history(fs, history_at, opts.history ? lock_use::update : lock_use::read, &lock, err) ||
+      !recover_history(fs, history_at, err) ||
       !load_history(fs, history_at, pass.game_day, &text, &scan, &for_page, &recorded, err)) {
     return kExitStopped;
   }

@@ -21,7 +21,12 @@
 // from the history under its lock too. Where the history is there but no
 // lock can be had, the run stops: "plexrank: FILE: cannot lock the score
 // history: REASON" on stderr, exit 1, the history as it was. The history's
-// new contents reach the disk before it takes its name. The page replaces
+// new contents reach the disk before it takes its name; where it must be
+// written in place, a journal beside it keeps what undoes a stopped write,
+// and the next run to lock the history finishes that write first, with a
+// warning on stderr ("plexrank: warning: FILE: an earlier run was stopped
+// while writing it; its write is undone"), or, where it cannot, stops
+// (exit 1) before reading a history that may be torn. The page replaces
 // only a page (or an empty file): a mistyped --html=FILE must never cost a
 // host his history, a result file or anything else it names. Another
 // user's link or file at the history or the page in a sticky,

@@ -13,6 +13,7 @@ bool write_output(file_system& fs, const game_dir& dir, std::string_view name,
       std::fprintf(out, "ERROR: Cannot create the file %s\n", path.c_str());
       return false;
     case write_status::cannot_write:
+    case write_status::unprotected:
       std::fprintf(out, "ERROR: Cannot write the file %s\n", path.c_str());
       return false;
   }

@@ -6,7 +6,10 @@
 // On Windows the arguments arrive as UTF-16 (wmain), so that a directory of
 // any name can be passed whatever the console's code page, and are turned
 // into UTF-8 here; standard output and error are set to binary, so that
-// "\n" stays one byte and is not written as CR LF.
+// "\n" stays one byte and is not written as CR LF. Those of them that are
+// a console are the exception to "exactly the bytes": what the program
+// writes there is shown as the text its UTF-8 stands for (WriteConsoleW),
+// whatever the console's code page.
 #ifndef PLEXRANK_SYSTEM_ENTRY_H_
 #define PLEXRANK_SYSTEM_ENTRY_H_
 

@@ -106,12 +106,16 @@ enum class write_status {
   ok,
   cannot_create,  // no directory, no regular file at the name, or write-protected
   cannot_write,   // a write, the close, the truncation or the rename failed
+  unprotected,    // a flushed file that must be written in place, where no
+                  // journal to undo a stopped write can be kept: untouched
 };
 
 // How much a replaced file must survive. A flushed file's new contents
 // reach the disk before it takes the name, and the name after, so that a
 // power cut leaves the old file or the new one, never an empty one: for the
-// score history, which nothing can make again.
+// score history, which nothing can make again. Where it must be written in
+// place, what brings the old contents back is on the disk first, and
+// recover_file undoes a write that was stopped part way.
 enum class durability { plain, flushed };
 
 // A failure carries its reason for the messages that name the file: the
@@ -152,6 +156,20 @@ inline whole_file_result read_within(read_limit limit, std::string* contents) {
   contents->clear();
   return {whole_file_status::too_large, {}};
 }
+
+// What recover_file found of a flushed in-place write that a run did not
+// finish (killed, a power cut).
+enum class recovery_status {
+  none,      // no such write: the file is as its last write left it
+  restored,  // one, undone: the file holds the contents it had before it
+  finished,  // one whose new contents had all reached the file: kept
+  failed,    // one that cannot be undone (see `reason`): the file may be torn
+};
+
+struct recovery_result {
+  recovery_status status = recovery_status::none;
+  std::string reason;  // failed: the system's error text
+};
 
 // Held until it is destroyed.
 class held_lock {
@@ -224,6 +242,14 @@ class file_system {
   // its time pass without waiting.
   virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
   virtual void pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
+
+  // Finishes a flushed in-place write of `name` that a run did not: the
+  // file then holds its old contents or its new ones whole. Called with the
+  // file's lock held, before it is read. A file system that never leaves
+  // one (its writes are atomic, or kept in memory) has nothing to do.
+  virtual recovery_result recover_file(const game_dir& /*dir*/, std::string_view /*name*/) {
+    return {};
+  }
 };
 
 }  // namespace plexrank

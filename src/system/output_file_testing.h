@@ -5,7 +5,8 @@
 // no unnamed temporary (no O_TMPFILE, or no /proc); and the calls that
 // write a file's contents, rename the temporary over the target and flush a
 // file's contents and a directory, so that a test can look at a file while
-// it is written, record their order or make one fail as a system would.
+// it is written, record their order, or make one fail or stop part way as
+// a system would.
 // Each starts as the system's own call (pwrite, renameat, fdatasync, fsync).
 #ifndef PLEXRANK_SYSTEM_OUTPUT_FILE_TESTING_H_
 #define PLEXRANK_SYSTEM_OUTPUT_FILE_TESTING_H_

@@ -25,13 +25,7 @@ std::string without_trailing_backslashes(std::string s) {
 // Where a path that starts with one separator begins: the current drive
 // (C:) or share (\\server\share) of `dir`, without a closing separator.
 std::string windows_root_of(const std::string& dir) {
-  if (dir.starts_with("\\\\")) {
-    const std::size_t server_end = dir.find('\\', 2);
-    if (server_end == std::string::npos) return dir;
-    const std::size_t share_end = dir.find('\\', server_end + 1);
-    return dir.substr(0, share_end);
-  }
-  return windows_drive_of(dir) != 0 ? dir.substr(0, 2) : "";
+  return dir.substr(0, windows_root_end(std::string_view(dir)));
 }
 
 std::string windows_joined(const std::string& dir, std::string_view relative) {

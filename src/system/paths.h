@@ -25,6 +25,8 @@
 #ifndef PLEXRANK_SYSTEM_PATHS_H_
 #define PLEXRANK_SYSTEM_PATHS_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -66,6 +68,47 @@ std::basic_string<Char> windows_extended_path(std::basic_string_view<Char> full)
     return extended.append(full);
   }
   return std::basic_string<Char>(full);
+}
+
+// Where the root of an absolute Windows path ends, in the plain or the
+// extended form: after the drive's colon (C:, \\?\C:) or the share's name
+// (\\server\share, \\?\UNC\server\share); 0 when it has neither.
+template <typename Char>
+std::size_t windows_root_end(std::basic_string_view<Char> path) {
+  const auto is = [&](std::size_t i, char c) { return i < path.size() && path[i] == c; };
+  std::size_t at = 0;
+  bool share = is(0, '\\') && is(1, '\\');
+  if (share && is(2, '?') && is(3, '\\')) {
+    share = is(4, 'U') && is(5, 'N') && is(6, 'C') && is(7, '\\');
+    at = share ? 8 : 4;
+  } else if (share) {
+    at = 2;
+  }
+  if (!share) return is(at + 1, ':') ? at + 2 : 0;
+  const std::size_t server_end = path.find(static_cast<Char>('\\'), at);
+  if (server_end == path.npos) return path.size();
+  return std::min(path.find(static_cast<Char>('\\'), server_end + 1), path.size());
+}
+
+// The folder that holds the file at an absolute, resolved Windows path, as
+// a path that opens that folder: a root keeps its closing separator, since
+// without it a drive names its volume (\\?\E: is the volume, \\?\E:\ its
+// root folder).
+template <typename Char>
+std::basic_string<Char> windows_folder_of(std::basic_string_view<Char> path) {
+  const std::size_t cut = path.find_last_of(static_cast<Char>('\\'));
+  if (cut == path.npos) return {};
+  return std::basic_string<Char>(path.substr(0, cut <= windows_root_end(path) ? cut + 1 : cut));
+}
+
+// The path of `name` in `folder`, a folder's path as windows_folder_of or
+// the system gives it, with or without its closing separator.
+template <typename Char>
+std::basic_string<Char> windows_path_in(std::basic_string_view<Char> folder,
+                                        std::basic_string_view<Char> name) {
+  std::basic_string<Char> path(folder);
+  if (path.empty() || path.back() != static_cast<Char>('\\')) path += static_cast<Char>('\\');
+  return path.append(name);
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);

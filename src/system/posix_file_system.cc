@@ -10,10 +10,16 @@
 #include <cstring>
 #include <vector>
 
+#include "system/input_file_testing.h"
 #include "system/paths.h"
+#include "system/posix_in_place.h"
 #include "system/posix_resolve.h"
 
 namespace plexrank {
+
+namespace input_file_testing {
+ssize_t (*read_at)(int, void*, size_t, off_t) = pread;
+}  // namespace input_file_testing
 
 namespace {
 
@@ -163,6 +169,11 @@ write_result posix_file_system::replace_file(const game_dir& dir, std::string_vi
   const write_status status = replace_file_at(fd_of(dir), name, contents, kind, &refused);
   if (status == write_status::ok) return {};
   if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
+  if (status == write_status::unprotected) {
+    return {status, std::string("it must be written in place, and no journal to undo a stopped "
+                                "write can be made beside it: ") +
+                        std::strerror(errno)};
+  }
   return {status,
           reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
 }
@@ -171,12 +182,19 @@ lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view n
   return lock_file_at(fd_of(dir), name, use);
 }
 
+recovery_result posix_file_system::recover_file(const game_dir& dir, std::string_view name) {
+  const recovery_status status = recover_file_at(fd_of(dir), name);
+  if (status != recovery_status::failed) return {status, {}};
+  return {status, std::strerror(errno)};
+}
+
 read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t> out) const {
   if (offset < 0) return {read_status::failed, 0, EINVAL};
   std::size_t have = 0;
   while (have < out.size()) {
-    const ssize_t got = pread(fd_.get(), out.data() + have, out.size() - have,
-                              static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
+    const ssize_t got =
+        input_file_testing::read_at(fd_.get(), out.data() + have, out.size() - have,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {read_status::failed, 0, errno};
     if (got == 0) break;  // the end of the file

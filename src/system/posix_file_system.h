@@ -35,6 +35,7 @@ class posix_file_system final : public file_system {
   write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
                             durability kind) override;
   lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override;
+  recovery_result recover_file(const game_dir& dir, std::string_view name) override;
 };
 
 // A regular file read with pread; its size is taken once, when it opens.

@@ -43,20 +43,24 @@
 // temporary but the file itself is writable, when the old owner, group,
 // permissions or an extended attribute cannot be given to a new file, and
 // when the name cannot be renamed over though the file can be written (a
-// file bind-mounted on its own gives EBUSY). It is not atomic: a failure
-// there can leave the file part new, part old.
+// file bind-mounted on its own gives EBUSY). A plain file written so is
+// not atomic: a failure there can leave it part new, part old. A flushed
+// one is written under a rollback journal beside it, and is not written
+// where none can be made (posix_in_place.h).
 //
 // Flushed. With durability::flushed the new contents reach the disk
 // (fdatasync) before the rename, and the directory (fsync) after it, so a
 // power cut leaves the old file or the new one on file systems that do not
 // order a rename after the data it names. A directory the user may not
 // open for reading cannot be flushed; its rename is then as durable as the
-// file system makes it. Written in place, the file is flushed once written.
+// file system makes it. Written in place, the file is flushed once written,
+// after its journal.
 //
 // Nothing left behind. SIGXFSZ is ignored while writing, so a file-size
 // limit is a failed write (cannot_write) rather than a killed process.
-// From the temporary's creation to the rename, SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT are held back and act once the temporary is renamed or removed.
+// From the temporary's creation to the rename, and for the whole of a write
+// in place, SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back and act once
+// the temporary is renamed or removed, or the file written.
 // Only SIGKILL (or a crash of the system) can leave a named temporary: with
 // an unnamed one only in the few microseconds between naming it and the
 // rename, without O_TMPFILE for the whole write. So the writer holds an
@@ -69,7 +73,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -85,7 +88,9 @@
 
 #include "system/output_file_testing.h"
 #include "system/posix_extended_attributes.h"
+#include "system/posix_in_place.h"
 #include "system/posix_resolve.h"
+#include "system/posix_signals.h"
 #include "system/unique_fd.h"
 
 namespace plexrank {
@@ -103,74 +108,8 @@ namespace {
 
 namespace seam = output_file_testing;
 
-// Held back from the temporary's creation to its rename or removal, so that
-// the signals a user or a host sends to stop a run never strand it.
-class stop_signals_held {
- public:
-  stop_signals_held() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&stop, sig);
-    pthread_sigmask(SIG_BLOCK, &stop, &before_);
-  }
-  ~stop_signals_held() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  stop_signals_held(const stop_signals_held&) = delete;
-  stop_signals_held& operator=(const stop_signals_held&) = delete;
-
- private:
-  sigset_t before_;
-};
-
-// A file-size limit then fails the write with EFBIG instead of killing the
-// process with its temporary in place.
-class file_size_signal_ignored {
- public:
-  file_size_signal_ignored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &before_);
-  }
-  ~file_size_signal_ignored() { sigaction(SIGXFSZ, &before_, nullptr); }
-  file_size_signal_ignored(const file_size_signal_ignored&) = delete;
-  file_size_signal_ignored& operator=(const file_size_signal_ignored&) = delete;
-
- private:
-  struct sigaction before_ {};
-};
-
-bool write_all(int fd, std::string_view bytes) {
-  off_t at = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = seam::write_file(fd, bytes.data(), bytes.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-    at += n;
-  }
-  return true;
-}
-
 bool flushed(int fd, durability kind) {
   return kind == durability::plain || seam::flush_file(fd) == 0;
-}
-
-// After a rename: the directory entry reaches the disk too. A directory
-// that cannot be opened for reading, or a file system that cannot flush
-// one, leaves that to the file system.
-bool directory_flushed(int dir, durability kind) {
-  if (kind == durability::plain) return true;
-  const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return !fd || seam::flush_directory(fd.get()) == 0 || errno == EINVAL;
-}
-
-// As a plain write leaves it: the same file, every byte new, cut to length.
-write_status write_in_place(unique_fd file, std::string_view contents, durability kind) {
-  bool ok = write_all(file.get(), contents) &&
-            ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0 &&
-            flushed(file.get(), kind);
-  ok = file.close() && ok;
-  return ok ? write_status::ok : write_status::cannot_write;
 }
 
 // Gives the new file the old one's owner, group, permission bits and
@@ -383,21 +322,21 @@ write_status replace_file_at(int dir, std::string_view name, std::string_view co
     if (refused != nullptr) *refused = t.refused;
     return write_status::cannot_create;
   }
-  if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), contents, kind);
+  const stop_signals_held stop_signals;
+  if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), t, contents, kind);
   remove_stale_temporaries(t.dir, t.name);
 
-  const stop_signals_held stop_signals;
   temporary temp(t.dir, t.name);
   if (!temp.create()) {
     if (old && (errno == EACCES || errno == EPERM)) {
-      return write_in_place(std::move(old), contents, kind);
+      return write_in_place(std::move(old), t, contents, kind);
     }
     return write_status::cannot_create;
   }
   if (!write_all(temp.fd(), contents)) return write_status::cannot_write;
   if (old && !take_attributes(temp.fd(), old.get(), t.st)) {
     temp.discard();
-    return write_in_place(std::move(old), contents, kind);
+    return write_in_place(std::move(old), t, contents, kind);
   }
   if ((!old && !take_new_file_attributes(t.dir, t.name, temp.fd())) || !flushed(temp.fd(), kind) ||
       !temp.name_and_close()) {
@@ -407,9 +346,10 @@ write_status replace_file_at(int dir, std::string_view name, std::string_view co
   if (!temp.rename_over_target()) {
     if (!old || !renaming_refused(errno)) return write_status::cannot_write;
     temp.discard();
-    return write_in_place(std::move(old), contents, kind);
+    return write_in_place(std::move(old), t, contents, kind);
   }
-  return directory_flushed(t.dir, kind) ? write_status::ok : write_status::cannot_write;
+  return kind == durability::plain || directory_flushed(t.dir) ? write_status::ok
+                                                               : write_status::cannot_write;
 }
 
 }  // namespace plexrank

@@ -1,18 +1,116 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/entry.h"
+#include "system/win32_api.h"
 #include "system/win32_text.h"
+
+namespace {
+
+// Standard output and error on a console. The program writes UTF-8, which a
+// console shows in its own code page (437 or 850, as most are set), so a
+// name with letters outside ASCII would show as other letters. Each of the
+// two that is a console is joined to one pipe instead, in the order the
+// program writes them, and a thread writes what comes through to the
+// console as text (WriteConsoleW). A file or a pipe keeps the bytes.
+class console_text {
+ public:
+  console_text() {
+    DWORD mode = 0;
+    for (const int fd : {1, 2}) {
+      const HANDLE h = GetStdHandle(fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+      if (h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode)) {
+        if (console_ == nullptr) console_ = h;
+        joined_.push_back(fd);
+      }
+    }
+    HANDLE write = nullptr;
+    if (joined_.empty() || !CreatePipe(&read_, &write, nullptr, 0)) {
+      joined_.clear();
+      return;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write), _O_BINARY);
+    for (const int joined : joined_) {
+      saved_.push_back(_dup(joined));
+      _dup2(fd, joined);
+    }
+    _close(fd);
+    // Unbuffered, so that standard output and error keep their order.
+    for (const int joined : joined_)
+      std::setvbuf(joined == 1 ? stdout : stderr, nullptr, _IONBF, 0);
+    thread_ = std::thread(&console_text::copy, this);
+  }
+
+  // Gives the descriptors their consoles back, which closes the program's
+  // ends of the pipe (standard output may be closed already), and waits
+  // until the console has everything.
+  ~console_text() {
+    if (joined_.empty()) return;
+    std::fflush(nullptr);
+    for (std::size_t k = 0; k < joined_.size(); ++k) {
+      _dup2(saved_[k], joined_[k]);
+      _close(saved_[k]);
+    }
+    thread_.join();
+    CloseHandle(read_);
+  }
+
+  console_text(const console_text&) = delete;
+  console_text& operator=(const console_text&) = delete;
+
+ private:
+  void copy() {
+    std::string pending;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      pending.append(buffer, got);
+      const std::size_t whole = plexrank::whole_utf8(pending);
+      show(std::string_view(pending).substr(0, whole));
+      pending.erase(0, whole);
+    }
+    show(pending);
+  }
+
+  // Bytes that are not UTF-8 show as U+FFFD.
+  void show(std::string_view utf8) const {
+    if (utf8.empty()) return;
+    const int in = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), in, nullptr, 0);
+    if (n <= 0) return;
+    std::wstring text(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), in, text.data(), n);
+    for (std::size_t at = 0; at < text.size();) {
+      DWORD written = 0;
+      const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - at, 8192));
+      if (!WriteConsoleW(console_, text.data() + at, chunk, &written, nullptr) || written == 0) {
+        return;
+      }
+      at += written;
+    }
+  }
+
+  std::vector<int> joined_;  // the standard descriptors that are consoles
+  std::vector<int> saved_;   // their consoles, as other descriptors
+  HANDLE console_ = nullptr;
+  HANDLE read_ = nullptr;
+  std::thread thread_;
+};
+
+}  // namespace
 
 // Built with -municode, so that the C library passes the command line as
 // UTF-16.
 extern "C" int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  const console_text console;
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.push_back(plexrank::utf8_of(argv[i]));
   std::vector<char*> utf8_argv;

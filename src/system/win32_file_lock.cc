@@ -20,15 +20,24 @@
 // A history with more than one hard link has more than one final path, but
 // it is never renamed over: it is written in place. Its lock is taken on
 // the file itself, on a byte far beyond any content, which every directory
-// that links it reaches.
+// that links it reaches. So is the lock of a history whose folder lets no
+// companion be created (a shared folder where this user may write the
+// history but create no file): no temporary can be created there either,
+// so it too is written in place, and every run that may write it locks it
+// itself. A history is thus never written unlocked.
 //
 // A read of a history that is not there needs no lock; an update of one
-// locks the companion all the same. Where the companion cannot be created
-// (a directory this user may not write), no run of this user could write
+// locks the companion beside where it will stand, in the folder itself
+// (E:\ for E:\league.csv; E: alone is the volume). Where that companion
+// cannot be created, no file can be, so no run of this user could create
 // the history either, and the run goes on to report that. A lock that
-// Windows refuses (a share without locks) stops the run.
+// Windows refuses (a share without locks), or a history that cannot be
+// opened to be locked itself, stops the run.
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
+#include "system/paths.h"
 #include "system/win32_api.h"
 #include "system/win32_file_system.h"
 #include "system/win32_text.h"
@@ -53,6 +62,8 @@ int lock_error(DWORD error) {
   return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ENOLCK : errno_of(error);
 }
 
+// Takes the lock byte at `high` of the file open at `h`. Every wait of a
+// run for another's lock is this one call.
 bool lock_byte(HANDLE h, lock_use use, DWORD high, DWORD* error) {
   OVERLAPPED at{};
   at.OffsetHigh = high;
@@ -66,8 +77,19 @@ lock_result failed_lock(DWORD error) {
   return {lock_status::failed, nullptr, lock_error(error)};
 }
 
+// NAME.plexrank-lock beside the history at `history`, NAME cut so that the
+// companion's name is no longer than a name may be.
+std::wstring companion_of(const std::wstring& history) {
+  constexpr std::wstring_view kMark = L".plexrank-lock";
+  constexpr std::size_t kNameMax = 255;
+  const std::size_t name_at = history.find_last_of(L'\\') + 1;
+  const std::size_t keep = std::min(history.size() - name_at, kNameMax - kMark.size());
+  return history.substr(0, name_at + keep).append(kMark);
+}
+
+// The companion's lock; nothing when the companion cannot be created.
 lock_result lock_companion(const std::wstring& history, lock_use use) {
-  const std::wstring path = history + L".plexrank-lock";
+  const std::wstring path = companion_of(history);
   for (int tries = 0; tries < kLockTries; ++tries) {
     unique_handle h(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -132,10 +154,17 @@ lock_place place_of(const std::wstring& path) {
 }
 
 lock_result lock_itself(const std::wstring& path, lock_use use) {
-  unique_handle h(CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return {lock_status::nothing, nullptr, 0};
+  unique_handle h;
+  for (int attempt = 0; !h;) {
+    h = unique_handle(CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD error = h ? 0 : GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {lock_status::nothing, nullptr, 0};
+    if (error != 0 && !(held_by_another(error) && waited_for_holder(&attempt))) {
+      return failed_lock(error);
+    }
+  }
   DWORD error = 0;
   if (!lock_byte(h.get(), use, kFarByteHigh, &error)) return failed_lock(error);
   return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), 0};
@@ -147,20 +176,22 @@ lock_result lock_file_at(const std::wstring& path, lock_use use) {
   const lock_place p = place_of(path);
   if (p.exists && !p.regular) return {lock_status::nothing, nullptr, 0};  // the read fails alike
   if (p.linked_elsewhere) return lock_itself(path, use);
-  if (p.exists) return lock_companion(p.final_path, use);
+  if (p.exists) {
+    lock_result companion = lock_companion(p.final_path, use);
+    return companion.status == lock_status::nothing ? lock_itself(path, use) : std::move(companion);
+  }
   if (use == lock_use::read || p.error != ERROR_FILE_NOT_FOUND) {
     return {lock_status::nothing, nullptr, 0};
   }
-  // A history yet to be written: the companion beside where it will stand.
-  const std::size_t cut = path.find_last_of(L'\\');
-  const std::wstring parent = path.substr(0, cut);
-  std::wstring final_parent;
-  {
-    const unique_handle dir = open_sharing_all(parent, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!dir) return {lock_status::nothing, nullptr, 0};
-    final_parent = final_path_of(dir.get(), parent);
+  // A history yet to be written: the companion beside where it will stand,
+  // in the folder as the file system names it when it can tell.
+  const std::wstring folder = windows_folder_of(std::wstring_view(path));
+  std::wstring final_folder = folder;
+  if (const unique_handle dir = open_sharing_all(folder, FILE_FLAG_BACKUP_SEMANTICS)) {
+    final_folder = final_path_of(dir.get(), folder);
   }
-  return lock_companion(final_parent + path.substr(cut), use);
+  const std::wstring_view name = std::wstring_view(path).substr(path.find_last_of(L'\\') + 1);
+  return lock_companion(windows_path_in(std::wstring_view(final_folder), name), use);
 }
 
 }  // namespace plexrank

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "system/paths.h"
@@ -160,7 +161,52 @@ std::string reason_of(DWORD error, const std::wstring& path, const char* otherwi
   return error != 0 ? error_text(error) : otherwise;
 }
 
+// One try at reading the file at `path` whole into `contents`; `error` is
+// Windows' code for what failed, 0 when no call did.
+whole_file_result read_whole(const std::wstring& path, read_limit limit, std::string* contents,
+                             DWORD* error) {
+  const unique_handle h(CreateFileW(path.c_str(), GENERIC_READ, kShareReadAndDelete, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const auto cannot_read = [&](DWORD failed) {
+    *error = failed;
+    return whole_file_result{whole_file_status::cannot_read,
+                             reason_of(failed, path, "the file changed while it was read")};
+  };
+  if (!h) {
+    const DWORD failed = GetLastError();
+    if (failed == ERROR_FILE_NOT_FOUND || failed == ERROR_PATH_NOT_FOUND) {
+      return {whole_file_status::missing, {}};
+    }
+    return cannot_read(failed);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!is_regular(h.get(), &info)) return {whole_file_status::cannot_read, "not a regular file"};
+  const auto size = static_cast<std::uint64_t>(size_of(info.nFileSizeHigh, info.nFileSizeLow));
+  contents->clear();
+  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
+  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
+  char buffer[65536];
+  for (;;) {
+    const auto want = static_cast<DWORD>(read_size(limit, contents->size(), sizeof buffer));
+    DWORD n = 0;
+    if (!ReadFile(h.get(), buffer, want, &n, nullptr)) return cannot_read(GetLastError());
+    contents->append(buffer, n);
+    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
+  }
+}
+
 }  // namespace
+
+bool held_by_another(unsigned long error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+bool waited_for_holder(int* attempt) {
+  static constexpr DWORD kDelays[] = {10, 20, 40, 80, 160, 250, 250, 250, 250, 250, 250, 250};
+  if (*attempt >= static_cast<int>(std::size(kDelays))) return false;
+  Sleep(kDelays[(*attempt)++]);
+  return true;
+}
 
 std::optional<std::wstring> native_path(const game_dir& dir, std::string_view name) {
   const std::optional<std::wstring> wide = utf16_of(name);
@@ -214,36 +260,16 @@ opened_file win32_file_system::open_input(const game_dir& dir, std::string_view 
   return open_case_insensitive_match(*path);
 }
 
+// Another program that holds the file (held_by_another) is waited for as a
+// replacement waits for one.
 whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_view name,
                                                read_limit limit, std::string* contents) {
   const std::optional<std::wstring> path = native_path(dir, name);
   if (!path) return {whole_file_status::missing, {}};
-  const unique_handle h(CreateFileW(path->c_str(), GENERIC_READ, kShareReadAndDelete, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  const auto cannot_read = [&](DWORD error) {
-    return whole_file_result{whole_file_status::cannot_read,
-                             reason_of(error, *path, "the file changed while it was read")};
-  };
-  if (!h) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      return {whole_file_status::missing, {}};
-    }
-    return cannot_read(error);
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!is_regular(h.get(), &info)) return {whole_file_status::cannot_read, "not a regular file"};
-  const auto size = static_cast<std::uint64_t>(size_of(info.nFileSizeHigh, info.nFileSizeLow));
-  contents->clear();
-  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
-  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
-  char buffer[65536];
-  for (;;) {
-    const auto want = static_cast<DWORD>(read_size(limit, contents->size(), sizeof buffer));
-    DWORD n = 0;
-    if (!ReadFile(h.get(), buffer, want, &n, nullptr)) return cannot_read(GetLastError());
-    contents->append(buffer, n);
-    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
+  for (int attempt = 0;;) {
+    DWORD error = 0;
+    whole_file_result got = read_whole(*path, limit, contents, &error);
+    if (!held_by_another(error) || !waited_for_holder(&attempt)) return got;
   }
 }
 

@@ -11,7 +11,9 @@
 // keeps another program from replacing a file it reads, and are read with
 // ReadFile at an offset: a read names its offset, so several threads may
 // read one file at once. As on POSIX, a file of at most kWholeFileLimit
-// bytes is read whole when it opens.
+// bytes is read whole when it opens. A text file read whole (the score
+// history, the page) that another program holds, as a sync client or an
+// editor may, is tried again for about two seconds, as a replacement is.
 //
 // The file system ignores case by itself: a name is first opened as it
 // stands, so that whatever file Windows picks for it is the one read. Only
@@ -65,6 +67,16 @@ write_outcome replace_file_at(const std::wstring& path, std::string_view content
 // lock_file's rules (win32_file_lock.cc) for the file at `path`, a
 // native_path.
 lock_result lock_file_at(const std::wstring& path, lock_use use);
+
+// Whether Windows' error code means that another program holds the file:
+// it opened it without sharing what is asked (a sync client, an editor, a
+// virus scanner), or locked the bytes asked for.
+bool held_by_another(unsigned long error);
+
+// Waits before another try at a file that another program holds; false,
+// without waiting, once about two seconds have gone by. `attempt` starts at
+// 0 for each file tried.
+bool waited_for_holder(int* attempt);
 
 // The path of the file an open handle is on, links and junctions followed,
 // in the extended form; `otherwise` when Windows cannot tell.

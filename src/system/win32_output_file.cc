@@ -56,7 +56,6 @@
 // does not look for the temporaries of others to remove, as a POSIX run does.
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -85,15 +84,6 @@ BOOL WINAPI on_stop_request(DWORD) {
 void stop_requests_wait_for_write_windows() {
   static std::once_flag installed;
   std::call_once(installed, [] { SetConsoleCtrlHandler(on_stop_request, TRUE); });
-}
-
-// Waits before another try at a file that another program holds; false
-// once about two seconds have gone by.
-bool waited_for_holder(int* attempt) {
-  static constexpr DWORD kDelays[] = {10, 20, 40, 80, 160, 250, 250, 250, 250, 250, 250, 250};
-  if (*attempt >= static_cast<int>(std::size(kDelays))) return false;
-  Sleep(kDelays[(*attempt)++]);
-  return true;
 }
 
 bool write_all(HANDLE h, std::string_view bytes) {
@@ -136,7 +126,7 @@ write_outcome open_old(const std::wstring& path, old_file* old) {
     if (old->h) break;
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {};  // a new file
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    const bool held = held_by_another(error);
     if (held && waited_for_holder(&attempt)) continue;
     return {held ? write_status::cannot_write : write_status::cannot_create, error};
   }
@@ -218,8 +208,8 @@ class temporary {
         return true;
       }
       *error = GetLastError();
-      const bool held = *error == ERROR_SHARING_VIOLATION || *error == ERROR_ACCESS_DENIED ||
-                        *error == ERROR_LOCK_VIOLATION;
+      // An open handle on the target keeps it from being renamed over.
+      const bool held = held_by_another(*error) || *error == ERROR_ACCESS_DENIED;
       if (!held || !waited_for_holder(&attempt)) return false;
     }
   }

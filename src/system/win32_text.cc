@@ -28,6 +28,17 @@ std::string utf8_of(std::wstring_view utf16) {
   return text;
 }
 
+std::size_t whole_utf8(std::string_view bytes) {
+  // The last byte that is not a continuation byte, among the last four.
+  for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+    const auto lead = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((lead & 0xC0) == 0x80) continue;
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > back ? bytes.size() - back : bytes.size();
+  }
+  return bytes.size();
+}
+
 std::string error_text(unsigned long error) {
   wchar_t* words = nullptr;
   const DWORD n = FormatMessageW(

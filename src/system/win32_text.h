@@ -18,6 +18,11 @@ std::optional<std::wstring> utf16_of(std::string_view utf8);
 // never equals a name the program looks for.
 std::string utf8_of(std::wstring_view utf16);
 
+// How much of `bytes` ends where a UTF-8 sequence does: all of it, less a
+// sequence at its end that the next bytes would complete (at most three
+// bytes), so that text read in pieces is converted whole.
+std::size_t whole_utf8(std::string_view bytes);
+
 // What Windows says of an error code (GetLastError), in UTF-8, without the
 // closing period and line break, so that a message gives it as the POSIX
 // build gives the C library's text; the code in decimal when it says nothing.

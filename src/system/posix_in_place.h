@@ -1,0 +1,74 @@
+// Writing a file in place, through its own descriptor, and finishing such
+// a write that a run did not.
+//
+// In place, a file is written as a plain write writes it: every byte from
+// the start, then cut to the new length. That is not atomic: stopped part
+// way, the file holds part of each. A flushed file (the score history) is
+// therefore written under a rollback journal, so that its old contents can
+// always be had back:
+//
+//   1. NAME.plexrank-journal is created beside the file, exclusively, with
+//      the file's permission bits and group (it holds the file's contents),
+//      and receives a header and the file's old contents; it is flushed
+//      (fdatasync), and its directory after it (fsync);
+//   2. the file is written, cut to length and flushed;
+//   3. the journal is removed.
+//
+// Where no journal can be made (the directory refuses new files, the disk
+// has no room for it, one of a write not yet finished stands there), the
+// file is not written: unprotected, the file untouched. A write that fails
+// part way (a full disk, a file-size limit) puts the old contents back at
+// once and then removes the journal; the result is cannot_write.
+//
+// The header holds the length and a 64-bit hash of the old
+// contents and of the new ones, and a hash of its own, so that a journal
+// cut short (the run stopped while writing it, before the file was touched)
+// is told from a complete one, and a file that holds the new contents
+// whole from a torn one.
+//
+// The journal stands beside the file that the name resolves to (symbolic
+// links followed), so every name that reaches the file through links finds
+// it; a hard link in another directory does not. In a shared directory
+// (posix_resolve.h) a journal of another user's is not the program's own:
+// never used, and, standing where the journal would go, it keeps the file
+// from being written in place.
+#ifndef PLEXRANK_SYSTEM_POSIX_IN_PLACE_H_
+#define PLEXRANK_SYSTEM_POSIX_IN_PLACE_H_
+
+#include <sys/types.h>
+
+#include <string_view>
+
+#include "system/file_system.h"
+#include "system/posix_resolve.h"
+#include "system/unique_fd.h"
+
+namespace plexrank {
+
+// Writes `bytes` at `at` onwards, tried again where a signal interrupts a
+// write; false with errno set when a write fails or writes nothing.
+bool write_all(int fd, std::string_view bytes, off_t at = 0);
+
+// Flushes the directory `dir` (fsync), so that the names made or changed
+// in it reach the disk; true where it cannot be opened for reading or its
+// file system flushes no directory, which then leaves that to the file
+// system.
+bool directory_flushed(int dir);
+
+// Writes `contents` into the existing file open for writing at `file`,
+// which `t` resolved (its directory and name, its status), by the rules
+// above; with durability::plain, plainly and unflushed.
+write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,
+                            durability kind);
+
+// recover_file's rules for `name` relative to `dir`: a journal cut short is
+// removed (the file was never touched); where the file holds the new
+// contents whole, the journal is removed (finished); otherwise the old
+// contents are written back, cut to length and flushed, then the journal
+// is removed (restored). Stop signals are held throughout, and a recovery
+// stopped part way is done again by the next. On failed, errno is set.
+recovery_status recover_file_at(int dir, std::string_view name);
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_SYSTEM_POSIX_IN_PLACE_H_

@@ -1,0 +1,195 @@
+// The score history on Windows, by whole runs: its lock in a folder where no
+// file can be created and at the root of a drive, and the history and the
+// page read while another program holds them. Wine stands in for Windows;
+// what only the host can set up (a sealed folder, a drive letter) is set up
+// there, and a test that cannot have it skips.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "gamegen/game_generator.h"
+#include "report/history.h"
+#include "system/platform.h"
+#include "system/utf8_path.h"
+#include "system/win32_api.h"
+#include "system/win32_text.h"
+#include "test_util.h"
+
+namespace plexrank {
+namespace {
+
+using testing::read_text;
+using testing::temp_dir;
+
+constexpr int kTurns = 20;
+
+std::wstring wide(const std::string& utf8) {
+  return utf16_of(utf8).value();
+}
+
+// A folder whose files may be written but where no file may be created, as
+// a league's shared folder may be for its players. Wine gives a Windows
+// program the host's permissions, but the suite runs as root, whom no mode
+// bits stop; an immutable folder (chattr +i) stops root too from creating
+// a file in it, and leaves the files in it writable.
+class sealed_folder {
+ public:
+  explicit sealed_folder(const std::string& path) : host_(testing::host_path_of(path)) {
+    sealed_ = !host_.empty() && testing::run_on_host({"chattr", "+i", host_}) == 0;
+  }
+  ~sealed_folder() {
+    if (!host_.empty()) testing::run_on_host({"chattr", "-i", host_});
+  }
+  sealed_folder(const sealed_folder&) = delete;
+  sealed_folder& operator=(const sealed_folder&) = delete;
+  bool sealed() const { return sealed_; }
+
+ private:
+  std::string host_;
+  bool sealed_ = false;
+};
+
+// A drive letter for a folder: a link in the dosdevices of Wine's prefix.
+// Where the host lets it, the folder is also made a mount point of its own
+// (a bind mount), so that the bare drive (Q:) is a volume, as a real
+// drive's is, and not the folder.
+class drive_letter {
+ public:
+  explicit drive_letter(const std::string& folder) : host_(testing::host_path_of(folder)) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix == nullptr || host_.empty()) return;
+    mounted_ = testing::run_on_host({"mount", "--bind", host_, host_}) == 0;
+    for (char letter = 'P'; letter >= 'D' && letter_ == 0; --letter) {
+      const std::string link =
+          std::string(prefix) + "/dosdevices/" + static_cast<char>(std::tolower(letter)) + ":";
+      if (testing::run_on_host({"ln", "-s", host_, link}) == 0) {
+        letter_ = letter;
+        link_ = link;
+      }
+    }
+  }
+  ~drive_letter() {
+    if (letter_ != 0) testing::run_on_host({"rm", link_});
+    if (mounted_) testing::run_on_host({"umount", host_});
+  }
+  drive_letter(const drive_letter&) = delete;
+  drive_letter& operator=(const drive_letter&) = delete;
+  // The folder's root path (Q:\), empty when no letter could be had.
+  std::string root() const { return letter_ != 0 ? std::string{letter_, ':', '\\'} : ""; }
+
+ private:
+  std::string host_, link_;
+  char letter_ = 0;
+  bool mounted_ = false;
+};
+
+// The twenty turns of a game in a fresh directory.
+class Win32HistoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(gamegen::write_turns(1, kTurns, dir_.path(), &error)) << error;
+  }
+
+  // Runs every turn at once, each recording itself into `history`; every
+  // run must exit 0, and the history then holds every turn.
+  void expect_every_turn_recorded(const std::string& history, const std::string& file) {
+    std::vector<std::vector<std::string>> runs;
+    for (int t = 1; t <= kTurns; ++t) {
+      runs.push_back({"--history=" + history, (t < 10 ? "turn0" : "turn") + std::to_string(t)});
+    }
+    EXPECT_EQ(testing::run_plexrank_at_once(dir_.path(), runs), std::vector<int>(kTurns, 0));
+    const history_parse parsed = parse_history(read_text(file));
+    EXPECT_EQ(parsed.fault, history_fault::none);
+    EXPECT_EQ(parsed.rows.size(), 11u * kTurns);
+  }
+
+  temp_dir dir_;
+};
+
+TEST_F(Win32HistoryTest, RunsAtOnceIntoAHistoryInAFolderWhereNoFileCanBeCreatedLoseNoTurn) {
+  testing::make_directory(dir_ / "shared");
+  testing::write_bytes(dir_ / "shared/league.csv", {});
+  const sealed_folder sealed(dir_ / "shared");
+  if (!sealed.sealed()) GTEST_SKIP() << "needs Wine run by root on a file system with chattr";
+  // The history is locked all the same: no run writes it unlocked.
+  file_system& fs = native_file_system();
+  EXPECT_EQ(fs.lock_file(game_dir(), dir_ / "shared/league.csv", lock_use::update).status,
+            lock_status::locked);
+  expect_every_turn_recorded("shared\\league.csv", dir_ / "shared/league.csv");
+  EXPECT_EQ(testing::list_dir(dir_ / "shared"), std::vector<std::string>{"league.csv"});
+}
+
+TEST_F(Win32HistoryTest, ANewHistoryAtTheRootOfADriveIsLockedAndLosesNoTurn) {
+  temp_dir folder;
+  const drive_letter drive(folder.path());
+  if (drive.root().empty()) GTEST_SKIP() << "needs Wine, to give a folder a drive letter";
+  // The lock of the history yet to be written is had beside it, in the root.
+  file_system& fs = native_file_system();
+  const game_dir root = fs.open_game_dir(fs.current_directory(), drive.root());
+  lock_result lock = fs.lock_file(root, "league.csv", lock_use::update);
+  ASSERT_EQ(lock.status, lock_status::locked);
+  EXPECT_EQ(testing::list_dir(folder.path()).size(), 1u) << "the lock's companion";
+  lock.lock.reset();
+  EXPECT_EQ(testing::list_dir(folder.path()), std::vector<std::string>{});
+
+  expect_every_turn_recorded(drive.root() + "league.csv", folder / "league.csv");
+  EXPECT_EQ(testing::list_dir(folder.path()), std::vector<std::string>{"league.csv"});
+}
+
+// Another program (a sync client, an editor) holds the history or the page
+// open for writing: a run tries the read again, as it tries a replacement,
+// and says what failed when the program does not let go.
+TEST_F(Win32HistoryTest, AHistoryOrAPageHeldByAnotherProgramIsReadOnceLetGo) {
+  const std::vector<std::string> outputs = {"--history=league.csv", "--html=page.html"};
+  ASSERT_EQ(testing::run_plexrank(dir_.path(), {outputs[0], outputs[1], "turn01"}).exit_code, 0);
+  const testing::bytes history = testing::read_bytes(dir_ / "league.csv");
+  const testing::bytes page = testing::read_bytes(dir_ / "page.html");
+  const std::string bulletin = dir_ / "turn02/plexrank.blt";
+  for (const char* file : {"league.csv", "page.html"}) {
+    for (const bool let_go : {true, false}) {
+      const std::string what = std::string(file) + (let_go ? ", let go" : ", held");
+      testing::write_bytes(dir_ / "league.csv", history);
+      testing::write_bytes(dir_ / "page.html", page);
+      std::filesystem::remove(utf8_path(bulletin));
+      const std::string before = read_text(dir_ / file);
+      unique_handle held(CreateFileW(wide(dir_ / file).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_TRUE(held) << what;
+      // Let go a while after the bulletin is written, which comes first.
+      std::thread holder([&] {
+        if (!let_go) return;
+        while (!testing::exists(bulletin)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held.reset();
+      });
+      const auto start = std::chrono::steady_clock::now();
+      const testing::run_result r =
+          testing::run_plexrank(dir_.path(), {outputs[0], outputs[1], "turn02"});
+      const auto took = std::chrono::steady_clock::now() - start;
+      holder.join();
+      held.reset();
+      if (let_go) {
+        EXPECT_EQ(r.exit_code, 0) << what;
+        EXPECT_EQ(r.err, "") << what;
+        EXPECT_NE(read_text(dir_ / file), before) << what << ": the turn is in";
+      } else {
+        EXPECT_EQ(r.exit_code, 1) << what;
+        EXPECT_EQ(r.err, "plexrank: " + std::string(file) + ": " +
+                             error_text(ERROR_SHARING_VIOLATION) + "\n")
+            << what;
+        EXPECT_GE(took, std::chrono::seconds(1)) << what << ": tried again for a while";
+        EXPECT_EQ(read_text(dir_ / file), before) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plexrank
