@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/process.h"
+#include "driver/player_file.h"
 #include "gamegen/game_generator.h"
 #include "system/posix_file_system.h"
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/parallel_pass.h"
+#include "driver/read_game.h"
 #include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
@@ -165,8 +165,8 @@ void expect_parallel_pass_agrees(const bytes& image, const component_tables& tab
   one_file.add("player1.rst", image);
   pass_result pass;
   capture_output([&](std::FILE* out, std::FILE* err) {
-    pass = process_in_parallel(one_file, game_dir(), tables, static_cast<unsigned>(std::atoi(jobs)),
-                               out, err);
+    pass =
+        read_game(one_file, game_dir(), tables, static_cast<unsigned>(std::atoi(jobs)), out, err);
   });
   const score& got = pass.player[0];
   EXPECT_EQ(got.ship_score, want.ship_score);

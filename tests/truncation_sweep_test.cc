@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <span>
 
-#include "driver/process.h"
+#include "driver/player_file.h"
 #include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"

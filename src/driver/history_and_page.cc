@@ -1,6 +1,7 @@
 #include "driver/history_and_page.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -31,6 +32,15 @@ place place_of(const std::optional<std::string>& given, const game_dir& bulletin
   return {&bulletin_dir, default_name};
 }
 
+// A count as messages spell it: in words up to twenty.
+std::string in_words(std::size_t n) {
+  constexpr std::array<const char*, 21> kWords = {
+      "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+      "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+      "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  return n < kWords.size() ? kWords[n] : std::to_string(n);
+}
+
 // What is wrong at the line a parse fault names (a number's field comes
 // first, when the fault is in one).
 const char* fault_text(history_fault fault) {
@@ -38,7 +48,11 @@ const char* fault_text(history_fault fault) {
     case history_fault::none: break;
     case history_fault::not_utf8: return "the text is not valid UTF-8";
     case history_fault::bad_header: return "the first line is not the history's header row";
-    case history_fault::field_count: return "the row does not hold fifteen fields";
+    case history_fault::field_count: {
+      static const std::string text =
+          "the row does not hold " + in_words(kHistoryFields.size()) + " fields";
+      return text.c_str();
+    }
     case history_fault::stray_quote: return "a quote or a carriage return stands inside a field";
     case history_fault::unclosed_quote: return "a quoted field is never closed";
     case history_fault::bad_number: return "is not a whole number in its range";

@@ -38,7 +38,7 @@
 #include <cstdio>
 
 #include "driver/options.h"
-#include "driver/process.h"
+#include "driver/read_game.h"
 #include "system/file_system.h"
 #include "valuation/score.h"
 

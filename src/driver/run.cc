@@ -7,8 +7,7 @@
 
 #include "driver/history_and_page.h"
 #include "driver/options.h"
-#include "driver/parallel_pass.h"
-#include "driver/process.h"
+#include "driver/read_game.h"
 #include "driver/version.h"
 #include "driver/write_output.h"
 #include "gamedata/component_tables.h"

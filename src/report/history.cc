@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "report/text.h"
 
@@ -61,34 +63,38 @@ constexpr history_field one_to_eleven_field(std::string_view name) {
   return f;
 }
 
-constexpr history_field kReadField = {
-    "read", [](const history_row& row) { return std::string(row.read ? "true" : "false"); },
-    [](std::string_view text, history_row* row) {
-      row->read = text == "true";
-      return true;
-    },
-    [](std::string_view text, const history_row&) {
-      return text == "true" || text == "false" ? history_fault::none : history_fault::bad_read;
-    }};
+// A yes or no, written true or false; any other text is bad_read.
+template <auto member>
+constexpr history_field truth_field(std::string_view name) {
+  return {name, [](const history_row& row) { return std::string(row.*member ? "true" : "false"); },
+          [](std::string_view text, history_row* row) {
+            row->*member = text == "true";
+            return true;
+          },
+          [](std::string_view text, const history_row&) {
+            return text == "true" || text == "false" ? history_fault::none
+                                                     : history_fault::bad_read;
+          }};
+}
+
+// The column of a field, chosen by its type and kind.
+template <auto member, field_kind kind>
+constexpr history_field column(const row_field<member, kind>& f) {
+  using type = std::remove_cvref_t<decltype(std::declval<history_row>().*member)>;
+  if constexpr (std::is_same_v<type, std::string>) {
+    return text_field<member>(f.name);
+  } else if constexpr (std::is_same_v<type, bool>) {
+    return truth_field<member>(f.name);
+  } else if constexpr (kind == field_kind::position) {
+    return one_to_eleven_field<member>(f.name);
+  } else {
+    return number_field<member>(f.name);
+  }
+}
 
 // The columns in their order.
-constexpr std::array<history_field, 15> kFields = {
-    number_field<&history_row::game_day>("game_day"),
-    text_field<&history_row::event_date>("event_date"),
-    one_to_eleven_field<&history_row::rank>("rank"),
-    one_to_eleven_field<&history_row::player>("player"),
-    text_field<&history_row::name>("name"),
-    number_field<&history_row::total_score>("total_score"),
-    number_field<&history_row::ship_score>("ship_score"),
-    number_field<&history_row::planet_score>("planet_score"),
-    number_field<&history_row::starbase_score>("starbase_score"),
-    number_field<&history_row::minefield_score>("minefield_score"),
-    number_field<&history_row::no_starbases>("no_starbases"),
-    number_field<&history_row::no_planets>("no_planets"),
-    number_field<&history_row::no_capital_ships>("no_capital_ships"),
-    number_field<&history_row::no_freighters>("no_freighters"),
-    kReadField,
-};
+constexpr auto kFields =
+    std::apply([](const auto&... f) { return std::array{column(f)...}; }, kRowFields);
 
 std::array<std::string_view, kFields.size()> names_of_fields() {
   std::array<std::string_view, kFields.size()> names;
@@ -497,7 +503,7 @@ void add_carriage_returns(std::string* text, std::size_t* begin, std::size_t* en
 
 }  // namespace
 
-const std::array<std::string_view, 15> kHistoryFields = names_of_fields();
+const std::array<std::string_view, kFields.size()> kHistoryFields = names_of_fields();
 
 namespace {
 

@@ -40,6 +40,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "gamedata/result_file.h"
@@ -67,9 +68,45 @@ struct history_row {
   bool operator==(const history_row&) const = default;
 };
 
-// The field names, in their order (those of the one table of the columns,
-// in history.cc, that both reading and writing go through).
-extern const std::array<std::string_view, 15> kHistoryFields;
+// What a field of a row is, beyond its type.
+enum class field_kind {
+  turn,      // the turn's day or date: written once atop plexrank.json
+  player,    // a value of the player's
+  position,  // a rank or a player number: a value from 1 to kPlayers
+};
+
+// One field of a row: its member and its name in plexrank.json and in the
+// history's header.
+template <auto Member, field_kind Kind = field_kind::player>
+struct row_field {
+  static constexpr auto member = Member;
+  static constexpr field_kind kind = Kind;
+  std::string_view name;
+};
+
+// The fields of a row in their order: the one list that the history's
+// columns (reading and writing both) and plexrank.json's players are
+// formed from.
+inline constexpr std::tuple kRowFields{
+    row_field<&history_row::game_day, field_kind::turn>{"game_day"},
+    row_field<&history_row::event_date, field_kind::turn>{"event_date"},
+    row_field<&history_row::rank, field_kind::position>{"rank"},
+    row_field<&history_row::player, field_kind::position>{"player"},
+    row_field<&history_row::name>{"name"},
+    row_field<&history_row::total_score>{"total_score"},
+    row_field<&history_row::ship_score>{"ship_score"},
+    row_field<&history_row::planet_score>{"planet_score"},
+    row_field<&history_row::starbase_score>{"starbase_score"},
+    row_field<&history_row::minefield_score>{"minefield_score"},
+    row_field<&history_row::no_starbases>{"no_starbases"},
+    row_field<&history_row::no_planets>{"no_planets"},
+    row_field<&history_row::no_capital_ships>{"no_capital_ships"},
+    row_field<&history_row::no_freighters>{"no_freighters"},
+    row_field<&history_row::read>{"read"},
+};
+
+// The field names, in their order.
+extern const std::array<std::string_view, std::tuple_size_v<decltype(kRowFields)>> kHistoryFields;
 
 // No history is longer: a byte order mark, the header, and for each day the
 // day field can hold, eleven rows of the longest values their fields can
@@ -85,7 +122,7 @@ enum class history_fault {
   none,
   not_utf8,        // the text is not valid UTF-8
   bad_header,      // the first line is not the header row
-  field_count,     // a row has more or fewer than fifteen fields
+  field_count,     // a row has more or fewer fields than kHistoryFields
   stray_quote,     // a quote or a lone CR inside an unquoted field, or text after
                    // a closing quote
   unclosed_quote,  // a quoted field runs to the end of the text

@@ -2,31 +2,33 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <tuple>
+#include <utility>
 
+#include "report/history.h"
 #include "report/text.h"
 
 namespace plexrank {
+
+namespace {
+
+// A player's field of `row` into `out`; the turn's fields stand atop the file.
+template <auto member, field_kind kind>
+void put_field(const row_field<member, kind>& f, const history_row& row,
+               nlohmann::ordered_json* out) {
+  if constexpr (kind != field_kind::turn) (*out)[std::string(f.name)] = row.*member;
+}
+
+}  // namespace
 
 std::string format_standings_json(const score_table& player, const ranking& order,
                                   const std::array<bool, kPlayers>& read, std::int16_t game_day,
                                   const date_text& event_date) {
   nlohmann::ordered_json players = nlohmann::ordered_json::array();
-  for (std::size_t rank = 1; rank <= kPlayers; ++rank) {
-    const std::size_t i = order[rank - 1];
-    const score& s = player[i];
-    players.push_back({{"rank", rank},
-                       {"player", i + 1},
-                       {"name", utf8_of(s.name)},
-                       {"total_score", s.total_score},
-                       {"ship_score", s.ship_score},
-                       {"planet_score", s.planet_score},
-                       {"starbase_score", s.starbase_score},
-                       {"minefield_score", s.minefield_score},
-                       {"no_starbases", s.no_starbases},
-                       {"no_planets", s.no_planets},
-                       {"no_capital_ships", s.no_capital_ships},
-                       {"no_freighters", s.no_freighters},
-                       {"read", read[i]}});
+  for (const history_row& row : turn_rows(player, order, read, game_day, event_date)) {
+    nlohmann::ordered_json p = nlohmann::ordered_json::object();
+    std::apply([&](const auto&... f) { (put_field(f, row, &p), ...); }, kRowFields);
+    players.push_back(std::move(p));
   }
   // A run that read no file has no date: the bulletin's "(null)" is no text to pass on.
   const bool any_read = std::find(read.begin(), read.end(), true) != read.end();

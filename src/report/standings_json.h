@@ -6,10 +6,11 @@
 //      "minefield_score": 0, "no_starbases": ..., "no_planets": ...,
 //      "no_capital_ships": ..., "no_freighters": ..., "read": true}, ...]}
 //
-// Players stand in rank order; `player` is the player number and `read`
-// tells whether the player's result file was read. The name and the date are
-// the texts the bulletin shows, decoded from code page 437 into UTF-8 (see
-// text.h), so the file is always valid UTF-8. A run that read no result
+// Players stand in rank order, each with the fields of a history row
+// (kRowFields in history.h) but the turn's; `player` is the player number
+// and `read` tells whether the player's result file was read. The name and
+// the date are the texts the bulletin shows, decoded from code page 437
+// into UTF-8 (see text.h), so the file is always valid UTF-8. A run that read no result
 // file has no date: its event_date is null, and its game_day the bulletin's 0.
 #ifndef PLEXRANK_REPORT_STANDINGS_JSON_H_
 #define PLEXRANK_REPORT_STANDINGS_JSON_H_

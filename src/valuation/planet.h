@@ -40,6 +40,7 @@ double planet_value(const planet& p);
 struct planet_section {
   static constexpr std::size_t kSection = kPlanetsSection;
   static constexpr std::size_t kRecordSize = kPlanetSize;
+  static constexpr const char* kName = "planets section";
   struct tally {
     std::int32_t planets = 0;
     void add(const tally& t) { planets += t.planets; }

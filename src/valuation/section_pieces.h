@@ -10,11 +10,11 @@
 // the total is still the same to the bit.
 //
 // A kind describes one valued section (ship_section, planet_section,
-// starbase_section): which section it is, the size of its records, how a
-// piece's records are valued and tallied, the total the section starts
-// from, and what its totals become in a player's score entry (`store`,
-// which returns the section's status). A section that could not be read
-// in full values nothing and holds no records.
+// starbase_section): which section it is, its name in messages, the size
+// of its records, how a piece's records are valued and tallied, the total
+// the section starts from, and what its totals become in a player's score
+// entry (`store`, which returns the section's status). A section that
+// could not be read in full values nothing and holds no records.
 #ifndef PLEXRANK_VALUATION_SECTION_PIECES_H_
 #define PLEXRANK_VALUATION_SECTION_PIECES_H_
 

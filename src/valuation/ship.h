@@ -33,6 +33,7 @@ bool is_capital_ship(const ship& s);
 struct ship_section {
   static constexpr std::size_t kSection = kShipsSection;
   static constexpr std::size_t kRecordSize = kShipSize;
+  static constexpr const char* kName = "ships section";
   struct tally {
     std::int32_t capital_ships = 0;
     std::int32_t freighters = 0;

@@ -30,6 +30,7 @@ double starbase_value(const starbase& s, const component_tables& tables);
 struct starbase_section {
   static constexpr std::size_t kSection = kStarbasesSection;
   static constexpr std::size_t kRecordSize = kStarbaseSize;
+  static constexpr const char* kName = "starbases section";
   struct tally {
     void add(const tally&) {}
   };

@@ -1,6 +1,7 @@
 // The pass on several threads gives the one-thread pass's results and
-// messages to the byte, whatever the damage and however many threads.
-#include "driver/parallel_pass.h"
+// messages to the byte, whatever the damage and however many threads; and
+// the day of the turn that its files are of.
+#include "driver/read_game.h"
 
 #include <gtest/gtest.h>
 
@@ -105,19 +106,14 @@ struct opener final : memory_file_system {
   }
 };
 
-// The one-thread pass for jobs 0, the pass on `jobs` threads otherwise (1:
-// the calling thread alone, as when the system gives no other).
-// For run_pass: as many threads as the game's size and the processors
-// call for, started once the files opened so far hold enough bytes.
-constexpr unsigned kChosen = ~0u;
-
+// The pass on `jobs` threads (1: the calling thread alone, as when the
+// system gives no other), or, for 0, on as many as the game's size and the
+// processors call for, started once the files opened so far hold enough.
 outcome run_pass(const game& g, opener open, unsigned jobs) {
   const game_dir dir("g/", nullptr);
   outcome o;
   const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
-    o.pass = jobs == 0         ? process(open, dir, g.tables, out, err)
-             : jobs == kChosen ? read_game(open, dir, g.tables, 0, out, err)
-                               : process_in_parallel(open, dir, g.tables, jobs, out, err);
+    o.pass = read_game(open, dir, g.tables, jobs, out, err);
   });
   o.out = text.out;
   o.err = text.err;
@@ -164,17 +160,17 @@ TEST(InOrderTest, ItemsComingInAnyOrderAreHandedOnInNumberOrder) {
   EXPECT_EQ(handed, 0) << "item 1 waits for item 0";
 }
 
-TEST(ParallelPassTest, EveryThreadCountGivesTheOneThreadPass) {
+TEST(ReadGameTest, EveryThreadCountGivesTheOneThreadPass) {
   const game g = make_game(11);
   opener open(&g);
-  const outcome one = run_pass(g, open, 0);
+  const outcome one = run_pass(g, open, 1);
   EXPECT_EQ(one.err, "");
-  for (const unsigned jobs : {1u, 2u, 3u, 8u, 33u, kChosen}) {
+  for (const unsigned jobs : {2u, 3u, 8u, 33u, 0u}) {
     expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
   }
 }
 
-TEST(ParallelPassTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
+TEST(ReadGameTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
   game g = make_game(12);
   const std::size_t size = g.files["player4.rst"].size();
   // Cut inside a piece of each section, at the section table, and to nothing.
@@ -191,17 +187,17 @@ TEST(ParallelPassTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
   testing::put32(&g.files["player9.rst"], 4, 1'000'000'000);
   opener open(&g);
   open.bad_byte["player10.rst"] = static_cast<std::int64_t>(size / 2);  // a piece that fails
-  const outcome one = run_pass(g, open, 0);
+  const outcome one = run_pass(g, open, 1);
   EXPECT_NE(one.err, "");
   EXPECT_NE(one.out, "");
-  for (const unsigned jobs : {2u, 5u, 16u, kChosen}) {
+  for (const unsigned jobs : {2u, 5u, 16u, 0u}) {
     expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
   }
 }
 
-TEST(ParallelPassTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissing) {
+TEST(ReadGameTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissing) {
   const game g = make_game(13);
-  const outcome one = run_pass(g, opener(&g), 0);
+  const outcome one = run_pass(g, opener(&g), 1);
   for (const unsigned jobs : {1u, 6u}) {
     for (const int limit : {1, 2, 4}) {
       opener open(&g);
@@ -209,15 +205,19 @@ TEST(ParallelPassTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissin
       const std::string what =
           std::to_string(jobs) + " jobs, at most " + std::to_string(limit) + " open";
       expect_same(one, run_pass(g, open, jobs), what);
-      EXPECT_GT(*open.refused, 0) << what;
+      if (jobs == 1) {
+        EXPECT_EQ(*open.refused, 0) << what << ": one thread holds one file at a time";
+      } else {
+        EXPECT_GT(*open.refused, 0) << what;
+      }
       EXPECT_EQ(*open.alive, 0) << what;
     }
   }
 }
 
-TEST(ParallelPassTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
+TEST(ReadGameTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
   const game g = make_game(15);
-  const outcome one = run_pass(g, opener(&g), 0);
+  const outcome one = run_pass(g, opener(&g), 1);
   opener open(&g);
   open.refused_after_a_close = "player2.rst";
   const outcome two = run_pass(g, open, 2);
@@ -226,7 +226,7 @@ TEST(ParallelPassTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
   EXPECT_EQ(*open.refused, 1);
 }
 
-TEST(ParallelPassTest, AFewDescriptorsGiveTheUnlimitedBulletin) {
+TEST(ReadGameTest, AFewDescriptorsGiveTheUnlimitedBulletin) {
   // Files over 64 KiB hold a descriptor while they are read.
   if (!testing::kHasProcessLimits) GTEST_SKIP() << "no open-files limit for a process to set";
   testing::temp_dir dir;
@@ -248,6 +248,36 @@ TEST(ParallelPassTest, AFewDescriptorsGiveTheUnlimitedBulletin) {
     EXPECT_EQ(few.exit_code, 0) << jobs << few.out << few.err;
     EXPECT_EQ(few.out, unlimited.out) << jobs;
     EXPECT_EQ(testing::read_text(dir / "game/plexrank.blt"), want) << jobs;
+  }
+}
+
+TEST(ReadGameTest, TheTurnsDayIsTheDayMostFilesAreOfAndFilesWithoutADayCountNeitherWay) {
+  const std::optional<std::int16_t> none;
+  using days = std::vector<std::optional<std::int16_t>>;
+  struct {
+    const char* what;
+    days day_of;
+    std::int16_t day;
+    std::vector<std::size_t> other;
+  } cases[] = {
+      {"one day", days(11, 61), 61, {}},
+      {"a stale last file", {61, 61, 61, 61, 61, 61, 61, 61, 61, 61, 60}, 61, {10}},
+      {"a file from the future", {61, 62, 61, 61, 61, 61, 61, 61, 61, 61, 61}, 61, {1}},
+      {"files without a day", {none, 61, none, 61, 61, 61, 61, 61, 61, 61, 61}, 61, {}},
+      {"a tie goes to the later day",
+       {60, 60, 60, 61, 61, 61, none, none, none, none, none},
+       61,
+       {0, 1, 2}},
+      {"three ways", {59, 61, 61, 60, 61, 60, 61, none, none, none, none}, 61, {0, 3, 5}},
+      {"negative days", {-3, -3, -4, none, none, none, none, none, none, none, none}, -3, {2}},
+      {"no day at all", days(11, none), 0, {}},
+  };
+  for (const auto& c : cases) {
+    pass_result pass;
+    std::copy(c.day_of.begin(), c.day_of.end(), pass.day_of.begin());
+    const turn_days got = days_of_files(pass);
+    EXPECT_EQ(got.day, c.day) << c.what;
+    EXPECT_EQ(got.other, c.other) << c.what;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "driver/parallel_pass.h"
+#include "driver/threaded_pass.h"
 
 #include <array>
 #include <atomic>
@@ -11,56 +11,26 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <tuple>
-#include <type_traits>
 #include <vector>
 
-#include "driver/in_order.h"
+#include "driver/player_file.h"
 #include "driver/watched_file.h"
-#include "system/platform.h"
 #include "system/x87_precision.h"
-#include "valuation/planet.h"
-#include "valuation/section_pieces.h"
-#include "valuation/ship.h"
-#include "valuation/starbase.h"
 
 namespace plexrank {
 
 namespace {
 
-// One valued section of a file, as its pieces come in.
-template <typename Kind>
-struct section_work {
-  using kind = Kind;
-  section sec;
-  std::optional<section_total<Kind>> total;
-  std::int32_t pieces = 0;
-  // Guarded by the player's lock: pieces valued, and those due for the
-  // total in file order.
-  in_order<std::unique_ptr<piece<Kind>>> valued;
-  std::vector<std::unique_ptr<piece<Kind>>> due;
-  bool adding = false;  // a thread is adding the due pieces to the total
-};
-
-using sections = std::tuple<section_work<ship_section>, section_work<planet_section>,
-                            section_work<starbase_section>>;
-
 struct player_work {
   bool opened = false;
   read_watch watch;                        // whether a read of the file failed
   std::unique_ptr<random_access_file> in;  // held until its last piece is valued
-  result_file file;
-  file_report report;
-  score_fields fields;  // the day and the date, taken in player order
-  std::mutex m;         // guards `sections`' totals and `pieces_left`
-  sections work;
-  std::int32_t pieces_left = 0;
+  player_file file;
 };
 
 struct task {
   std::size_t player;
-  std::size_t kind;  // the index into `sections`
-  std::int32_t piece;
+  std::int32_t piece;  // numbered across the file's valued sections
 };
 
 // The pieces waiting for a thread.
@@ -137,36 +107,20 @@ class open_files {
   std::uint64_t closed_ = 0;
 };
 
-template <typename Kind>
-constexpr std::size_t kind_index() {
-  if constexpr (std::is_same_v<Kind, ship_section>) return 0;
-  if constexpr (std::is_same_v<Kind, planet_section>) return 1;
-  return 2;
-}
-
-template <typename Kind>
-void open_counted(player_work& p, section_work<Kind>& w) {
-  w.sec = open_section(&p.file, Kind::kSection, Kind::kRecordSize);
-  w.total.emplace(w.sec);
-  w.pieces = no_pieces<Kind>(w.sec);
-  w.valued = in_order<std::unique_ptr<piece<Kind>>>(static_cast<std::size_t>(w.pieces));
-}
-
 class pass_state {
  public:
   explicit pass_state(const component_tables& tables) : tables_(tables) {}
 
-  // Reads the counts of the file's valued sections and queues their
-  // pieces. A file with pieces to value counts as open until the last one
-  // is valued; false when it has none.
+  // Opens the sections of player x's file and queues their pieces. A file
+  // with pieces to value counts as open until the last one is valued;
+  // false when it has none.
   bool start(std::size_t x) {
     player_work& p = players_[x];
-    std::apply([&](auto&... w) { (open_counted(p, w), ...); }, p.work);
-    p.pieces_left = std::apply([](const auto&... w) { return (w.pieces + ...); }, p.work);
-    if (p.pieces_left == 0) return false;
+    p.file.open(*p.in);
+    if (p.file.pieces() == 0) return false;
     files_.opened();
     std::vector<task> tasks;
-    std::apply([&](const auto&... w) { (add_tasks(x, w, &tasks), ...); }, p.work);
+    for (std::int32_t i = 0; i < p.file.pieces(); ++i) tasks.push_back({x, i});
     queue_.push(tasks);
     return true;
   }
@@ -175,6 +129,12 @@ class pass_state {
   void work() {
     piece_buffer buffer;
     while (const std::optional<task> t = queue_.next(true)) run(*t, &buffer);
+  }
+
+  // Runs the pieces queued so far.
+  void work_queued() {
+    piece_buffer buffer;
+    while (const std::optional<task> t = queue_.next(false)) run(*t, &buffer);
   }
 
   void close_queue() { queue_.close(); }
@@ -200,59 +160,11 @@ class pass_state {
   player_work& operator[](std::size_t x) { return players_[x]; }
 
  private:
-  template <typename Kind>
-  static void add_tasks(std::size_t x, const section_work<Kind>& w, std::vector<task>* tasks) {
-    for (std::int32_t i = 0; i < w.pieces; ++i) tasks->push_back({x, kind_index<Kind>(), i});
-  }
-
   void run(const task& t, piece_buffer* buffer) {
     player_work& p = players_[t.player];
-    switch (t.kind) {
-      case 0: value<0>(p, t.piece, buffer); break;
-      case 1: value<1>(p, t.piece, buffer); break;
-      case 2: value<2>(p, t.piece, buffer); break;
-    }
-  }
-
-  template <std::size_t K>
-  void value(player_work& p, std::int32_t i, piece_buffer* buffer) {
-    auto& w = std::get<K>(p.work);
-    using Kind = typename std::remove_reference_t<decltype(w)>::kind;
-    auto valued = std::make_unique_for_overwrite<piece<Kind>>();
-    value_piece(*p.in, w.sec, i, tables_, buffer, valued.get());
-    bool last = false, add = false;
-    {
-      const std::lock_guard lock(p.m);
-      w.valued.arrive(
-          static_cast<std::size_t>(i), std::move(valued),
-          [&](std::unique_ptr<piece<Kind>>& next) { w.due.push_back(std::move(next)); });
-      last = --p.pieces_left == 0;
-      add = !w.adding && !w.due.empty();
-      w.adding = w.adding || add;
-    }
-    if (add) add_due(p, w);
-    if (last) {
+    if (p.file.value(t.piece, tables_, buffer)) {
       p.in.reset();  // every read of this file is done
       files_.closed();
-    }
-  }
-
-  // One thread at a time adds the due pieces to the total, outside the
-  // lock, so that no thread waits on another's additions: the others leave
-  // their pieces and go on valuing.
-  template <typename Kind>
-  static void add_due(player_work& p, section_work<Kind>& w) {
-    for (;;) {
-      std::vector<std::unique_ptr<piece<Kind>>> batch;
-      {
-        const std::lock_guard lock(p.m);
-        batch.swap(w.due);
-        if (batch.empty()) {
-          w.adding = false;
-          return;
-        }
-      }
-      for (const auto& next : batch) w.total->add(*next);
     }
   }
 
@@ -262,18 +174,14 @@ class pass_state {
   open_files files_;
 };
 
-// Opens player x's file and reads what the calling thread reads of it:
-// its section table and score section; then queues its pieces.
+// Opens player x's file, reads what the calling thread reads of it and
+// queues its pieces.
 void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state* state) {
   player_work& p = (*state)[x];
   std::unique_ptr<random_access_file> in = state->open(fs, dir, result_file_name(x));
   if (!in) return;
   p.opened = true;
   p.in = std::make_unique<watched_file>(std::move(in), &p.watch);
-  p.file = open_result_file(*p.in);
-  p.report.file_size = p.file.size;
-  p.report.header_cut = !read_header(&p.file);
-  p.report.score = read_score(&p.file, &p.fields);
   if (!state->start(x)) p.in.reset();  // nothing more to read
 }
 
@@ -281,7 +189,7 @@ void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state
 // file that failed while it was read gives nothing.
 void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_result* pass,
                    std::FILE* out, std::FILE* err) {
-  player_work& p = (*state)[x];
+  const player_work& p = (*state)[x];
   const std::string name = dir.path_of(result_file_name(x));
   if (!p.opened) {
     print_not_opened(name, out);
@@ -292,12 +200,11 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
     return;
   }
   pass->read[x] = true;
-  take_score(x, p.fields, pass);
-  score& entry = pass->player[x];
-  p.report.ships = std::get<0>(p.work).total->finish(&entry);
-  p.report.planets = std::get<1>(p.work).total->finish(&entry);
-  p.report.starbases = std::get<2>(p.work).total->finish(&entry);
-  print_report(name, p.report, out, err);
+  const score_fields& fields = p.file.fields();
+  pass->day_of[x] = fields.game_day;
+  if (fields.game_day) pass->game_day = *fields.game_day;
+  if (fields.event_date) pass->event_date = *fields.event_date;
+  print_report(name, p.file.finish(&pass->player[x]), out, err);
 }
 
 // The threads that value pieces beside the calling one, started at once or
@@ -311,11 +218,11 @@ class workers {
   workers& operator=(const workers&) = delete;
   ~workers() { state_->close_queue(); }
 
-  // Starts them so that `jobs` threads work in all; once.
-  void start(unsigned jobs) {
+  // Starts them so that `threads` work in all; once.
+  void start(unsigned threads) {
     if (started_) return;
     started_ = true;
-    for (unsigned j = 1; j < jobs; ++j) {
+    for (unsigned j = 1; j < threads; ++j) {
       try {
         threads_.emplace_back([this] {
           set_extended_precision();  // whatever the system starts a thread with
@@ -330,6 +237,8 @@ class workers {
       }
     }
   }
+  // Started, with no thread beside the calling one.
+  bool alone() const { return started_ && threads_.empty(); }
   // Throws std::bad_alloc when a thread ran out of memory.
   void join() {
     threads_.clear();
@@ -343,45 +252,27 @@ class workers {
   std::vector<std::jthread> threads_;
 };
 
-// The pass on `jobs` threads, or, with `lazily`, on the calling thread
-// until the files opened so far hold kParallelGameBytes: the sizes come
-// from the files as they open, so the directory is never listed for them.
-pass_result pass_on_threads(file_system& fs, const game_dir& dir, const component_tables& tables,
-                            unsigned jobs, bool lazily, std::FILE* out, std::FILE* err) {
+}  // namespace
+
+pass_result read_game_on_threads(file_system& fs, const game_dir& dir,
+                                 const component_tables& tables, unsigned threads,
+                                 std::int64_t start_at_bytes, std::FILE* out, std::FILE* err) {
   pass_result pass;
   pass_state state(tables);
   workers pool(&state);
-  if (!lazily) pool.start(jobs);
+  if (start_at_bytes == 0 || threads == 1) pool.start(threads);
   std::int64_t bytes = 0;
   for (std::size_t x = 0; x < kPlayers; ++x) {
     open_player(fs, dir, x, &state);
-    bytes += state[x].file.size;
-    if (bytes >= kParallelGameBytes) pool.start(jobs);
+    bytes += state[x].file.size();
+    if (bytes >= start_at_bytes) pool.start(threads);
+    if (pool.alone()) state.work_queued();
   }
   state.close_queue();
   state.work();
   pool.join();
   for (std::size_t x = 0; x < kPlayers; ++x) finish_player(dir, x, &state, &pass, out, err);
   return pass;
-}
-
-}  // namespace
-
-pass_result read_game(file_system& fs, const game_dir& dir, const component_tables& tables,
-                      unsigned jobs, std::FILE* out, std::FILE* err) {
-  if (jobs == 0) {
-    const unsigned cores = available_cores();
-    if (cores == 1) return process(fs, dir, tables, out, err);
-    return pass_on_threads(fs, dir, tables, cores + 1, true, out, err);
-  }
-  return jobs > 1 ? process_in_parallel(fs, dir, tables, jobs, out, err)
-                  : process(fs, dir, tables, out, err);
-}
-
-pass_result process_in_parallel(file_system& fs, const game_dir& dir,
-                                const component_tables& tables, unsigned jobs, std::FILE* out,
-                                std::FILE* err) {
-  return pass_on_threads(fs, dir, tables, jobs, false, out, err);
 }
 
 }  // namespace plexrank

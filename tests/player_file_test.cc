@@ -1,4 +1,4 @@
-#include "driver/process.h"
+#include "driver/player_file.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ bytes game_file(std::size_t ships) {
   return testing::result_file_of(std::vector<ship>(ships, example_ship()), {}, {});
 }
 
-TEST(ProcessTest, WarningsSayWhereTheSectionIsAndHowMuchOfItTheFileHolds) {
+TEST(PlayerFileTest, WarningsSayWhereTheSectionIsAndHowMuchOfItTheFileHolds) {
   bytes cut = game_file(57);
   cut.resize(32 + 2 + 41 * kShipSize + 60);
   bytes bad_hull = game_file(2);
@@ -98,7 +98,7 @@ TEST(ProcessTest, WarningsSayWhereTheSectionIsAndHowMuchOfItTheFileHolds) {
   }
 }
 
-TEST(ProcessTest, ASectionThatCannotBeReadValuesNothing) {
+TEST(PlayerFileTest, ASectionThatCannotBeReadValuesNothing) {
   const bytes file = game_file(700);  // more than one batch of ships
   const failing_file in(file, 32 + 2 + 650 * kShipSize);
   const messages m = read_messages(in);
@@ -107,36 +107,6 @@ TEST(ProcessTest, ASectionThatCannotBeReadValuesNothing) {
             "(section at byte 32, file 79087 bytes)\n");
   EXPECT_EQ(m.entry.ship_score, 0);
   EXPECT_EQ(m.entry.no_capital_ships, 0);
-}
-
-TEST(ProcessTest, TheTurnsDayIsTheDayMostFilesAreOfAndFilesWithoutADayCountNeitherWay) {
-  const std::optional<std::int16_t> none;
-  using days = std::vector<std::optional<std::int16_t>>;
-  struct {
-    const char* what;
-    days day_of;
-    std::int16_t day;
-    std::vector<std::size_t> other;
-  } cases[] = {
-      {"one day", days(11, 61), 61, {}},
-      {"a stale last file", {61, 61, 61, 61, 61, 61, 61, 61, 61, 61, 60}, 61, {10}},
-      {"a file from the future", {61, 62, 61, 61, 61, 61, 61, 61, 61, 61, 61}, 61, {1}},
-      {"files without a day", {none, 61, none, 61, 61, 61, 61, 61, 61, 61, 61}, 61, {}},
-      {"a tie goes to the later day",
-       {60, 60, 60, 61, 61, 61, none, none, none, none, none},
-       61,
-       {0, 1, 2}},
-      {"three ways", {59, 61, 61, 60, 61, 60, 61, none, none, none, none}, 61, {0, 3, 5}},
-      {"negative days", {-3, -3, -4, none, none, none, none, none, none, none, none}, -3, {2}},
-      {"no day at all", days(11, none), 0, {}},
-  };
-  for (const auto& c : cases) {
-    pass_result pass;
-    std::copy(c.day_of.begin(), c.day_of.end(), pass.day_of.begin());
-    const turn_days got = days_of_files(pass);
-    EXPECT_EQ(got.day, c.day) << c.what;
-    EXPECT_EQ(got.other, c.other) << c.what;
-  }
 }
 
 }  // namespace
