@@ -1,15 +1,24 @@
 // Writes the fuzzers' seed corpus from generated games:
 //   make_seeds DIR   ->  DIR/result_file/, DIR/loaders/, DIR/run/, DIR/jobs/,
-//                        DIR/soft_extended/
+//                        DIR/soft_extended/, DIR/history/
 // Seeds are kept small (a few records a section) so that mutations reach
-// every section quickly.
+// every section quickly; the whole-run seeds add a game that one grown file
+// makes large enough for the threads, one with a history and a page, and
+// one whose file system fails.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "gamegen/game_generator.h"
+#include "gamegen/memory_game.h"
+#include "leb128.h"
+#include "report/history.h"
+#include "valuation/section_pieces.h"
 
 namespace {
 
@@ -43,6 +52,101 @@ std::vector<std::uint8_t> without_block(const gamegen::player_game& g) {
 void put16(std::vector<std::uint8_t>* b, std::size_t v) {
   b->push_back(static_cast<std::uint8_t>(v & 0xFF));
   b->push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+// One file of a whole-run seed: its bytes, and how many more bytes it
+// grows by, repeating its last `period` bytes.
+struct packed_file {
+  std::vector<std::uint8_t> bytes;
+  bool present = true;
+  std::size_t grown = 0, period = 0;
+};
+
+// A whole-run input (fuzz/whole_run.h): the flags, the eighteen files and,
+// when given, the failures block.
+std::vector<std::uint8_t> pack_game(std::uint8_t flags, const std::vector<packed_file>& files,
+                                    const std::vector<std::uint8_t>& failures = {}) {
+  std::vector<std::uint8_t> packed = {flags};
+  for (const packed_file& f : files) {
+    leb128::write(&packed, f.present ? f.bytes.size() + 1 : 0);
+    if (!f.present) continue;
+    leb128::write(&packed, f.grown);
+    if (f.grown != 0) leb128::write(&packed, f.period);
+  }
+  packed.insert(packed.end(), failures.begin(), failures.end());
+  for (const packed_file& f : files) packed.insert(packed.end(), f.bytes.begin(), f.bytes.end());
+  return packed;
+}
+
+// A result file whose ships section, moved to its end, holds `count` ships
+// of which only the first is stored: the rest grow from it.
+packed_file grown_ships(std::vector<std::uint8_t> file, std::size_t count) {
+  const std::size_t at = file.size();
+  const auto pos = static_cast<std::uint32_t>(at + 1);
+  for (int i = 0; i < 4; ++i) {
+    file[4 * plexrank::kShipsSection + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(pos >> (8 * i));
+  }
+  const std::vector<std::uint8_t> ship(
+      file.begin() + plexrank::kHeaderSize + plexrank::kCountSize,
+      file.begin() + plexrank::kHeaderSize + plexrank::kCountSize + plexrank::kShipSize);
+  put16(&file, count);
+  file.insert(file.end(), ship.begin(), ship.end());
+  return {file, true, (count - 1) * plexrank::kShipSize, plexrank::kShipSize};
+}
+
+// The history that the program's own runs record over `turns` turns.
+std::string recorded_history(std::uint64_t seed, int turns) {
+  gamegen::memory_game game;
+  game.add_turns(seed, turns);
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  for (int t = 1; t <= turns; ++t) {
+    char dir[16];
+    std::snprintf(dir, sizeof dir, "turn%02d", t);
+    const char* argv[] = {"plexrank", "--history=h.csv", dir};
+    plexrank::run(3, argv, quiet, quiet, game);
+  }
+  std::fclose(quiet);
+  const std::string* text = game.written("h.csv");
+  return text != nullptr ? *text : std::string();
+}
+
+// A history_fuzzer input: the turn of `rows` (one day's, in rank order)
+// recorded as day `day`, then `text`.
+std::vector<std::uint8_t> history_seed(const std::vector<plexrank::history_row>& rows,
+                                       std::int16_t day, const std::string& text) {
+  std::vector<std::uint8_t> turn;
+  leb128::write_signed(&turn, day);
+  unsigned mask = 0;
+  for (const auto& r : rows) mask |= (r.read ? 1u : 0u) << (r.player - 1);
+  if (day % 2 != 0) mask |= 0x8000;  // the page, for some seeds
+  put16(&turn, mask);
+  for (std::size_t i = 0; i < plexrank::kEventDateSize; ++i) {
+    turn.push_back(rows.empty() || i >= rows[0].event_date.size()
+                       ? 0
+                       : static_cast<std::uint8_t>(rows[0].event_date[i]));
+  }
+  for (int player = 1; player <= 11; ++player) {
+    const auto r = std::find_if(rows.begin(), rows.end(),
+                                [&](const plexrank::history_row& h) { return h.player == player; });
+    const plexrank::history_row row = r != rows.end() ? *r : plexrank::history_row{};
+    const std::string name = row.name.substr(0, 29);
+    turn.push_back(static_cast<std::uint8_t>(name.size()));
+    turn.insert(turn.end(), name.begin(), name.end());
+    for (const std::int64_t v : {row.total_score, row.ship_score, row.planet_score,
+                                 row.starbase_score, row.minefield_score}) {
+      leb128::write_signed(&turn, v);
+    }
+    for (const std::int32_t v :
+         {row.no_starbases, row.no_planets, row.no_capital_ships, row.no_freighters}) {
+      leb128::write_signed(&turn, v);
+    }
+  }
+  std::vector<std::uint8_t> seed;
+  put16(&seed, turn.size());
+  seed.insert(seed.end(), turn.begin(), turn.end());
+  seed.insert(seed.end(), text.begin(), text.end());
+  return seed;
 }
 
 // soft_extended_fuzzer's steps (see there): a term of a field and weights,
@@ -98,7 +202,8 @@ std::vector<std::vector<std::uint8_t>> arithmetic_seeds(std::uint64_t seed,
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string dir = argv[1];
-  for (const char* sub : {"", "/result_file", "/loaders", "/run", "/jobs", "/soft_extended"}) {
+  for (const char* sub :
+       {"", "/result_file", "/loaders", "/run", "/jobs", "/soft_extended", "/history"}) {
     mkdir((dir + sub).c_str(), 0777);
   }
   std::string err;
@@ -116,13 +221,64 @@ int main(int argc, char** argv) {
     gamegen::write_file(dir + "/loaders/race" + s + ".nm", files[4], &err);
     // Run flags: each seed sets others (see whole_run.h); the whole-run
     // targets start from the same games.
-    std::vector<std::uint8_t> packed = {static_cast<std::uint8_t>(seed == 1   ? 0
-                                                                  : seed == 2 ? 3
-                                                                              : 1)};
-    for (const auto& f : files) put16(&packed, f.size());
-    for (const auto& f : files) packed.insert(packed.end(), f.begin(), f.end());
-    gamegen::write_file(dir + "/run/game" + s, packed, &err);
-    gamegen::write_file(dir + "/jobs/game" + s, packed, &err);
+    std::vector<packed_file> game;
+    for (const auto& f : files) game.push_back({f});
+    const std::string history = recorded_history(seed, 3);
+    game.push_back({std::vector<std::uint8_t>(history.begin(), history.end())});
+    game.push_back({{}, false});  // no page yet
+    const auto flags = static_cast<std::uint8_t>(seed == 1 ? 0 : seed == 2 ? 3 : 1);
+    std::vector<std::vector<std::uint8_t>> games = {pack_game(flags, game)};
+    // Player 5's file padded to a mebibyte: a game whose jobs the program
+    // chooses starts its threads.
+    std::vector<packed_file> large = game;
+    large[9].grown = std::size_t{1} << 20;
+    large[9].period = 1;
+    games.push_back(pack_game(flags, large));
+    // Player 5's ships span two pieces.
+    std::vector<packed_file> pieces = game;
+    pieces[9] = grown_ships(files[9], plexrank::kPieceBytes / plexrank::kShipSize + 10);
+    games.push_back(pack_game(flags, pieces));
+    // The history, the page and the JSON asked for, the history there.
+    games.push_back(pack_game(static_cast<std::uint8_t>(flags | 0x1C), game));
+    // Failures: at most three input files open at once, the first thread
+    // start failing; player 3's file failing from its byte 200 (EIO),
+    // player 4's cut 100 bytes short of its size, and the JSON not
+    // written (ENOSPC).
+    std::vector<std::uint8_t> failures;
+    leb128::write(&failures, 4);
+    leb128::write(&failures, 1);
+    leb128::write(&failures, 3);
+    for (const auto& [target, kind, v, error] :
+         {std::array<unsigned, 4>{7, 0, 200, 0}, {8, 1, 100, 0}, {1, 5, 0, 1}}) {
+      failures.push_back(static_cast<std::uint8_t>(target));
+      failures.push_back(static_cast<std::uint8_t>(kind));
+      leb128::write(&failures, v);
+      failures.push_back(static_cast<std::uint8_t>(error));
+    }
+    games.push_back(pack_game(static_cast<std::uint8_t>(flags | 0x3C), pieces, failures));
+    for (std::size_t k = 0; k < games.size(); ++k) {
+      const std::string name = "/game" + s + (k == 0 ? "" : "-" + std::to_string(k));
+      gamegen::write_file(dir + "/run" + name, games[k], &err);
+      gamegen::write_file(dir + "/jobs" + name, games[k], &err);
+    }
+    // The history fuzzer: the history's last day recorded again (in
+    // place), a day after it, and the first day into the history with LF
+    // line ends (rewritten whole).
+    const std::vector<plexrank::history_row> rows = plexrank::parse_history(history).rows;
+    const std::vector<plexrank::history_row> last(
+        rows.end() - std::min<std::ptrdiff_t>(11, std::ssize(rows)), rows.end());
+    std::string text = history;
+    std::int16_t day = last.empty() ? 1 : last.front().game_day;
+    if (seed == 2) ++day;
+    if (seed == 3) {
+      std::erase(text, '\r');
+      day = rows.empty() ? 1 : rows.front().game_day;
+    }
+    gamegen::write_file(dir + "/history/history" + s, history_seed(last, day, text), &err);
+    if (seed == 1) {  // a row of seven thousand fields, which must cost no more than a row
+      const std::string wide = history.substr(0, history.find('\n') + 1) + std::string(7000, ',');
+      gamegen::write_file(dir + "/history/wide", history_seed(last, day, wide), &err);
+    }
     const auto records = arithmetic_seeds(seed, refs);
     for (std::size_t r = 0; r < records.size(); ++r) {
       gamegen::write_file(dir + "/soft_extended/record" + s + std::to_string(r), records[r], &err);

@@ -2,13 +2,17 @@
 # Builds the fuzz targets and runs each over its seed corpus.
 #
 #   fuzz/run.sh [SECONDS [WORKERS [TARGET...]]]
+#   EXECUTIONS=N fuzz/run.sh [SECONDS [WORKERS [TARGET...]]]
 #
 # Defaults: 60 seconds, 1 worker, every target (result_file loaders run
-# jobs soft_extended); TARGETS="run loaders" in the environment chooses them too. Each
-# target runs for SECONDS on WORKERS processes (-jobs=N -workers=N) and
-# prints its executions, summed over the workers, and its executions per
-# second per worker. Exits non-zero on the first report (crash, sanitizer
-# finding, failed check, timeout), with the input that caused it.
+# jobs soft_extended history); TARGETS="run loaders" in the environment
+# chooses them too. Each target runs for SECONDS on WORKERS processes
+# (-jobs=N -workers=N) and prints its executions, summed over the workers,
+# and its executions per second per worker. With EXECUTIONS, a campaign:
+# each target runs N executions in all, N / WORKERS on each worker, for as
+# long as that takes (SECONDS then defaults to 0, no limit). Exits non-zero
+# on the first report (crash, sanitizer finding, failed check, timeout,
+# memory limit), with the input that caused it.
 #
 # FUZZ_BUILD chooses the build that fuzzes: `fuzz` (the default: AddressSanitizer
 # and UBSan) or `fuzz-fast` (coverage alone, several times the executions).
@@ -19,21 +23,40 @@
 # Inputs are limited per target (-max_len): long enough for every table to
 # be full and for every section of a result file to be cut, negative, past
 # the end or whole, short enough that an execution stays quick.
+#
+# Every input must finish within TIMEOUT seconds (-timeout, 10 by
+# default): the slowest inputs the harnesses allow (a game grown to its
+# 2 MiB, or a history to its 256 KiB, run twice by `jobs`) take about a
+# second under the sanitizers on a machine loaded four times over, so only
+# a hang (a pass waiting for a file to close that never does, a lock never
+# granted) or a runaway loop reaches it.
+# A worker's memory must stay below RSS_LIMIT_MB (-rss_limit_mb, 1024 by
+# default; no single allocation may exceed it either): the sanitizer build
+# settles at 150 to 400 MB (the allocator's quarantine, the corpus, the
+# capture buffers), so a run that grows by several times its input (a
+# history split into millions of fields) is reported where the default,
+# 2048, would let it hide.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-seconds=${1:-60}
+executions=${EXECUTIONS:-}
+seconds=${1:-$([ -n "$executions" ] && echo 0 || echo 60)}
 workers=${2:-1}
 shift $(($# < 2 ? $# : 2))
-targets=${*:-${TARGETS:-result_file loaders run jobs soft_extended}}
+targets=${*:-${TARGETS:-result_file loaders run jobs soft_extended history}}
 build=${FUZZ_BUILD:-fuzz}
+timeout=${TIMEOUT:-10}
+rss_limit=${RSS_LIMIT_MB:-1024}
+runs=()
+[ -n "$executions" ] && runs=(-runs=$(((executions + workers - 1) / workers)))
 
 max_len() {
   case $1 in
     result_file) echo 4096 ;;  # a result file with a few records of each kind
     loaders) echo 16384 ;;     # the largest component table (200 hulls) in full
-    run | jobs) echo 4096 ;;   # sixteen files, a few records each
+    run | jobs) echo 20480 ;;  # eighteen files, a few records each, grown ones, a history
     soft_extended) echo 1024 ;;  # a record's terms: a hundred steps and more
+    history) echo 8192 ;;      # a turn and a hundred rows, or a row of thousands of fields
     *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
 }
@@ -48,10 +71,16 @@ for preset in "${builds[@]}"; do
   cmake --build --preset "$preset" -j 6
 done
 
+# Whether a report left its input behind.
+artifacts() {
+  compgen -G "$work/crash-*" || compgen -G "$work/leak-*" || compgen -G "$work/timeout-*" ||
+    compgen -G "$work/oom-*"
+}
+
 # Prints the log's reports and the inputs behind them, and fails.
 report() {
   grep -h -A30 -E 'ERROR|SUMMARY|deadly' "$1" | head -60 || true
-  for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-*; do
+  for artifact in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
     [ -e "$artifact" ] && { echo "input ($artifact):"; base64 -w0 "$artifact"; echo; }
   done
   exit 1
@@ -65,9 +94,12 @@ for target in $targets; do
   cp fuzz/corpus/"$target"/* "$work/corpus/"
   fuzzer="$root/build/$build/${target}_fuzzer"
   status=0
-  (cd "$work" && "$fuzzer" -max_total_time="$seconds" -jobs="$workers" -workers="$workers" \
-      -max_len="$limit" -print_final_stats=1 -artifact_prefix="$work/" -close_fd_mask=1 corpus \
+  started=$(date +%s)
+  (cd "$work" && "$fuzzer" -max_total_time="$seconds" "${runs[@]}" -jobs="$workers" \
+      -workers="$workers" -max_len="$limit" -timeout="$timeout" -rss_limit_mb="$rss_limit" \
+      -print_final_stats=1 -artifact_prefix="$work/" -close_fd_mask=1 corpus \
       >"$work/main.log" 2>&1) || status=$?
+  elapsed=$(($(date +%s) - started))
   # With -jobs each worker logs to fuzz-N.log and ends with its own stats.
   if [ "$workers" -gt 1 ]; then
     cat "$work"/fuzz-*.log > "$work/all.log" 2>/dev/null || true
@@ -75,18 +107,19 @@ for target in $targets; do
     cp "$work/main.log" "$work/all.log"
   fi
   executions=$(grep -h 'stat::number_of_executed_units' "$work/all.log" | awk '{s += $2} END {print s + 0}')
-  rate=$((executions / (seconds * workers)))
-  echo "fuzz: $target ($build): $executions executions in ${seconds}s with $workers worker(s)," \
+  rate=$((executions / ((elapsed > 0 ? elapsed : 1) * workers)))
+  echo "fuzz: $target ($build): $executions executions in ${elapsed}s with $workers worker(s)," \
        "$rate exec/s per worker (max_len $limit)"
-  if [ "$status" -ne 0 ] || ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* >/dev/null 2>&1; then
+  if [ "$status" -ne 0 ] || artifacts >/dev/null; then
     report "$work/all.log"
   fi
   if [ "$build" = fuzz-fast ]; then
     inputs=$(find "$work/corpus" -type f | wc -l)
     status=0
     (cd "$work" && "$root/build/fuzz/${target}_fuzzer" -runs=0 -max_len="$limit" \
-        -artifact_prefix="$work/" -close_fd_mask=1 corpus >"$work/replay.log" 2>&1) || status=$?
-    if [ "$status" -ne 0 ] || ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* >/dev/null 2>&1; then
+        -timeout="$timeout" -rss_limit_mb="$rss_limit" -artifact_prefix="$work/" \
+        -close_fd_mask=1 corpus >"$work/replay.log" 2>&1) || status=$?
+    if [ "$status" -ne 0 ] || artifacts >/dev/null; then
       echo "fuzz: $target: the sanitizer build failed replaying the corpus"
       report "$work/replay.log"
     fi
