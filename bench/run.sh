@@ -12,9 +12,11 @@
 #   3. the large game in rounds of RUNS runs, on all cores, on two (taskset -c 0-1) and
 #      on one (taskset -c 0), each against the floors under the same taskset;
 #   4. the peak resident memory of all three on both games (GNU time -v);
-#   5. a run into a score history of 32,767 turns that writes the page: its
+#   5. a run into a score history of 32,767 turns that writes the page, the
+#      history's lines ending in CRLF as the program writes them and in LF
+#      alone as Unix tools leave them, its names of 1 to 30 characters: its
 #      time, peak resident memory against the history's size, and the
-#      page's size (GNU time, 3 runs);
+#      page's size (GNU time, 3 runs each);
 #   6. the demo game with every output (--json --history --html) in a
 #      directory that also holds 100,000 unrelated files, against the same
 #      run in a directory of its own, alternated as in 2, and the system
@@ -116,32 +118,45 @@ for size in demo large; do
   done
 done >"$results/rss.txt"
 
-# A history of every day the day field can hold, eleven players a day, as
-# the program writes it.
+# A history of every day a turn can have, eleven players a day, as the
+# program writes it (CRLF) and as a Unix tool leaves it (LF); the names
+# are of 1 to 30 characters, as race names are.
 long=$games/long
-if [ ! -f "$long/league.csv" ]; then
+if [ ! -f "$long/league-lf.csv" ]; then
   mkdir -p "$long"
   "$bin/gamegen" --seed 7 --turns 1 "$long" >/dev/null
-  python3 - "$long/league.csv" <<'EOF'
-import sys
+  python3 - "$long" <<'EOF'
+import random, sys
 header = ("game_day,event_date,rank,player,name,total_score,ship_score,planet_score,"
           "starbase_score,minefield_score,no_starbases,no_planets,no_capital_ships,"
-          "no_freighters,read\r\n")
-with open(sys.argv[1], "w", newline="") as out:
-    out.write(header)
-    for day in range(1, 32768):
-        for rank in range(1, 12):
-            player, total = 12 - rank, 100 * (12 - rank) + day
-            out.write(f"{day},01-02-2027,{rank},{player},Empire {player},{total},{total},"
-                      "0,0,0,0,0,0,0,true\r\n")
+          "no_freighters,read")
+rng = random.Random(7)
+letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ "
+names = ["X" + "".join(rng.choice(letters) for _ in range(n - 1)) for n in
+         (1, 4, 8, 11, 14, 17, 20, 23, 26, 29, 30)]
+for name, end in (("league.csv", "\r\n"), ("league-lf.csv", "\n")):
+    with open(f"{sys.argv[1]}/{name}", "w", newline="") as out:
+        out.write(header + end)
+        for day in range(1, 32768):
+            for rank in range(1, 12):
+                player = 12 - rank
+                total = 1000 * player + day
+                ships, planets = total * 3 // 5, total // 4
+                out.write(f"{day},01-02-2027,{rank},{player},{names[player - 1]},{total},{ships},"
+                          f"{planets},{total - ships - planets},0,{rank % 4},{30 + rank},"
+                          f"{20 + player},{player},true{end}")
 EOF
 fi
-for _ in 1 2 3; do
-  cp "$long/league.csv" "$long/run.csv"
-  (cd "$long" && /usr/bin/time -f "%e %M" "$plexrank" "${extra[@]}" --history=run.csv \
-    --html=run.html turn01 2>&1 >/dev/null | tail -1)
+for ending in crlf lf; do
+  source=$long/league.csv
+  [ "$ending" = lf ] && source=$long/league-lf.csv
+  for _ in 1 2 3; do
+    cp "$source" "$long/run.csv"
+    (cd "$long" && /usr/bin/time -f "$ending $(stat -c %s "$source") %e %M" "$plexrank" \
+      "${extra[@]}" --history=run.csv --html=run.html turn01 2>&1 >/dev/null | tail -1)
+  done
 done >"$results/long.txt"
-echo "$(stat -c %s "$long/league.csv") $(stat -c %s "$long/run.html")" >"$results/long-sizes.txt"
+stat -c %s "$long/run.html" >"$results/long-page.txt"
 
 python3 - "$results" <<'EOF'
 import json, pathlib, statistics, sys
@@ -230,12 +245,18 @@ for (size, program), kib in sorted(rss.items()):
 growth = max(rss[("large", "plexrank")]) - min(rss[("demo", "plexrank")])
 print(f"large over demo: at most {growth} KiB (target 1024)")
 
-history, page = map(int, (results / "long-sizes.txt").read_text().split())
-runs = [line.split() for line in (results / "long.txt").read_text().split("\n") if line]
-seconds = [float(s) for s, _ in runs]
-kib = [int(k) for _, k in runs]
-print(f"\n32,767-turn history of {history} bytes: {min(seconds):.2f} to {max(seconds):.2f} s "
-      f"(target 1), peak RSS {min(kib)} to {max(kib)} KiB = at most "
-      f"{max(kib) * 1024 / history:.2f} x the history (target 2), page {page} bytes "
-      f"(target {2 << 20})")
+page = int((results / "long-page.txt").read_text())
+runs = {}
+for line in (results / "long.txt").read_text().split("\n"):
+    if line:
+        ending, size, seconds, kib = line.split()
+        runs.setdefault(ending, []).append((int(size), float(seconds), int(kib)))
+for ending, measured in runs.items():
+    history = measured[0][0]
+    seconds = [s for _, s, _ in measured]
+    kib = [k for _, _, k in measured]
+    print(f"\n32,767-turn history, {ending} line ends, {history} bytes: {min(seconds):.2f} to "
+          f"{max(seconds):.2f} s (target 0.5), peak RSS {min(kib)} to {max(kib)} KiB = at most "
+          f"{max(kib) * 1024 / history:.2f} x the history (target 2)")
+print(f"page {page} bytes (target {2 << 20})")
 EOF

@@ -209,7 +209,7 @@ class game_file_system final : public file_system {
     }
     return {};
   }
-  whole_file_result read_file(const game_dir& dir, std::string_view name,
+  whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                               std::string* contents) override {
     const std::size_t o = *output_index(dir, name);
     check(o == kHistory || o == kPage);
@@ -220,7 +220,7 @@ class game_file_system final : public file_system {
     const game_file& f = the_game.file[o == kHistory ? kHistoryFile : kPageFile];
     if (!f.present) return {whole_file_status::missing, {}};
     *contents = f.text();
-    return {};
+    return read_within(limit, contents);
   }
   write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
                             durability) override {

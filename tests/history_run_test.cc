@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -247,30 +248,104 @@ TEST(HistoryRunTest, FilesBesideTheBulletinThatCannotBeWrittenAreReportedOnStand
   }
 }
 
+// The history of history_turn's rows for days `first` to `last`, as the
+// program writes it.
+std::string history_of_days(int first, int last) {
+  std::string history = format_history({});
+  for (int day = first; day <= last; ++day) {
+    const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
+    history.append(turn, turn.find('\n') + 1);
+  }
+  return history;
+}
+
 TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
-  std::string history = format_history({});
-  for (int day = 1; day <= 32767; ++day) {
-    const std::string turn = format_history(history_turn(static_cast<std::int16_t>(day)));
-    history.append(turn, turn.find('\n') + 1);
-  }
-  testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
-  // The sanitizers' own memory would not fit the bound; Windows has none.
+  std::string history = history_of_days(1, 32767);
+  std::string lf = history;
+  std::erase(lf, '\r');  // as a Unix tool leaves it
+  for (const std::string* text : {&history, &lf}) {
+    testing::write_bytes(dir / "league.csv", testing::bytes(text->begin(), text->end()));
+    // The sanitizers' own memory would not fit the bound; Windows has none.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
-  const long limit = 0;
+    const long limit = 0;
 #else
-  const long limit = 2 * static_cast<long>(history.size());
+    const long limit = 2 * static_cast<long>(text->size());
 #endif
-  // One thread: a thread's stack counts against the limit.
-  const auto r = run_plexrank(
-      dir.path(), {"--jobs=1", "--history=league.csv", "--html=page.html", "turn01"}, 0, 0, limit);
+    // One thread: a thread's stack counts against the limit.
+    const auto r =
+        run_plexrank(dir.path(), {"--jobs=1", "--history=league.csv", "--html=page.html", "turn01"},
+                     0, 0, limit);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string after = read_text(dir / "league.csv");
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1 + 11 * 32767);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\r'), 1 + 11 * 32767);
+    EXPECT_LT(testing::read_bytes(dir / "page.html").size(), std::size_t{2} << 20);
+  }
+}
+
+// Why a test of the memory a run takes cannot be made here, or null.
+const char* no_memory_limit() {
+  if (!testing::kHasProcessLimits) return "no limit of the memory a process takes";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return "the sanitizers' own memory would not fit the bound";
+#else
+  return nullptr;
+#endif
+}
+
+// A file larger than any history is refused unread, and what stands where
+// the page goes is judged by how it starts: neither is read whole, so a
+// file of 100 GB (holding nothing, sparse) costs no memory.
+TEST(HistoryRunTest, AHugeFileInPlaceOfTheHistoryOrThePageIsNotReadWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no limit of the memory a process takes on Windows";
+#else
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  constexpr std::uintmax_t kHuge = std::uintmax_t{100} << 30;
+  const long memory = no_memory_limit() != nullptr ? 0 : 64 << 20;
+  testing::write_bytes(dir / "league.csv", {});
+  std::filesystem::resize_file(dir / "league.csv", kHuge);
+  auto r = run_plexrank(dir.path(), {"--history=league.csv", "turn01"}, 0, 0, memory);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "plexrank: league.csv: larger than any score history can be (" +
+                       std::to_string(kHistoryMaxBytes) + " bytes)\n");
+  EXPECT_EQ(std::filesystem::file_size(dir / "league.csv"), kHuge);
+
+  testing::write_bytes(dir / "page.html", {});
+  std::filesystem::resize_file(dir / "page.html", kHuge);
+  r = run_plexrank(dir.path(), {"--html=page.html", "turn01"}, 0, 0, memory);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "plexrank: page.html: not a standings page, so it is left as it is\n");
+  EXPECT_EQ(std::filesystem::file_size(dir / "page.html"), kHuge);
+
+  testing::write_bytes(dir / "page.html", testing::bytes(kPageStart.begin(), kPageStart.end()));
+  std::filesystem::resize_file(dir / "page.html", kHuge);
+  r = run_plexrank(dir.path(), {"--html=page.html", "turn01"}, 0, 0, memory);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  const std::string after = read_text(dir / "league.csv");
-  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 1 + 11 * 32767);
-  EXPECT_LT(testing::read_bytes(dir / "page.html").size(), std::size_t{2} << 20);
+  EXPECT_LT(std::filesystem::file_size(dir / "page.html"), std::uintmax_t{1} << 20);
+#endif
+}
+
+// A row of twenty million fields is refused for its field count in a little
+// more memory than its text.
+TEST(HistoryRunTest, ALineOfCommasCostsNoMoreThanItsText) {
+  if (const char* why = no_memory_limit()) GTEST_SKIP() << why;
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  const std::string history = format_history({}) + std::string(20 << 20, ',') + "\r\n";
+  testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
+  const auto r = run_plexrank(dir.path(), {"--jobs=1", "--history=league.csv", "turn01"}, 0, 0,
+                              3 * static_cast<long>(history.size()));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "plexrank: league.csv:2: the row does not hold fifteen fields\n");
+  EXPECT_EQ(read_text(dir / "league.csv"), history);
 }
 
 TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
@@ -341,10 +416,12 @@ TEST(HistoryRunTest, AFifoAtTheHistoryIsRefusedNotWaitedOn) {
 }
 
 // A game whose file system records how each file is replaced and, when
-// asked, has no lock to give (as a share without a lock service).
+// asked, has no lock to give (as a share without a lock service), or has
+// another program hold the lock until its clock reaches `held_for`.
 class lockless_game : public gamegen::memory_game {
  public:
   bool locks_fail = false;
+  std::chrono::steady_clock::duration held_for{0};
   std::vector<std::pair<std::string, durability>> replaced;
 
   write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
@@ -354,6 +431,7 @@ class lockless_game : public gamegen::memory_game {
   }
   lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override {
     if (locks_fail) return {lock_status::failed, nullptr, ENOLCK};
+    if (now().time_since_epoch() < held_for) return {lock_status::busy, nullptr, 0};
     return memory_game::lock_file(dir, name, use);
   }
 };
@@ -391,6 +469,159 @@ TEST(HistoryRunTest, WithoutALockTheRunStopsAndLeavesTheHistory) {
         << option;
     EXPECT_EQ(*game.written(path), history);
   }
+}
+
+// A lock another program holds is waited for, quietly for a second, then
+// said on stderr; held for a minute, the run gives up and leaves the
+// history as it was.
+TEST(HistoryRunTest, ALockHeldElsewhereIsWaitedForAMinuteAtMost) {
+  const std::string path = "/game/turn01/plexrank-history.csv";
+  const std::string waiting = "plexrank: " + path +
+                              ": waiting for the lock of the score history, which another "
+                              "program holds\n";
+  const struct {
+    std::chrono::milliseconds held_for;
+    int status;
+    std::string err;
+  } cases[] = {
+      {std::chrono::milliseconds(900), 0, ""},
+      {std::chrono::seconds(59), 0, waiting},
+      {std::chrono::hours(1), 1,
+       waiting + "plexrank: " + path +
+           ": cannot lock the score history: another program has held its lock for 60 "
+           "seconds\n"},
+  };
+  for (const auto& c : cases) {
+    lockless_game game;
+    game.add_turns(1, 1);
+    ASSERT_EQ(testing::run_in_memory(&game, {"--history", "turn01"}).status, 0);
+    const std::string history = *game.written(path);
+    for (const char* option : {"--history", "--html"}) {
+      const auto start = game.now();
+      game.held_for = start.time_since_epoch() + c.held_for;
+      game.replaced.clear();
+      const testing::memory_run r = testing::run_in_memory(&game, {option, "turn01"});
+      EXPECT_EQ(r.status, c.status) << c.held_for.count() << option;
+      EXPECT_EQ(r.err, c.err) << c.held_for.count() << option;
+      if (c.status != 0) {
+        EXPECT_LT(game.now() - start, std::chrono::seconds(61)) << option;
+        EXPECT_EQ(game.replaced, (std::vector<std::pair<std::string, durability>>{
+                                     {"/game/turn01/plexrank.blt", durability::plain}}))
+            << option;
+        EXPECT_EQ(*game.written(path), history) << option;
+      }
+    }
+  }
+}
+
+// A game whose memory runs out where a test says: reading the history,
+// replacing a file by name, or reading a result file's records (on any of
+// the pass's threads).
+class starving_game : public gamegen::memory_game {
+ public:
+  enum class at { history_read, replacing, record_read } starve = at::history_read;
+  std::string replacing;
+
+  whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
+                              std::string* contents) override {
+    if (starve == at::history_read) throw std::bad_alloc();
+    return memory_game::read_file(dir, name, limit, contents);
+  }
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override {
+    if (starve == at::replacing && dir.path_of(name) == replacing) throw std::bad_alloc();
+    return memory_game::replace_file(dir, name, contents, kind);
+  }
+  opened_file open_input(const game_dir& dir, std::string_view name) override {
+    opened_file f = memory_game::open_input(dir, name);
+    if (starve == at::record_read && f.file) f.file = std::make_unique<starved>(std::move(f.file));
+    return f;
+  }
+
+ private:
+  // Reads its header, then runs out of memory.
+  class starved final : public random_access_file {
+   public:
+    explicit starved(std::unique_ptr<random_access_file> in) : in_(std::move(in)) {}
+    std::int64_t size() const override { return in_->size(); }
+    read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
+      if (offset > 64) throw std::bad_alloc();
+      return in_->read_at(offset, out);
+    }
+
+   private:
+    std::unique_ptr<random_access_file> in_;
+  };
+};
+
+// Out of memory anywhere, a run says so and stops, exit 1, with every file
+// it had not replaced yet as it was.
+TEST(HistoryRunTest, OutOfMemoryStopsTheRunAndLeavesWhatItHadNotReplaced) {
+  using at = starving_game::at;
+  const std::string blt = "/game/turn01/plexrank.blt", page = "page.html";
+  const struct {
+    at starve;
+    std::string replacing;
+    const char* jobs;
+    bool bulletin_replaced, history_replaced;  // before the memory ran out
+  } cases[] = {
+      {at::history_read, "", "--jobs=1", true, false},
+      {at::replacing, "league.csv", "--jobs=1", true, false},
+      {at::replacing, page, "--jobs=1", true, true},
+      {at::record_read, "", "--jobs=1", false, false},
+      {at::record_read, "", "--jobs=4", false, false},
+  };
+  for (const auto& c : cases) {
+    starving_game game;
+    game.add_turns(1, 1);
+    game.add("league.csv", {});
+    game.starve = c.starve;
+    game.replacing = c.replacing;
+    const testing::memory_run r = testing::run_in_memory(
+        &game, {c.jobs, "--history=league.csv", "--html=page.html", "turn01"});
+    const std::string what = c.replacing + " " + c.jobs;
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.err, "plexrank: out of memory\n") << what;
+    EXPECT_EQ(game.written(blt) != nullptr, c.bulletin_replaced) << what;
+    EXPECT_EQ(game.written("league.csv") != nullptr, c.history_replaced) << what;
+    EXPECT_EQ(game.written(page), nullptr) << what;
+  }
+}
+
+// The same with the memory that the system gives: under each limit a run
+// either records the turn or runs out of memory, with the history old or
+// new, never torn, the page (written last) old, and no file left behind.
+TEST(HistoryRunTest, UnderAMemoryLimitARunRecordsItsTurnOrLeavesEverything) {
+  if (const char* why = no_memory_limit()) GTEST_SKIP() << why;
+  temp_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  const std::string history = history_of_days(2, 10000);
+  const std::string page = "<!DOCTYPE html>old";
+  int ran_out = 0;
+  for (const double times : {0.5, 1.25, 3.0}) {
+    testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));
+    testing::write_bytes(dir / "page.html", testing::bytes(page.begin(), page.end()));
+    const std::vector<std::string> before = testing::list_dir(dir.path());
+    const auto r =
+        run_plexrank(dir.path(), {"--jobs=1", "--history=league.csv", "--html=page.html", "turn01"},
+                     0, 0, static_cast<long>(times * static_cast<double>(history.size())));
+    EXPECT_EQ(testing::list_dir(dir.path()), before) << times;
+    const std::string after = read_text(dir / "league.csv");
+    const history_parse parsed = parse_history(after);
+    const bool recorded =
+        parsed.fault == history_fault::none && parsed.rows.size() >= 11 * 9999 && after != history;
+    if (r.exit_code == 0) {
+      EXPECT_TRUE(recorded) << times;
+      continue;
+    }
+    ++ran_out;
+    EXPECT_EQ(r.exit_code, 1) << times;
+    EXPECT_EQ(r.err, "plexrank: out of memory\n") << times;
+    EXPECT_TRUE(recorded || after == history) << times;
+    EXPECT_EQ(read_text(dir / "page.html"), page) << times;
+  }
+  EXPECT_GT(ran_out, 0);
 }
 
 // Runs at once into one history, each recording a turn of its own, the

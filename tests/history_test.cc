@@ -9,6 +9,7 @@
 
 #include "report/standings_json.h"
 #include "report/text.h"
+#include "system/file_system.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -175,6 +176,15 @@ TEST(HistoryTest, RefusesTextThatIsNotAHistory) {
       {row, history_fault::bad_header, 1, 0},
       {kHeader + row + "46,d,1,2,n,1,1,0,0,0,0,0,0,true\r\n", history_fault::field_count, 3, 0},
       {kHeader + row + "\r\n", history_fault::field_count, 3, 0},
+      {kHeader + row + "46,d,1,2,n,1,1,0,0,0,0,0,0,0,true,\r\n", history_fault::field_count, 3, 0},
+      {kHeader + std::string(1000, ',') + "\r\n" + row, history_fault::field_count, 2, 0},
+      // A fault of the quoting comes first, wherever it stands: past a
+      // field too many, a bad number, a row recorded twice, a bad header.
+      {kHeader + std::string(1000, ',') + "\r\n\"x", history_fault::unclosed_quote, 3, 0},
+      {kHeader + std::string("4x,d,1,2,n,1,1,0,0,0,0,0,0,0,true\r\n") + row + "4,n\"x\r\n",
+       history_fault::stray_quote, 4, 0},
+      {kHeader + row + row + "4,\"open\r\n", history_fault::unclosed_quote, 4, 0},
+      {"rank,name\r\n\"open", history_fault::unclosed_quote, 2, 0},
       {kHeader + std::string("46,d,1,2,n\"x,1,1,0,0,0,0,0,0,0,true\r\n"),
        history_fault::stray_quote, 2, 0},
       {kHeader + std::string("46,d,1,2,\"n\"x,1,1,0,0,0,0,0,0,0,true\r\n"),
@@ -301,28 +311,49 @@ TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
   rows[3].name = "Tom, \"Jerry\"";
   rows[4].name = "=1+1";
   const std::string canonical = format_history(rows);
-  std::string lf = canonical, quoted = canonical, shuffled = format_history({});
+  std::string lf = canonical, quoted = canonical, zeros = canonical, shuffled = format_history({});
   std::string formula = canonical;  // as written before formulas were neutralised
   formula.replace(formula.find("\"'=1+1\""), 7, "=1+1");
   std::erase(lf, '\r');
   quoted.replace(quoted.find("Empire 5"), 8, "\"Empire 5\"");
+  zeros.replace(zeros.find("\n46,"), 4, "\n00046,");
+  std::string some_lf = canonical;
+  for (std::size_t at = 0; (at = some_lf.find("\r\n", at)) != std::string::npos; at += 7) {
+    some_lf.erase(at, 1);  // every other line end or so
+  }
+  std::vector<history_row> two_lines = rows;
+  two_lines[5].name = "two\nlines";
+  std::string lf_two_lines = format_history(two_lines);
+  std::erase(lf_two_lines, '\r');
   for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
     shuffled += format_history({*r}).substr(std::strlen(kHeader));
   }
   struct {
     const char* what;
     std::string text;
-    bool canonical;
+    bool canonical, but_lf = false, ordered = true;
   } texts[] = {
-      {"as written", canonical, true},
-      {"header only", kHeader, true},
-      {"empty", "", false},
-      {"line feeds", lf, false},
+      {"as written", canonical, true, true},
+      {"header only", kHeader, true, true},
+      {"empty", "", false, false, false},
+      {"line feeds", lf, false, true},
+      {"some line feeds", some_lf, false, true},
+      {"line feeds and a name of two lines", lf_two_lines, false},
       {"a byte order mark", "\xEF\xBB\xBF" + canonical, false},
       {"no last line end", canonical.substr(0, canonical.size() - 2), false},
+      {"line feeds, a byte order mark and no last line end",
+       "\xEF\xBB\xBF" + lf.substr(0, lf.size() - 1), false},
       {"a needless quote", quoted, false},
-      {"rows out of order", shuffled, false},
+      {"a needless zero", zeros, false},
+      {"rows out of order", shuffled, false, false, false},
       {"a formula as it was written before", formula, false},
+      {"formulas as they were written before, and line feeds",
+       [&] {
+         std::string lf_formula = formula;
+         std::erase(lf_formula, '\r');
+         return lf_formula;
+       }(),
+       false},
   };
   for (const auto& t : texts) {
     for (const int day : {44, 45, 46, 47, 48, 49}) {
@@ -333,10 +364,20 @@ TEST(HistoryTest, MergingIntoTheTextWritesWhatMergingTheRowsWrites) {
       ASSERT_EQ(scan.fault, history_fault::none) << t.what;
       EXPECT_EQ(scan.canonical, t.canonical) << t.what;
       EXPECT_EQ(passed, parse_history(t.text).rows.size()) << t.what;
-      std::string merged = t.text;
+      EXPECT_EQ(scan.canonical_but_lf, t.but_lf) << t.what;
+      EXPECT_EQ(scan.ordered, t.ordered) << t.what;
+      // In the room a read leaves, a history in order is merged where it
+      // stands, never held twice.
+      std::string merged;
+      merged.reserve(read_room(t.text.size()));
+      merged = t.text;
+      const char* const held = merged.data();
       merge_into_text(&merged, scan, turn);
       EXPECT_EQ(merged, format_history(merge_history(parse_history(t.text).rows, turn)))
           << t.what << ", day " << day;
+      if (t.ordered) {
+        EXPECT_EQ(merged.data(), held) << t.what << ", day " << day;
+      }
     }
   }
 }

@@ -227,26 +227,74 @@ TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Runs that update one history take turns: a second lock is had only once
-// the first is let go, and holding one leaves nothing behind.
+// Runs that update one history take turns: while one holds the lock,
+// another's is busy (an update's, and then a read's), readers share it, and
+// holding one leaves nothing behind; a lock that was busy does not remove
+// the file that the holder created. Windows' lock waits instead: the second
+// is had only once the first is let go.
 TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   temp_dir dir;
   file_system& fs = native_file_system();
   const game_dir game = fs.open_game_dir(fs.current_directory(), dir.path());
-  lock_result first = fs.lock_file(game, "league.csv", lock_use::update);
+  const auto lock = [&](lock_use use) { return fs.lock_file(game, "league.csv", use); };
+  lock_result first = lock(lock_use::update);
   ASSERT_EQ(first.status, lock_status::locked);
+#ifdef _WIN32
   std::atomic<bool> let_go{false};
   std::thread holder([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     let_go = true;
     first.lock.reset();
   });
-  lock_result second = fs.lock_file(game, "league.csv", lock_use::update);
+  lock_result second = lock(lock_use::update);
   EXPECT_EQ(second.status, lock_status::locked);
   EXPECT_TRUE(let_go) << "the second lock came before the first was let go";
   holder.join();
   second.lock.reset();
   EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{});
+#else
+  EXPECT_EQ(lock(lock_use::update).status, lock_status::busy);
+  EXPECT_EQ(testing::list_dir(dir.path()).size(), 1u) << "the holder's file stays";
+  first.lock.reset();
+  EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{});
+
+  testing::write_bytes(dir / "league.csv", {'x'});
+  lock_result writer = lock(lock_use::update);
+  ASSERT_EQ(writer.status, lock_status::locked);
+  EXPECT_EQ(lock(lock_use::read).status, lock_status::busy);
+  writer.lock.reset();
+  lock_result reader = lock(lock_use::read);
+  ASSERT_EQ(reader.status, lock_status::locked);
+  EXPECT_EQ(lock(lock_use::read).status, lock_status::locked);
+  EXPECT_EQ(lock(lock_use::update).status, lock_status::busy);
+  reader.lock.reset();
+  EXPECT_EQ(lock(lock_use::update).status, lock_status::locked);
+#endif
+}
+
+// A read takes at most its limit's bytes: a larger file is not read at
+// all, or with `cut` read up to the limit.
+TEST(PathsTest, AReadTakesNoMoreThanItsLimit) {
+  temp_dir dir;
+  file_system& fs = native_file_system();
+  const game_dir game = fs.open_game_dir(fs.current_directory(), dir.path());
+  testing::write_bytes(dir / "f", {'a', 'b', 'c', 'd'});
+  const struct {
+    read_limit limit;
+    whole_file_status status;
+    std::string contents;
+  } cases[] = {
+      {{5}, whole_file_status::ok, "abcd"},       {{4}, whole_file_status::ok, "abcd"},
+      {{3}, whole_file_status::too_large, ""},    {{0}, whole_file_status::too_large, ""},
+      {{4, true}, whole_file_status::ok, "abcd"}, {{3, true}, whole_file_status::ok, "abc"},
+      {{0, true}, whole_file_status::ok, ""},
+  };
+  for (const auto& c : cases) {
+    std::string contents = "old";
+    EXPECT_EQ(fs.read_file(game, "f", c.limit, &contents).status, c.status)
+        << c.limit.bytes << c.limit.cut;
+    EXPECT_EQ(contents, c.contents) << c.limit.bytes << c.limit.cut;
+  }
 }
 
 #ifdef _WIN32

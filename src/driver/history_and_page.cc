@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -68,12 +69,16 @@ const char* fault_text(history_fault fault) {
 bool load_history(file_system& fs, const place& at, std::int16_t day, std::string* text,
                   history_scan* scan, page_history* for_page, std::vector<history_row>* recorded,
                   std::FILE* err) {
-  const whole_file_result got = fs.read_file(*at.dir, at.name, text);
+  const whole_file_result got = fs.read_file(*at.dir, at.name, {kHistoryMaxBytes}, text);
   switch (got.status) {
     case whole_file_status::missing: text->clear(); return true;
     case whole_file_status::cannot_read:
     case whole_file_status::refused:
       std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
+      return false;
+    case whole_file_status::too_large:
+      std::fprintf(err, "plexrank: %s: larger than any score history can be (%zu bytes)\n",
+                   at.path().c_str(), kHistoryMaxBytes);
       return false;
     case whole_file_status::ok: break;
   }
@@ -104,13 +109,14 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
 // what stands there cannot be read.
 bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   std::string text;
-  const whole_file_result got = fs.read_file(*at.dir, at.name, &text);
+  const whole_file_result got = fs.read_file(*at.dir, at.name, {kPageStart.size(), true}, &text);
   switch (got.status) {
     case whole_file_status::missing: return true;
     case whole_file_status::cannot_read:
     case whole_file_status::refused:
       std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
       return false;
+    case whole_file_status::too_large: break;  // a read that cuts is never too large
     case whole_file_status::ok:
       if (text.empty() || is_standings_page(text)) return true;
       break;
@@ -120,12 +126,45 @@ bool replaceable_by_page(file_system& fs, const place& at, std::FILE* err) {
   return false;
 }
 
+// A run waits this long for a lock another holds before it says so, and
+// gives up after the bound: a run of this program holds it for well under a
+// second (a history of every day), so only a program that holds it and
+// forgets (a shell's flock, an editor) keeps a run waiting that long.
+constexpr std::chrono::seconds kLockNotice{1}, kLockBound{60};
+constexpr std::chrono::milliseconds kLockPause{5};
+
+// The lock, tried again while another holds it, until the bound.
+lock_result wait_for_lock(file_system& fs, const place& at, lock_use use, std::FILE* err) {
+  const auto start = fs.now();
+  bool told = false;
+  for (;;) {
+    lock_result lock = fs.lock_file(*at.dir, at.name, use);
+    const auto waited = fs.now() - start;
+    if (lock.status != lock_status::busy || waited >= kLockBound) return lock;
+    if (!told && waited >= kLockNotice) {
+      std::fprintf(err,
+                   "plexrank: %s: waiting for the lock of the score history, which another "
+                   "program holds\n",
+                   at.path().c_str());
+      told = true;
+    }
+    fs.pause(kLockPause);
+  }
+}
+
 // Takes the history's lock: shared to read it for the page, exclusive to
 // record a turn. False, with the message printed, when the history is
 // there but no lock can be had: the run never goes on without one.
 bool lock_history(file_system& fs, const place& at, lock_use use, lock_result* lock,
                   std::FILE* err) {
-  *lock = fs.lock_file(*at.dir, at.name, use);
+  *lock = wait_for_lock(fs, at, use, err);
+  if (lock->status == lock_status::busy) {
+    std::fprintf(err,
+                 "plexrank: %s: cannot lock the score history: another program has held "
+                 "its lock for %lld seconds\n",
+                 at.path().c_str(), static_cast<long long>(kLockBound.count()));
+    return false;
+  }
   if (lock->status != lock_status::failed) return true;
   std::fprintf(err, "plexrank: %s: cannot lock the score history: %s\n", at.path().c_str(),
                std::strerror(lock->error));

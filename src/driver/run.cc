@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -110,9 +111,8 @@ bool load_references(file_system& fs, references* refs, std::FILE* out, std::FIL
   return loaded;
 }
 
-}  // namespace
-
-int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, file_system& fs) {
+int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+                   file_system& fs) {
   const options opts = parse_options(argc, argv);
   if (const std::optional<int> answer = answer_without_a_run(opts, out, err)) return *answer;
   if (!arithmetic_as_scores_need(err)) return kExitStopped;
@@ -139,6 +139,17 @@ int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, file_
   }
   if (!opts.history && !opts.html) return kExitOk;
   return write_history_and_page(fs, opts, *dir, pass, order, err);
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, file_system& fs) {
+  try {
+    return run_to_the_end(argc, argv, out, err, fs);
+  } catch (const std::bad_alloc&) {
+    std::fputs("plexrank: out of memory\n", err);
+    return kExitStopped;
+  }
 }
 
 }  // namespace plexrank

@@ -15,7 +15,10 @@
 //
 // Exit status: 0 when the bulletin was written; 1 when the run stopped
 // early (a reference file missing, the bulletin not created or written);
-// 2 for a usage error.
+// 2 for a usage error. A run that finds no memory for what it needs stops:
+// "plexrank: out of memory" on `err`, exit 1, every file it had not yet
+// replaced as it was (a replacement's temporary is removed as the run
+// unwinds, and a lock's empty file with it).
 #ifndef PLEXRANK_DRIVER_RUN_H_
 #define PLEXRANK_DRIVER_RUN_H_
 

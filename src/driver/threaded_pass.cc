@@ -1,10 +1,12 @@
 #include "driver/threaded_pass.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -206,10 +208,15 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
 }
 
 // The threads that value pieces beside the calling one, started at once or
-// only when the game turns out large enough to gain from them.
+// only when the game turns out large enough to gain from them. One that
+// runs out of memory ends, and the pass throws it on once all are joined;
+// a pass that throws closes the queue, so that none waits on it forever.
 class workers {
  public:
   explicit workers(pass_state* state) : state_(state) {}
+  workers(const workers&) = delete;
+  workers& operator=(const workers&) = delete;
+  ~workers() { state_->close_queue(); }
 
   // Starts them so that `threads` work in all; once.
   void start(unsigned threads) {
@@ -219,7 +226,11 @@ class workers {
       try {
         threads_.emplace_back([this] {
           set_extended_precision();  // whatever the system starts a thread with
-          state_->work();
+          try {
+            state_->work();
+          } catch (const std::bad_alloc&) {
+            out_of_memory_ = true;
+          }
         });
       } catch (const std::system_error&) {
         break;  // the system has no thread to give: fewer do the work
@@ -228,11 +239,16 @@ class workers {
   }
   // Started, with no thread beside the calling one.
   bool alone() const { return started_ && threads_.empty(); }
-  void join() { threads_.clear(); }
+  // Throws std::bad_alloc when a thread ran out of memory.
+  void join() {
+    threads_.clear();
+    if (out_of_memory_) throw std::bad_alloc();
+  }
 
  private:
   pass_state* state_;
   bool started_ = false;
+  std::atomic<bool> out_of_memory_{false};
   std::vector<std::jthread> threads_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -123,7 +124,8 @@ struct csv_cursor {
 };
 
 // A field in quotes, a quote inside written twice; the cursor stands on
-// the opening quote and is left where the field stops.
+// the opening quote and is left where the field stops. Here and in
+// read_plain_field, a null `field` only checks the field.
 history_fault read_quoted_field(csv_cursor* c, std::string* field, std::size_t* fault_line) {
   const std::size_t opened = c->line;
   ++c->pos;
@@ -138,47 +140,62 @@ history_fault read_quoted_field(csv_cursor* c, std::string* field, std::size_t* 
     } else if (c->at('\n')) {
       ++c->line;
     }
-    field->push_back(c->text[c->pos++]);
+    if (field != nullptr) field->push_back(c->text[c->pos]);
+    ++c->pos;
   }
   *fault_line = c->line;
   return c->at_field_end() ? history_fault::none : history_fault::stray_quote;
 }
 
+// The bytes where a plain field stops or goes wrong.
+constexpr std::array<bool, 256> kPlainStops = [] {
+  std::array<bool, 256> stops{};
+  for (const char c : {',', '\n', '\r', '"'}) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}();
+
 history_fault read_plain_field(csv_cursor* c, std::string* field, std::size_t* fault_line) {
   const std::size_t start = c->pos;
-  while (!c->at_field_end()) {
-    if (c->at('"') || c->at('\r')) {
-      *fault_line = c->line;
-      return history_fault::stray_quote;
-    }
-    ++c->pos;
+  const std::string_view text = c->text;
+  while (c->pos < text.size() && !kPlainStops[static_cast<unsigned char>(text[c->pos])]) ++c->pos;
+  if (!c->at_field_end()) {  // a quote, or a CR but for a line end's
+    *fault_line = c->line;
+    return history_fault::stray_quote;
   }
-  field->assign(c->text.substr(start, c->pos - start));
+  if (field != nullptr) field->assign(text.substr(start, c->pos - start));
   return history_fault::none;
 }
 
-// Reads the record at the cursor into `r` and moves past its line end; on
-// a fault, `fault_line` names the line.
+// A record keeps at most one field more than a row holds, so that a line
+// of a million commas costs no more than a row: the fields past it are
+// read in turn into its last one.
+constexpr std::size_t kRecordFields = kFields.size() + 1;
+
+// Reads the record at the cursor into `r` (or with a null `r` only checks
+// its quoting) and moves past its line end; on a fault, `fault_line` names
+// the line.
 history_fault read_record(csv_cursor* c, record* r, std::size_t* fault_line) {
-  r->line = c->line;
-  r->quoted = 0;
+  if (r != nullptr) {
+    r->line = c->line;
+    r->quoted = 0;
+  }
   std::size_t n = 0;
   for (;;) {  // one field per pass, into the last record's strings
-    // Past one field more than a row holds, the last string is reused: the
-    // record is refused for its count all the same, and a line of a million
-    // commas costs no more memory than a row.
-    if (n == kFields.size() + 1) --n;
-    if (n == r->fields.size()) r->fields.emplace_back();
-    if (c->at('"') && n < 32) r->quoted |= std::uint32_t{1} << n;
-    std::string& field = r->fields[n++];
-    field.clear();
-    const history_fault fault = c->at('"') ? read_quoted_field(c, &field, fault_line)
-                                           : read_plain_field(c, &field, fault_line);
+    std::string* field = nullptr;
+    if (r != nullptr) {
+      if (n == r->fields.size() && n < kRecordFields) r->fields.emplace_back();
+      if (c->at('"') && n < 32) r->quoted |= std::uint32_t{1} << n;
+      field = &r->fields[std::min(n, kRecordFields - 1)];
+      field->clear();
+    }
+    ++n;
+    const history_fault fault = c->at('"') ? read_quoted_field(c, field, fault_line)
+                                           : read_plain_field(c, field, fault_line);
     if (fault != history_fault::none) return fault;
     if (!c->at(',')) break;
     ++c->pos;
   }
-  r->fields.resize(n);
+  if (r != nullptr) r->fields.resize(std::min(n, kRecordFields));
   if (!c->at_end()) {  // a line end
     c->pos += c->at_crlf() ? 2u : 1u;
     ++c->line;
@@ -302,6 +319,23 @@ bool in_order(std::int16_t after_day, int after_rank, const history_row& r) {
   return after_day != r.game_day ? after_day < r.game_day : after_rank <= r.rank;
 }
 
+// How a line stands to `formatted`, the text format_history writes of it:
+// the same, the same but that it ends in LF alone, or otherwise. A line
+// whose text holds a line feed of its own is otherwise unless the same, so
+// that writing each lone LF of a text as CRLF changes only line ends.
+enum class line_form { as_written, lf_ended, other };
+
+line_form form_of(std::string_view line, std::string_view formatted) {
+  if (formatted.find('\n') != formatted.size() - 1) {
+    return line == formatted ? line_form::as_written : line_form::other;
+  }
+  if (line == formatted) return line_form::as_written;
+  const std::string_view body = formatted.substr(0, formatted.size() - 2);
+  return line.size() == formatted.size() - 1 && line.starts_with(body) && line.back() == '\n'
+             ? line_form::lf_ended
+             : line_form::other;
+}
+
 // The days and players of the rows read so far, a bit for each that a
 // history can hold.
 class rows_seen {
@@ -324,6 +358,18 @@ class rows_seen {
 // Reads the rows after the header, at the cursor, into `each`, noting in
 // `scan` whether each row's text is the one format_history writes, in
 // order, and where the rows of `day` stand.
+// A fault of the quoting comes before any other, wherever it stands: so a
+// fault of a row found at the cursor gives way to the first fault of the
+// quoting after it, if there is one (those before were found on the way).
+history_scan quoting_first(csv_cursor rest, history_scan fault) {
+  std::size_t line = 0;
+  while (!rest.at_end()) {
+    const history_fault quoting = read_record(&rest, nullptr, &line);
+    if (quoting != history_fault::none) return fault_at(quoting, line);
+  }
+  return fault;
+}
+
 void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const history_row&)>& each,
                history_scan* scan) {
   record r;
@@ -334,22 +380,28 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
   int last_rank = 0;
   while (!c->at_end()) {
     const std::size_t begin = c->pos;
-    std::size_t unused = 0, field = 0;
-    read_record(c, &r, &unused);  // the quoting was checked already
+    std::size_t fault_line = 0, field = 0;
+    if (const history_fault fault = read_record(c, &r, &fault_line); fault != history_fault::none) {
+      *scan = fault_at(fault, fault_line);
+      return;
+    }
     if (const history_fault fault = row_of(r, &row, &field); fault != history_fault::none) {
-      *scan = fault_at(fault, r.line, field);
+      *scan = quoting_first(*c, fault_at(fault, r.line, field));
       return;
     }
     if (!seen.first(row)) {
-      *scan = fault_at(history_fault::repeated_row, r.line);
-      scan->repeat = {row.game_day, row.player};
+      history_scan repeated = fault_at(history_fault::repeated_row, r.line);
+      repeated.repeat = {row.game_day, row.player};
+      *scan = quoting_first(*c, repeated);
       return;
     }
-    if (scan->canonical) {
+    scan->ordered = scan->ordered && in_order(last_day, last_rank, row);
+    if (scan->canonical_but_lf) {
       formatted.clear();
       append_row(&formatted, row);
-      scan->canonical =
-          in_order(last_day, last_rank, row) && c->text.substr(begin, c->pos - begin) == formatted;
+      const line_form form = form_of(c->text.substr(begin, c->pos - begin), formatted);
+      scan->canonical = scan->canonical && scan->ordered && form == line_form::as_written;
+      scan->canonical_but_lf = scan->ordered && form != line_form::other;
     }
     last_day = row.game_day;
     last_rank = row.rank;
@@ -359,9 +411,127 @@ void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const h
   }
 }
 
+// Walks `old`, a history in order that scan_history read without a fault,
+// as format_history writes it with the rows of `day` replaced by
+// `turn_rows` (their text): put(text, read) takes each text to write in
+// turn, and how far into `old` the walk has read by then.
+template <typename Put>
+void walk_rewritten(std::string_view old, std::int16_t day, std::string_view turn_rows, Put put) {
+  csv_cursor c{old, old.starts_with("\xEF\xBB\xBF") ? 3u : 0u};
+  record r;
+  std::size_t unused = 0;
+  read_record(&c, &r, &unused);
+  std::string formatted;
+  append_header(&formatted);
+  put(std::string_view(formatted), c.pos);
+  bool turn_written = false;
+  history_row row;
+  while (!c.at_end()) {
+    read_record(&c, &r, &unused);
+    row_of(r, &row, &unused);
+    if (row.game_day == day) continue;
+    if (row.game_day > day && !turn_written) {
+      put(turn_rows, c.pos);
+      turn_written = true;
+    }
+    formatted.clear();
+    append_row(&formatted, row);
+    put(std::string_view(formatted), c.pos);
+  }
+  if (!turn_written) put(turn_rows, c.pos);
+}
+
+// Rewrites `text` as walk_rewritten writes it, over itself: a first walk
+// measures how far the new text runs ahead of the old at most (a line end
+// written CRLF, a field quoted anew), the text is moved up by that much,
+// and the second walk writes each text over what it has read already.
+void rewrite_in_place(std::string* text, std::int16_t day, std::string_view turn_rows) {
+  const std::size_t size = text->size();
+  std::size_t written = 0, lead = 0;
+  walk_rewritten(*text, day, turn_rows, [&](std::string_view s, std::size_t read) {
+    written += s.size();
+    if (written > read) lead = std::max(lead, written - read);
+  });
+  text->resize(size + lead);
+  char* const out = text->data();
+  std::memmove(out + lead, out, size);
+  written = 0;
+  walk_rewritten(std::string_view(out + lead, size), day, turn_rows,
+                 [&](std::string_view s, std::size_t) {
+                   std::memcpy(out + written, s.data(), s.size());
+                   written += s.size();
+                 });
+  text->resize(written);
+}
+
+// The line feeds of text[from, to) that no CR comes before.
+std::size_t lone_line_feeds(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t i = text.find('\n', from); i < to; i = text.find('\n', i + 1)) {
+    if (i == 0 || text[i - 1] != '\r') ++n;
+  }
+  return n;
+}
+
+// Writes each line feed of `text` that no CR comes before as CRLF, in
+// place, from the end back so that nothing is held twice; `begin` and
+// `end`, offsets into the text, move with what they point at.
+void add_carriage_returns(std::string* text, std::size_t* begin, std::size_t* end) {
+  const std::size_t size = text->size();
+  const std::size_t before_begin = lone_line_feeds(*text, 0, *begin);
+  const std::size_t before_end = before_begin + lone_line_feeds(*text, *begin, *end);
+  std::size_t missing = before_end + lone_line_feeds(*text, *end, size);
+  *begin += before_begin;
+  *end += before_end;
+  text->resize(size + missing);
+  char* const p = text->data();
+  const std::string_view old(p, size);
+  // [from, size) of the old text stands at [to, size + missing) by now.
+  std::size_t from = size, to = size + missing;
+  while (missing > 0) {
+    const std::size_t lf = old.rfind('\n', from - 1);
+    const std::size_t tail = from - lf;  // the line feed and what follows it
+    std::memmove(p + to - tail, p + lf, tail);
+    to -= tail;
+    from = lf;
+    if (lf == 0 || p[lf - 1] != '\r') {
+      p[--to] = '\r';
+      --missing;
+    }
+  }
+}
+
 }  // namespace
 
 const std::array<std::string_view, kFields.size()> kHistoryFields = names_of_fields();
+
+namespace {
+
+// The most characters a whole number of type T is written in: a sign and
+// every digit.
+template <typename T>
+constexpr std::size_t longest_number() {
+  return std::numeric_limits<T>::digits10 + 2;
+}
+
+// The longest row: each field at its longest (a text of code page 437
+// bytes takes at most three bytes a byte in UTF-8; rank and player two
+// digits, read five letters), in quotes, with the commas and the line end.
+constexpr std::size_t kLongestRow = longest_number<std::int16_t>() + 3 * kEventDateSize + 2 + 2 +
+                                    3 * kRaceNameSize + 5 * longest_number<std::int64_t>() +
+                                    4 * longest_number<std::int32_t>() + 5 + 2 * kFields.size() +
+                                    (kFields.size() - 1) + 2;
+
+std::size_t header_size() {
+  std::string header;
+  append_header(&header);
+  return header.size();
+}
+
+}  // namespace
+
+const std::size_t kHistoryMaxBytes =
+    3 + header_size() + kPlayers * (std::size_t{1} << 16) * kLongestRow;
 
 std::vector<history_row> turn_rows(const score_table& player, const ranking& order,
                                    const std::array<bool, kPlayers>& read, std::int16_t game_day,
@@ -386,22 +556,22 @@ history_scan scan_history(std::string_view text, std::int16_t day,
   if (const std::size_t bad = first_invalid_utf8(body); bad != std::string_view::npos) {
     return fault_at(history_fault::not_utf8, line_of(body, bad));
   }
-  // Every fault of the quoting is found before any row is read.
   csv_cursor c{text, bom ? 3u : 0u};
+  if (c.at_end()) return {};  // an empty history
   record r;
   std::size_t fault_line = 0;
-  for (csv_cursor check = c; !check.at_end();) {
-    const history_fault fault = read_record(&check, &r, &fault_line);
-    if (fault != history_fault::none) return fault_at(fault, fault_line);
+  if (const history_fault fault = read_record(&c, &r, &fault_line); fault != history_fault::none) {
+    return fault_at(fault, fault_line);
   }
-  if (c.at_end()) return {};  // an empty history
-  read_record(&c, &r, &fault_line);
-  if (!is_header(r)) return fault_at(history_fault::bad_header, 1);
+  if (!is_header(r)) return quoting_first(c, fault_at(history_fault::bad_header, 1));
   std::string header;
   append_header(&header);
   history_scan scan;
   scan.day = day;
-  scan.canonical = text.substr(0, c.pos) == header;
+  const line_form header_form = form_of(text.substr(0, c.pos), header);
+  scan.canonical = header_form == line_form::as_written;
+  scan.canonical_but_lf = header_form != line_form::other;
+  scan.ordered = true;
   scan.day_begin = scan.day_end = c.pos;
   scan_rows(&c, day, each, &scan);
   return scan;
@@ -450,13 +620,19 @@ std::vector<history_row> keep_read_rows(std::vector<history_row> turn,
 
 void merge_into_text(std::string* text, const history_scan& scan,
                      const std::vector<history_row>& turn) {
-  if (!scan.canonical || turn.empty() || turn.front().game_day != scan.day) {
+  if (!scan.ordered || turn.empty() || turn.front().game_day != scan.day) {
     *text = format_history(merge_history(parse_history(*text).rows, turn));
     return;
   }
   std::string rows;
   for (const history_row& r : turn) append_row(&rows, r);
-  text->replace(scan.day_begin, scan.day_end - scan.day_begin, rows);
+  if (!scan.canonical_but_lf) {
+    rewrite_in_place(text, scan.day, rows);
+    return;
+  }
+  std::size_t begin = scan.day_begin, end = scan.day_end;
+  if (!scan.canonical) add_carriage_returns(text, &begin, &end);
+  text->replace(begin, end - begin, rows);
 }
 
 std::string format_history(const std::vector<history_row>& rows) {

@@ -108,6 +108,11 @@ inline constexpr std::tuple kRowFields{
 // The field names, in their order.
 extern const std::array<std::string_view, std::tuple_size_v<decltype(kRowFields)>> kHistoryFields;
 
+// No history is longer: a byte order mark, the header, and for each day the
+// day field can hold, eleven rows of the longest values their fields can
+// hold, each field quoted. A longer file is refused unread.
+extern const std::size_t kHistoryMaxBytes;
+
 // One turn's rows in rank order, with the values plexrank.json holds.
 std::vector<history_row> turn_rows(const score_table& player, const ranking& order,
                                    const std::array<bool, kPlayers>& read, std::int16_t game_day,
@@ -154,6 +159,11 @@ struct history_scan {
   // (no byte order mark, CRLF line ends, quotes only where needed, rows by
   // day then rank), as every history this program wrote is.
   bool canonical = false;
+  // Whether the text is canonical once every line end that is an LF alone
+  // is written CRLF (as a Unix tool or a checkout leaves the file).
+  bool canonical_but_lf = false;
+  // Whether the rows stand by day then rank, as format_history writes them.
+  bool ordered = false;
   // The day asked for, and where in such a text its rows stand: [begin,
   // end), empty where they would go when the day is not there.
   std::int16_t day = 0;
@@ -181,8 +191,10 @@ std::vector<history_row> keep_read_rows(std::vector<history_row> turn,
 // Merges `turn` (one day's rows in rank order, as turn_rows gives them)
 // into `text`, a history that `scan` read without a fault for that day:
 // the text becomes format_history(merge_history(parse_history(text).rows,
-// turn)). A canonical text is changed only where the day's rows stand, in
-// place, so a long history is never held twice; any other is written anew.
+// turn)). A canonical text is changed only where the day's rows stand (once
+// its LF line ends are CRLF, where it has them), and one in order
+// otherwise is rewritten over itself, so a long history is never held
+// twice; one out of order is written anew.
 void merge_into_text(std::string* text, const history_scan& scan,
                      const std::vector<history_row>& turn);
 

@@ -83,12 +83,11 @@ std::string format_standings_page(const std::vector<history_row>& turn, page_his
 }
 
 bool is_standings_page(std::string_view text) {
-  constexpr std::string_view kStart = "<!doctype html";
-  if (text.size() < kStart.size()) return false;
-  for (std::size_t i = 0; i < kStart.size(); ++i) {
+  if (text.size() < kPageStart.size()) return false;
+  for (std::size_t i = 0; i < kPageStart.size(); ++i) {
     const char c =
         text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != kStart[i]) return false;
+    if (c != kPageStart[i]) return false;
   }
   return true;
 }

@@ -45,8 +45,10 @@ namespace plexrank {
 // player's file was read this turn).
 std::string format_standings_page(const std::vector<history_row>& turn, page_history history);
 
-// Whether `text` is an HTML page (it opens with "<!doctype html", in any
-// case): what the page may replace.
+// Whether `text` is an HTML page (it opens with kPageStart, in any case):
+// what the page may replace. Only the first kPageStart.size() bytes count,
+// so only they need to be read.
+constexpr std::string_view kPageStart = "<!doctype html";
 bool is_standings_page(std::string_view text);
 
 }  // namespace plexrank

@@ -1,5 +1,8 @@
 #include "report/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plexrank {
 
 namespace {
@@ -49,9 +52,22 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+bool eight_ascii(const char* bytes) {
+  std::uint64_t eight = 0;
+  std::memcpy(&eight, bytes, sizeof eight);
+  return (eight & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
 std::size_t first_invalid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
+    // Eight ASCII bytes at a time, as most of a long text is.
+    while (text.size() - i >= 8 && eight_ascii(text.data() + i)) i += 8;
+    if (i == text.size()) break;
     const auto b = static_cast<unsigned char>(text[i]);
     std::size_t more = 0;
     char32_t c = 0;

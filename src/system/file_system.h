@@ -27,11 +27,13 @@
 #ifndef PLEXRANK_SYSTEM_FILE_SYSTEM_H_
 #define PLEXRANK_SYSTEM_FILE_SYSTEM_H_
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "gamedata/random_access_file.h"
 
@@ -88,6 +90,16 @@ enum class whole_file_status {
   cannot_read,  // something does, but it is not a regular file that reads whole
   refused,      // it is not the program's own to read: another user's link or
                 // file in a shared directory (posix_resolve.h)
+  too_large,    // a regular file of more bytes than the read's limit: none
+                // read, the contents left empty
+};
+
+// How much of a file a read takes: at most `bytes`, so that no file's size
+// sets the memory a run takes. A larger file is, with `cut`, read up to the
+// limit (a look at how it starts), and otherwise not read at all.
+struct read_limit {
+  std::size_t bytes = 0;
+  bool cut = false;
 };
 
 enum class write_status {
@@ -109,7 +121,8 @@ enum class durability { plain, flushed };
 // A failure carries its reason for the messages that name the file: the
 // system's error text ("Permission denied"), or where no call failed, what
 // stands in the way ("Is a directory", "not a regular file"). The reason is
-// empty exactly when the status is ok (or, for a read, missing).
+// empty exactly when the status is ok (or, for a read, missing or
+// too_large).
 struct whole_file_result {
   whole_file_status status = whole_file_status::ok;
   std::string reason;
@@ -119,6 +132,30 @@ struct write_result {
   write_status status = write_status::ok;
   std::string reason;
 };
+
+// For the implementations of read_file: the capacity to read a file of
+// `size` bytes into, room for it, a sixteenth and a turn more, so that
+// merging a turn into a history, or rewriting its LF line ends as CRLF,
+// never moves it (capacity never written costs no memory); the bytes to
+// ask of the next read into a buffer of `buffer` bytes after `have`, up
+// to one byte past the limit (which tells a file that grew meanwhile); and
+// the result of a read that took `contents`.
+inline std::size_t read_room(std::uint64_t size) {
+  return static_cast<std::size_t>(size + size / 16 + 65536);
+}
+inline std::size_t read_size(read_limit limit, std::size_t have, std::size_t buffer) {
+  const std::size_t left = limit.bytes - have;
+  return left < buffer ? left + 1 : buffer;
+}
+inline whole_file_result read_within(read_limit limit, std::string* contents) {
+  if (contents->size() <= limit.bytes) return {};
+  if (limit.cut) {
+    contents->resize(limit.bytes);
+    return {};
+  }
+  contents->clear();
+  return {whole_file_status::too_large, {}};
+}
 
 // What recover_file found of a flushed in-place write that a run did not
 // finish (killed, a power cut).
@@ -146,6 +183,7 @@ enum class lock_use { read, update };
 
 enum class lock_status {
   locked,   // `lock` is held
+  busy,     // another holds a lock that this one must wait for: try again
   nothing,  // no file to lock stands there, and none is created: nothing
             // can read it, or an update could not write it either
   failed,   // the file is there, but no lock can be had: see `error`
@@ -173,11 +211,12 @@ class file_system {
   // the file returned may be read from several at once.
   virtual opened_file open_input(const game_dir& dir, std::string_view name) = 0;
 
-  // Reads a text file whole. A file that is there but cannot be read must
-  // never be taken for a missing one: the score history that it may be
-  // would then be replaced as if it were empty. Nor may a file that another
-  // user planted in a shared directory be read as the program's own.
-  virtual whole_file_result read_file(const game_dir& dir, std::string_view name,
+  // Reads a text file whole, within `limit`. A file that is there but
+  // cannot be read must never be taken for a missing one: the score
+  // history that it may be would then be replaced as if it were empty. Nor
+  // may a file that another user planted in a shared directory be read as
+  // the program's own.
+  virtual whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                                       std::string* contents) = 0;
 
   // Replaces a file with `contents` whole, the way a plain open for
@@ -192,8 +231,17 @@ class file_system {
   // one score history take turns. Held, the name still leads to the locked
   // file. An update of a file that is not there yet locks it all the same
   // (the rules are the implementation's, in posix_file_lock.cc and
-  // win32_file_lock.cc).
+  // win32_file_lock.cc). A lock another holds is busy, and the caller
+  // decides how long to try again; one that cannot be asked for without
+  // waiting (Windows': a companion let go while another holds it would be
+  // deleted under the holder) may wait for it instead.
   virtual lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) = 0;
+
+  // The clock that a wait for a lock is measured by, and a pause in it:
+  // the system's, here; a file system whose locks are simulated may let
+  // its time pass without waiting.
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
+  virtual void pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
 
   // Finishes a flushed in-place write of `name` that a run did not: the
   // file then holds its old contents or its new ones whole. Called with the

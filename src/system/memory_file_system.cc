@@ -1,6 +1,8 @@
 #include "system/memory_file_system.h"
 
+#include <algorithm>
 #include <span>
+#include <string_view>
 
 #include "system/paths.h"
 
@@ -31,15 +33,20 @@ opened_file memory_file_system::open_input(const game_dir& dir, std::string_view
 }
 
 whole_file_result memory_file_system::read_file(const game_dir& dir, std::string_view name,
-                                                std::string* contents) {
+                                                read_limit limit, std::string* contents) {
   const std::string path = dir.path_of(name);
+  std::string_view text;
   if (const std::string* w = written(path)) {
-    *contents = *w;
-    return {};
+    text = *w;
+  } else if (const std::vector<std::uint8_t>* bytes = find(path)) {
+    text = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  } else {
+    return {whole_file_status::missing, {}};
   }
-  const std::vector<std::uint8_t>* bytes = find(path);
-  if (bytes == nullptr) return {whole_file_status::missing, {}};
-  contents->assign(bytes->begin(), bytes->end());
+  contents->clear();
+  if (text.size() > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
+  contents->reserve(read_room(std::min<std::size_t>(text.size(), limit.bytes)));
+  contents->assign(text.substr(0, limit.bytes));
   return {};
 }
 

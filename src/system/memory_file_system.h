@@ -7,10 +7,13 @@
 // "/game/turn01/player1.rst" in a game directory. Names match exactly. A
 // file the run writes is kept apart from those added, and read back as
 // written, so that runs in turn build on each other's history. Every lock
-// is granted at once: runs in memory follow one another.
+// is granted at once: runs in memory follow one another. Its clock moves
+// only in pauses, so that a run waiting for a lock (one a test holds)
+// waits no time.
 #ifndef PLEXRANK_SYSTEM_MEMORY_FILE_SYSTEM_H_
 #define PLEXRANK_SYSTEM_MEMORY_FILE_SYSTEM_H_
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -36,11 +39,13 @@ class memory_file_system : public file_system {
   std::string current_directory() override { return cwd_; }
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
-  whole_file_result read_file(const game_dir& dir, std::string_view name,
+  whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                               std::string* contents) override;
   write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
                             durability kind) override;
   lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override;
+  std::chrono::steady_clock::time_point now() override { return clock_; }
+  void pause(std::chrono::milliseconds how_long) override { clock_ += how_long; }
 
  private:
   const std::vector<std::uint8_t>* find(const std::string& path) const;
@@ -48,6 +53,7 @@ class memory_file_system : public file_system {
   std::string cwd_;
   std::map<std::string, std::vector<std::uint8_t>, std::less<>> files_;
   std::map<std::string, std::string, std::less<>> written_;
+  std::chrono::steady_clock::time_point clock_;
 };
 
 }  // namespace plexrank

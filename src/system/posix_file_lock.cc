@@ -6,12 +6,12 @@
 // directory, a bind mount of the file. The file is opened for reading only,
 // which a directory the user may not list (mode 0333) does not prevent.
 //
-// A replacement renames a new file over the name, so a run that waited on
-// the old file's lock would hold the lock of a file that no longer has the
-// name. So the lock is taken, then the name is looked up again: held only
-// when it still leads to the locked file, and otherwise let go and taken
-// again on the file that now has the name. A run that holds it thus holds
-// the file every other run would lock.
+// The lock is asked for without waiting (busy while another holds it), so
+// that the caller bounds the wait. A replacement renames a new file over
+// the name, so a run that waited on the old file's lock would hold the lock
+// of a file that no longer has the name. So the lock is taken, then the name is looked up again:
+// held only when it still leads to the locked file, and otherwise let go and taken again on the
+// file that now has the name. A run that holds it thus holds the file every other run would lock.
 //
 // A history that is not there yet cannot be locked, so an update creates
 // it empty, exclusively, and locks that (an empty history holds no turn, so
@@ -40,7 +40,7 @@ namespace plexrank {
 namespace {
 
 // Attempts to take the lock before giving up: each one follows a
-// replacement that another run made while this one waited.
+// replacement that another run made meanwhile.
 constexpr int kLockTries = 1000;
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -121,9 +121,11 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     if (created) {
       held->created(unique_fd(openat(t.dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)), t.name);
     }
-    if (!flock_file(held->fd(), use == lock_use::read ? LOCK_SH : LOCK_EX)) {
+    if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;
-      return {lock_status::failed, nullptr, error};  // a created file is removed again
+      if (error != EWOULDBLOCK) return {lock_status::failed, nullptr, error};  // removed again
+      held->created({}, {});  // a file this run created and another locked is the other's
+      return {lock_status::busy, nullptr, 0};
     }
     if (still_named(dir, name, held->fd())) return locked(std::move(held));
   }

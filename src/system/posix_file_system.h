@@ -30,7 +30,7 @@ class posix_file_system final : public file_system {
   std::string current_directory() override;
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
-  whole_file_result read_file(const game_dir& dir, std::string_view name,
+  whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                               std::string* contents) override;
   write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
                             durability kind) override;

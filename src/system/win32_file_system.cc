@@ -163,7 +163,8 @@ std::string reason_of(DWORD error, const std::wstring& path, const char* otherwi
 
 // One try at reading the file at `path` whole into `contents`; `error` is
 // Windows' code for what failed, 0 when no call did.
-whole_file_result read_whole(const std::wstring& path, std::string* contents, DWORD* error) {
+whole_file_result read_whole(const std::wstring& path, read_limit limit, std::string* contents,
+                             DWORD* error) {
   const unique_handle h(CreateFileW(path.c_str(), GENERIC_READ, kShareReadAndDelete, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   const auto cannot_read = [&](DWORD failed) {
@@ -180,16 +181,17 @@ whole_file_result read_whole(const std::wstring& path, std::string* contents, DW
   }
   BY_HANDLE_FILE_INFORMATION info;
   if (!is_regular(h.get(), &info)) return {whole_file_status::cannot_read, "not a regular file"};
+  const auto size = static_cast<std::uint64_t>(size_of(info.nFileSizeHigh, info.nFileSizeLow));
   contents->clear();
-  // Room for the file and a turn more, so that merging one in never moves it.
-  contents->reserve(static_cast<std::size_t>(size_of(info.nFileSizeHigh, info.nFileSizeLow)) +
-                    65536);
+  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
+  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
   char buffer[65536];
   for (;;) {
+    const auto want = static_cast<DWORD>(read_size(limit, contents->size(), sizeof buffer));
     DWORD n = 0;
-    if (!ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) return cannot_read(GetLastError());
-    if (n == 0) return {whole_file_status::ok, {}};
+    if (!ReadFile(h.get(), buffer, want, &n, nullptr)) return cannot_read(GetLastError());
     contents->append(buffer, n);
+    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
   }
 }
 
@@ -261,12 +263,12 @@ opened_file win32_file_system::open_input(const game_dir& dir, std::string_view 
 // Another program that holds the file (held_by_another) is waited for as a
 // replacement waits for one.
 whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_view name,
-                                               std::string* contents) {
+                                               read_limit limit, std::string* contents) {
   const std::optional<std::wstring> path = native_path(dir, name);
   if (!path) return {whole_file_status::missing, {}};
   for (int attempt = 0;;) {
     DWORD error = 0;
-    whole_file_result got = read_whole(*path, contents, &error);
+    whole_file_result got = read_whole(*path, limit, contents, &error);
     if (!held_by_another(error) || !waited_for_holder(&attempt)) return got;
   }
 }
