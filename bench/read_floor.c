@@ -18,11 +18,9 @@
 #include <stdio.h>
 #include <unistd.h>
 
-enum { no_files = 16, no_reference_files = 5 };
+#include "floor_files.h"
 
 int main(int argc, char** argv) {
-  static const char* const reference_files[no_reference_files] = {
-      "hullspec.dat", "beamspec.dat", "engspec.dat", "torpspec.dat", "race.nm"};
   static char buffer[65536];
   const char* const dir = argc > 1 ? argv[1] : ".";
   unsigned long long total = 0;

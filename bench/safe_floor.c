@@ -15,7 +15,9 @@
 #include <string.h>
 #include <unistd.h>
 
-enum { no_files = 16, no_reference_files = 5, no_lines = 20 };
+#include "floor_files.h"
+
+enum { no_lines = 20 };
 
 static int read_all(const char* name, char* buffer, size_t size, unsigned long long* total) {
   const int fd = open(name, O_RDONLY);
@@ -43,8 +45,6 @@ static int replace(const char* dir, const char* contents, size_t size) {
 }
 
 int main(int argc, char** argv) {
-  static const char* const reference_files[no_reference_files] = {
-      "hullspec.dat", "beamspec.dat", "engspec.dat", "torpspec.dat", "race.nm"};
   static char buffer[65536];
   const char* const dir = argc > 1 ? argv[1] : ".";
   unsigned long long total = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "gamedata/reference_files.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "leb128.h"
@@ -197,6 +198,21 @@ std::vector<std::vector<std::uint8_t>> arithmetic_seeds(std::uint64_t seed,
   return {planet.bytes, ship.bytes, starbase.bytes};
 }
 
+// The positions of the reference files whose bytes seed the loaders.
+constexpr std::size_t kHullFile = plexrank::reference_index("hull");
+constexpr std::size_t kRaceFile = plexrank::reference_index("race");
+
+// A game's files: the reference files, then player 1's to player 11's.
+constexpr std::size_t player(int n) {
+  return plexrank::kReferenceFiles.size() + static_cast<std::size_t>(n - 1);
+}
+
+// A loader seed is named after its reference file and the seed: hullspec1.dat.
+std::string loader_seed_name(std::size_t reference, const std::string& seed) {
+  std::string name = plexrank::kReferenceFiles[reference].name;
+  return name.insert(name.find('.'), seed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,14 +227,15 @@ int main(int argc, char** argv) {
     gamegen::reference_files refs = gamegen::generate_reference_files(seed);
     refs.hulls.resize(12);  // enough for the seeds' ships to name real hulls
     const std::string s = std::to_string(seed);
-    std::vector<std::vector<std::uint8_t>> files = {
-        gamegen::encode_hullspec_file(refs), gamegen::encode_beamspec_file(refs),
-        gamegen::encode_engspec_file(refs), gamegen::encode_torpspec_file(refs),
-        gamegen::encode_race_file(refs)};
+    const auto references = gamegen::encode_reference_files(refs);
+    std::vector<std::vector<std::uint8_t>> files(references.begin(), references.end());
     for (int n = 1; n <= 11; ++n) files.push_back(without_block(small_player(seed, n, refs)));
-    if (!gamegen::write_file(dir + "/result_file/player" + s + ".rst", files[5], &err)) break;
-    gamegen::write_file(dir + "/loaders/hullspec" + s + ".dat", files[0], &err);
-    gamegen::write_file(dir + "/loaders/race" + s + ".nm", files[4], &err);
+    if (!gamegen::write_file(dir + "/result_file/player" + s + ".rst", files[player(1)], &err)) {
+      break;
+    }
+    for (const std::size_t r : {kHullFile, kRaceFile}) {
+      gamegen::write_file(dir + "/loaders/" + loader_seed_name(r, s), files[r], &err);
+    }
     // Run flags: each seed sets others (see whole_run.h); the whole-run
     // targets start from the same games.
     std::vector<packed_file> game;
@@ -231,12 +248,13 @@ int main(int argc, char** argv) {
     // Player 5's file padded to a mebibyte: a game whose jobs the program
     // chooses starts its threads.
     std::vector<packed_file> large = game;
-    large[9].grown = std::size_t{1} << 20;
-    large[9].period = 1;
+    large[player(5)].grown = std::size_t{1} << 20;
+    large[player(5)].period = 1;
     games.push_back(pack_game(flags, large));
     // Player 5's ships span two pieces.
     std::vector<packed_file> pieces = game;
-    pieces[9] = grown_ships(files[9], plexrank::kPieceBytes / plexrank::kShipSize + 10);
+    pieces[player(5)] =
+        grown_ships(files[player(5)], plexrank::kPieceBytes / plexrank::kShipSize + 10);
     games.push_back(pack_game(flags, pieces));
     // The history, the page and the JSON asked for, the history there.
     games.push_back(pack_game(static_cast<std::uint8_t>(flags | 0x1C), game));
@@ -249,7 +267,7 @@ int main(int argc, char** argv) {
     leb128::write(&failures, 1);
     leb128::write(&failures, 3);
     for (const auto& [target, kind, v, error] :
-         {std::array<unsigned, 4>{7, 0, 200, 0}, {8, 1, 100, 0}, {1, 5, 0, 1}}) {
+         {std::array<std::size_t, 4>{player(3), 0, 200, 0}, {player(4), 1, 100, 0}, {1, 5, 0, 1}}) {
       failures.push_back(static_cast<std::uint8_t>(target));
       failures.push_back(static_cast<std::uint8_t>(kind));
       leb128::write(&failures, v);

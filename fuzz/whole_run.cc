@@ -16,11 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/player_file.h"
 #include "driver/run.h"
+#include "gamedata/reference_files.h"
 #include "leb128.h"
 #include "report/history.h"
 #include "report/standings_page.h"
 #include "report/text.h"
+#include "valuation/score.h"
 
 // Thread starts fail while the harness says so: the program's own thread
 // starts reach this definition, which takes the C library's place (or the
@@ -55,16 +58,24 @@ void check(bool ok) {
 
 namespace {
 
-constexpr std::size_t kInputs = 16;  // the reference files and the result files
+// The input files: the reference files, then the result files.
+constexpr std::size_t kReferences = kReferenceFiles.size();
+constexpr std::size_t kInputs = kReferences + kPlayers;
 constexpr std::size_t kFiles = kInputs + 2;
 constexpr std::size_t kHistoryFile = kInputs, kPageFile = kInputs + 1;
 constexpr std::string_view kCwd = "/game";
 constexpr std::string_view kResults = "/game/g/";
 
-constexpr std::array<std::string_view, kInputs> kNames = {
-    "hullspec.dat", "beamspec.dat", "engspec.dat",  "torpspec.dat", "race.nm",     "player1.rst",
-    "player2.rst",  "player3.rst",  "player4.rst",  "player5.rst",  "player6.rst", "player7.rst",
-    "player8.rst",  "player9.rst",  "player10.rst", "player11.rst"};
+// The race names, unlike the components, can reach the bulletin.
+constexpr std::size_t kRaceNames = reference_index("race");
+
+const std::array<std::string, kInputs> kNames = [] {
+  std::array<std::string, kInputs> names;
+  for (std::size_t i = 0; i < kInputs; ++i) {
+    names[i] = i < kReferences ? kReferenceFiles[i].name : result_file_name(i - kReferences);
+  }
+  return names;
+}();
 constexpr std::array<std::string_view, 4> kOutputs = {"plexrank.blt", "plexrank.json",
                                                       "plexrank-history.csv", "plexrank.html"};
 constexpr std::size_t kBulletin = 0, kJson = 1, kHistory = 2, kPage = 3;
@@ -200,7 +211,7 @@ class game_file_system final : public file_system {
   opened_file open_input(const game_dir& dir, std::string_view name) override {
     const bool in_game = dir.prefix() == kResults;
     check(in_game || dir.prefix().empty());
-    for (std::size_t i = in_game ? 5 : 0; i < (in_game ? kInputs : 5); ++i) {
+    for (std::size_t i = in_game ? kReferences : 0; i < (in_game ? kInputs : kReferences); ++i) {
       if (name != kNames[i]) continue;
       const game_file& f = the_game.file[i];
       if (!f.present) return {};
@@ -376,7 +387,7 @@ bool load(const std::uint8_t* data, std::size_t size, input* in) {
   for (std::size_t i = 0; i < kFiles; ++i) {
     game_file& f = the_game.file[i];
     if (!f.present) {
-      in->references = in->references && i >= 5;
+      in->references = in->references && i >= kReferences;
       continue;
     }
     f.stored = r.bytes(stored[i]);
@@ -389,7 +400,7 @@ bool load(const std::uint8_t* data, std::size_t size, input* in) {
         static_cast<std::size_t>(std::min<std::uint64_t>(period[i], kMaxFile)), 1,
         std::max<std::size_t>(f.stored.size(), 1));
     game_bytes += f.size;
-    if (i >= 4 && i < kInputs) {
+    if (i == kRaceNames || (i >= kReferences && i < kInputs)) {
       in->line_ends = in->line_ends || has_line_end(f.stored);
     }
   }

@@ -6,10 +6,10 @@
 //   a byte of run flags: bit 1 adds --breakdown, bit 2 --json, bit 3
 //     --history, bit 4 --html, bit 5 says the failures follow; each target
 //     says what it does with bit 0;
-//   for each of eighteen files (hullspec.dat, beamspec.dat, engspec.dat,
-//     torpspec.dat, race.nm, player1.rst ... player11.rst, and beside the
-//     bulletin plexrank-history.csv and plexrank.html as they stand before
-//     the run) a number n: 0 for a missing file, else the file has n - 1
+//   for each file (the reference files in the order of kReferenceFiles,
+//     gamedata/reference_files.h; player1.rst ... player11.rst; and beside
+//     the bulletin plexrank-history.csv and plexrank.html as they stand
+//     before the run) a number n: 0 for a missing file, else the file has n - 1
 //     bytes of the input; then, for a file that is there, a number g, and
 //     when g is not 0 a number p: the file goes on for g bytes more, each
 //     the byte p bytes before it (p from 1 to the file's bytes), so that a
@@ -22,7 +22,8 @@
 //     the process has no handle left), a number t (the first t thread
 //     starts of a run fail), a number k of failures (at most 16), then k
 //     times a target byte, a kind byte, a number v and an error byte:
-//       kind 0  input file (target mod 18): a read that reaches byte v fails
+//       kind 0  input file (target mod the number of reference and result
+//               files): a read that reaches byte v fails
 //       kind 1  input file: its size says v bytes more than it delivers, as
 //               a file cut short after it was opened
 //       kind 2  input file: it never opens, the process having no handle left

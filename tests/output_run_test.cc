@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/reference_files.h"
 #include "gamegen/game_generator.h"
 #include "report/history.h"
 #include "test_util.h"
@@ -49,8 +50,9 @@ TEST(OutputRunTest, GameBelowADirectoryLongerThanAPathMayBe) {
     ASSERT_GE(levels.back(), 0);
     deep += "/" + component;
   }
-  for (const char* name :
-       {"game", "hullspec.dat", "beamspec.dat", "engspec.dat", "torpspec.dat", "race.nm"}) {
+  std::vector<const char*> moved = {"game"};
+  for (const reference_file& f : kReferenceFiles) moved.push_back(f.name);
+  for (const char* name : moved) {
     ASSERT_EQ(renameat(levels.front(), name, levels.back(), name), 0) << name;
   }
 

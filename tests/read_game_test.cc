@@ -232,11 +232,8 @@ TEST(ReadGameTest, AFewDescriptorsGiveTheUnlimitedBulletin) {
   testing::temp_dir dir;
   const game g = make_game(14);
   const auto refs = gamegen::generate_reference_files(14);
-  testing::write_bytes(dir / "hullspec.dat", gamegen::encode_hullspec_file(refs));
-  testing::write_bytes(dir / "beamspec.dat", gamegen::encode_beamspec_file(refs));
-  testing::write_bytes(dir / "engspec.dat", gamegen::encode_engspec_file(refs));
-  testing::write_bytes(dir / "torpspec.dat", gamegen::encode_torpspec_file(refs));
-  testing::write_bytes(dir / "race.nm", gamegen::encode_race_file(refs));
+  std::string err;
+  ASSERT_TRUE(gamegen::write_reference_files(refs, dir.path(), &err)) << err;
   testing::make_directory(dir / "game");
   for (const auto& [name, data] : g.files) testing::write_bytes(dir / ("game/" + name), data);
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gamedata/reference_files.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "system/utf8_path.h"
@@ -44,11 +45,8 @@ gamegen::reference_files example_references() {
 }
 
 void write_references(const std::string& dir, const gamegen::reference_files& r) {
-  write_bytes(dir + "/hullspec.dat", gamegen::encode_hullspec_file(r));
-  write_bytes(dir + "/beamspec.dat", gamegen::encode_beamspec_file(r));
-  write_bytes(dir + "/engspec.dat", gamegen::encode_engspec_file(r));
-  write_bytes(dir + "/torpspec.dat", gamegen::encode_torpspec_file(r));
-  write_bytes(dir + "/race.nm", gamegen::encode_race_file(r));
+  std::string err;
+  ASSERT_TRUE(gamegen::write_reference_files(r, dir, &err)) << err;
 }
 
 // Player 1 of the hand-made game holds the worked examples' ship, planet
@@ -528,9 +526,8 @@ TEST_F(RunTest, FilesTooLargeToHoldScoreAsWhenServedFromMemory) {
   const auto refs = gamegen::generate_reference_files(4);
   write_references(dir_.path(), refs);
   gamegen::memory_game memory;
-  for (const char* name :
-       {"hullspec.dat", "beamspec.dat", "engspec.dat", "torpspec.dat", "race.nm"}) {
-    memory.add(name, testing::read_bytes(dir_ / name));
+  for (const reference_file& f : kReferenceFiles) {
+    memory.add(f.name, testing::read_bytes(dir_ / f.name));
   }
   for (int n = 1; n <= 11; ++n) {
     auto g = gamegen::generate_player(

@@ -10,8 +10,7 @@
 #include "driver/read_game.h"
 #include "driver/version.h"
 #include "driver/write_output.h"
-#include "gamedata/component_tables.h"
-#include "gamedata/race_names.h"
+#include "gamedata/reference_files.h"
 #include "report/bulletin.h"
 #include "report/standings_json.h"
 #include "system/x87_precision.h"
@@ -71,23 +70,17 @@ std::optional<game_dir> open_game(file_system& fs, const options& opts, std::FIL
   return fs.open_game_dir(cwd, *opts.game_dir);
 }
 
-struct references {
-  component_tables tables;
-  race_names races;
-};
-
 // Opens one reference file from the current directory and loads it, or
 // prints the loader's message. A file that fails while it is read is one
 // that cannot be opened, with the system's reason on `err` as well.
-template <typename Load>
-bool load_reference(file_system& fs, const char* name, const char* what, std::FILE* out,
-                    std::FILE* err, Load load) {
-  const opened_file f = fs.open_input(game_dir(), name);
-  const auto loaded = f.file ? load(*f.file) : decltype(load(*f.file)){};
+bool load_reference(file_system& fs, const reference_file& file, references* refs, std::FILE* out,
+                    std::FILE* err) {
+  const opened_file f = fs.open_input(game_dir(), file.name);
+  const reference_load loaded = f.file ? file.load(*f.file, refs) : reference_load{};
   if (f.file && loaded.status == read_status::ok) return true;
-  std::fprintf(out, "\nERROR: can't open the %s data file %s\n", what, name);
+  std::fprintf(out, "\nERROR: can't open the %s data file %s\n", file.what, file.name);
   if (f.file) {
-    std::fprintf(err, "plexrank: %s: %s\n", name,
+    std::fprintf(err, "plexrank: %s: %s\n", file.name,
                  loaded.error != 0 ? std::strerror(loaded.error) : "the file could not be read");
   }
   return false;
@@ -95,19 +88,10 @@ bool load_reference(file_system& fs, const char* name, const char* what, std::FI
 
 // Every file is tried, so that every missing one is reported.
 bool load_references(file_system& fs, references* refs, std::FILE* out, std::FILE* err) {
-  component_tables& t = refs->tables;
-  race_names& r = refs->races;
   bool loaded = true;
-  loaded &= load_reference(fs, "hullspec.dat", "hull", out, err,
-                           [&](auto& f) { return read_hull(f, &t); });
-  loaded &= load_reference(fs, "beamspec.dat", "beam", out, err,
-                           [&](auto& f) { return read_beam(f, &t); });
-  loaded &= load_reference(fs, "engspec.dat", "engine", out, err,
-                           [&](auto& f) { return read_engine(f, &t); });
-  loaded &= load_reference(fs, "torpspec.dat", "torpedo", out, err,
-                           [&](auto& f) { return read_torp(f, &t); });
-  loaded &=
-      load_reference(fs, "race.nm", "race", out, err, [&](auto& f) { return read_race(f, &r); });
+  for (const reference_file& file : kReferenceFiles) {
+    loaded &= load_reference(fs, file, refs, out, err);
+  }
   return loaded;
 }
 

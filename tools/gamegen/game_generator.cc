@@ -464,6 +464,14 @@ std::vector<std::uint8_t> encode_race_file(const reference_files& refs) {
   return std::move(w.bytes());
 }
 
+// A reference file more or fewer than its encoders does not compile.
+std::array<std::vector<std::uint8_t>, kReferenceFiles.size()> encode_reference_files(
+    const reference_files& refs) {
+  return std::to_array({encode_hullspec_file(refs), encode_beamspec_file(refs),
+                        encode_engspec_file(refs), encode_torpspec_file(refs),
+                        encode_race_file(refs)});
+}
+
 std::vector<std::uint8_t> encode_ship(const ship& s) {
   byte_writer w;
   w.int16(s.number);
@@ -591,15 +599,15 @@ void make_directory(const std::string& path) {
   std::filesystem::create_directory(plexrank::utf8_path(path), ignored);
 }
 
-bool write_reference_files(const reference_files& refs, const std::string& dir, std::string* err) {
-  return write_file(dir + "/hullspec.dat", encode_hullspec_file(refs), err) &&
-         write_file(dir + "/beamspec.dat", encode_beamspec_file(refs), err) &&
-         write_file(dir + "/engspec.dat", encode_engspec_file(refs), err) &&
-         write_file(dir + "/torpspec.dat", encode_torpspec_file(refs), err) &&
-         write_file(dir + "/race.nm", encode_race_file(refs), err);
-}
-
 }  // namespace
+
+bool write_reference_files(const reference_files& refs, const std::string& dir, std::string* err) {
+  const auto images = encode_reference_files(refs);
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    if (!write_file(dir + "/" + kReferenceFiles[i].name, images[i], err)) return false;
+  }
+  return true;
+}
 
 bool write_turns(std::uint64_t seed, int turns, const std::string& dir, std::string* err) {
   make_directory(dir);

@@ -23,6 +23,7 @@
 #include "gamedata/component_tables.h"
 #include "gamedata/race_names.h"
 #include "gamedata/records.h"
+#include "gamedata/reference_files.h"
 #include "gamedata/result_file.h"
 
 namespace gamegen {
@@ -78,6 +79,9 @@ std::vector<std::uint8_t> encode_beamspec_file(const reference_files& refs);
 std::vector<std::uint8_t> encode_engspec_file(const reference_files& refs);
 std::vector<std::uint8_t> encode_torpspec_file(const reference_files& refs);
 std::vector<std::uint8_t> encode_race_file(const reference_files& refs);
+// The reference files' images, in the order of plexrank::kReferenceFiles.
+std::array<std::vector<std::uint8_t>, plexrank::kReferenceFiles.size()> encode_reference_files(
+    const reference_files& refs);
 std::vector<std::uint8_t> encode_result_file(const player_game& game);
 
 std::vector<std::uint8_t> encode_ship(const plexrank::ship& s);
@@ -100,6 +104,9 @@ bool write_game(std::uint64_t seed, game_size size, const std::string& dir,
 // Writes the reference files into `dir` and turn t's result files into
 // `dir`/turnTT (turn01, turn02, ...).
 bool write_turns(std::uint64_t seed, int turns, const std::string& dir, std::string* err);
+
+// Writes the reference files into `dir`.
+bool write_reference_files(const reference_files& refs, const std::string& dir, std::string* err);
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* err);
 

@@ -5,11 +5,8 @@
 namespace gamegen {
 
 void memory_game::add_references(const reference_files& refs) {
-  add("hullspec.dat", encode_hullspec_file(refs));
-  add("beamspec.dat", encode_beamspec_file(refs));
-  add("engspec.dat", encode_engspec_file(refs));
-  add("torpspec.dat", encode_torpspec_file(refs));
-  add("race.nm", encode_race_file(refs));
+  const auto images = encode_reference_files(refs);
+  for (std::size_t i = 0; i < images.size(); ++i) add(plexrank::kReferenceFiles[i].name, images[i]);
 }
 
 void memory_game::add_game(std::uint64_t seed, game_size size, const std::string& results) {
