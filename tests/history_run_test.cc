@@ -601,7 +601,7 @@ TEST(HistoryRunTest, UnderAMemoryLimitARunRecordsItsTurnOrLeavesEverything) {
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
   const std::string history = history_of_days(2, 10000);
-  const std::string page = "<!DOCTYPE html>old";
+  const std::string page = std::string(kPageStart) + "</title>old";
   int ran_out = 0;
   for (const double times : {0.5, 1.25, 3.0}) {
     testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));

@@ -22,9 +22,9 @@ using page::page_view;
 std::string heading(const page_view& view) {
   const std::string day = view.recorded ? ", day " + view.day() : "";
   std::string out =
-      std::string(kPageStart) + day + "</title>\n<style>" + std::string(page::kStyle) + page::pick_style() +
-      "</style>\n</head>\n<body>\n<main>\n" + page::marker_shapes() + page::pick_inputs(view.rows) +
-      "<h1>Standings" + day + "</h1>\n<p class=\"when\">";
+      std::string(kPageStart) + day + "</title>\n<style>" + std::string(page::kStyle) +
+      page::pick_style() + "</style>\n</head>\n<body>\n<main>\n" + page::marker_shapes() +
+      page::pick_inputs(view.rows) + "<h1>Standings" + day + "</h1>\n<p class=\"when\">";
   out += view.recorded ? escape_html(view.rows.front().event_date)
                        : std::string(
                              "No turn has been read yet: this run read no player's "
@@ -80,6 +80,8 @@ std::string format_standings_page(const std::vector<history_row>& turn, page_his
   return out;
 }
 
-bool is_standings_page(std::string_view text) { return text.starts_with(kPageStart); }
+bool is_standings_page(std::string_view text) {
+  return text.starts_with(kPageStart);
+}
 
 }  // namespace plexrank
