@@ -383,8 +383,11 @@ TEST(HistoryRunTest, ThePageReplacesOnlyAPage) {
   const testing::bytes result = testing::read_bytes(dir / "turn01/player1.rst");
   ASSERT_EQ(run_plexrank(dir.path(), {"--history=league.csv", "turn01"}).exit_code, 0);
   const std::string history = read_text(dir / "league.csv");
-  // A page mistyped onto the history or a result file leaves them as they are.
-  for (const char* target : {"league.csv", "turn01/player1.rst"}) {
+  const std::string notes = "<!doctype html>\n<p>League rules</p>\n";
+  testing::write_bytes(dir / "notes.html", testing::bytes(notes.begin(), notes.end()));
+  // A page mistyped onto the history, a result file or someone else's page
+  // leaves them as they are.
+  for (const char* target : {"league.csv", "turn01/player1.rst", "notes.html"}) {
     const auto r = run_plexrank(
         dir.path(), {"--history=league.csv", std::string("--html=") + target, "turn01"});
     EXPECT_EQ(r.exit_code, 1) << target;
@@ -393,6 +396,7 @@ TEST(HistoryRunTest, ThePageReplacesOnlyAPage) {
   }
   EXPECT_EQ(read_text(dir / "league.csv"), history);
   EXPECT_EQ(testing::read_bytes(dir / "turn01/player1.rst"), result);
+  EXPECT_EQ(read_text(dir / "notes.html"), notes);
   // A page, or an empty file, is replaced.
   ASSERT_EQ(run_plexrank(dir.path(), {"--html=page.html", "turn01"}).exit_code, 0);
   EXPECT_EQ(run_plexrank(dir.path(), {"--html=page.html", "turn01"}).exit_code, 0);
@@ -597,7 +601,7 @@ TEST(HistoryRunTest, UnderAMemoryLimitARunRecordsItsTurnOrLeavesEverything) {
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
   const std::string history = history_of_days(2, 10000);
-  const std::string page = "<!DOCTYPE html>old";
+  const std::string page = std::string(kPageStart) + "</title>old";
   int ran_out = 0;
   for (const double times : {0.5, 1.25, 3.0}) {
     testing::write_bytes(dir / "league.csv", testing::bytes(history.begin(), history.end()));

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "system/memory_file_system.h"
 #include "system/platform.h"
 #include "test_util.h"
 
@@ -171,6 +173,28 @@ TEST(PathsTest, ExactNameFirstThenTheOneCaseInsensitiveMatch) {
   EXPECT_EQ(open_input(game, "player3.rst"), nullptr) << "two matches ignoring case";
   EXPECT_EQ(open_input(game, "player4.rst"), nullptr) << "the exact name is a directory";
 #endif
+}
+
+TEST(PathsTest, FilesInMemoryAreFoundByTheSameRule) {
+  memory_file_system fs("/league");
+  for (const auto& [name, byte] : {std::pair{"PLAYER1.RST", '1'},
+                                   {"player2.rst", '2'},
+                                   {"Player2.rst", 'b'},
+                                   {"PLAYER3.RST", '3'},
+                                   {"player3.RST", 'c'},
+                                   {"sub/PLAYER4.RST", '4'}}) {
+    fs.add(std::string("/league/game/") + name, {static_cast<std::uint8_t>(byte)});
+  }
+  const game_dir game = fs.open_game_dir(fs.cwd(), "game");
+  const auto found = [&](std::string_view name) {
+    const opened_file f = fs.open_input(game, name);
+    return f.file ? contents(*f.file) : std::string("(missing)");
+  };
+  EXPECT_EQ(found("player1.rst"), "1");
+  EXPECT_EQ(found("player2.rst"), "2") << "the exact name first";
+  EXPECT_EQ(found("player3.rst"), "(missing)") << "two matches ignoring case";
+  EXPECT_EQ(found("player4.rst"), "(missing)") << "a file in another directory";
+  EXPECT_EQ(found("sub/PLAYER4.RST"), "4");
 }
 
 TEST(PathsTest, SmallAndLargeFilesReadAlike) {

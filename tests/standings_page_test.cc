@@ -487,5 +487,21 @@ TEST(StandingsPageTest, IsSelfContainedAndShowsNamesAsText) {
   EXPECT_EQ(page, format_standings_page(turn, {}));
 }
 
+TEST(StandingsPageTest, OnlyAPageThisProgramWroteIsItsOwn) {
+  EXPECT_TRUE(is_standings_page(format_standings_page(turn_of(12), {})));
+  EXPECT_TRUE(is_standings_page(format_standings_page({}, {}))) << "a page of no turn";
+  const std::string head(kPageStart);
+  const struct {
+    std::string text;
+    bool own;
+  } cases[] = {
+      {head + ", day 57</title>\n<style>", true},  // as the first version wrote it
+      {head.substr(0, head.size() - 1), false},    // cut before the title ends
+      {"<!doctype html>\n<html lang=\"en\">\n<head>\n<title>League rules</title>", false},
+      {"<!DOCTYPE html>" + head.substr(15), false},  // not as this program writes it
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_standings_page(c.text), c.own) << c.text;
+}
+
 }  // namespace
 }  // namespace plexrank

@@ -203,7 +203,7 @@ bool record_turn(file_system& fs, const place& at, const std::vector<history_row
     return true;
   }
   merge_into_text(text, scan, turn);
-  return write_extra(fs, *at.dir, at.name, *text, err, durability::flushed);
+  return write_other_output(fs, *at.dir, at.name, *text, err, durability::flushed);
 }
 
 // A turn whose result files are not all of one day is not one turn: each
@@ -253,8 +253,8 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
   if (!opts.html) return kExitOk;
   const place page_at = place_of(opts.html, dir, "plexrank.html");
   if (!replaceable_by_page(fs, page_at, err) ||
-      !write_extra(fs, *page_at.dir, page_at.name, format_standings_page(turn, std::move(for_page)),
-                   err)) {
+      !write_other_output(fs, *page_at.dir, page_at.name,
+                          format_standings_page(turn, std::move(for_page)), err)) {
     return kExitStopped;
   }
   return kExitOk;

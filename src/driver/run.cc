@@ -110,15 +110,15 @@ int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE*
   name_and_total(refs.races, &pass.player);
   const ranking order = rank_players(pass.player);
   const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
-  if (!write_output(fs, *dir, "plexrank.blt",
-                    format_bulletin(pass.player, order, pass.game_day, pass.event_date, form),
-                    out)) {
+  if (!write_bulletin(fs, *dir, "plexrank.blt",
+                      format_bulletin(pass.player, order, pass.game_day, pass.event_date, form),
+                      out)) {
     return kExitStopped;
   }
-  if (opts.json && !write_extra(fs, *dir, "plexrank.json",
-                                format_standings_json(pass.player, order, pass.read, pass.game_day,
-                                                      pass.event_date),
-                                err)) {
+  if (opts.json && !write_other_output(fs, *dir, "plexrank.json",
+                                       format_standings_json(pass.player, order, pass.read,
+                                                             pass.game_day, pass.event_date),
+                                       err)) {
     return kExitStopped;
   }
   if (!opts.history && !opts.html) return kExitOk;

@@ -4,8 +4,8 @@
 
 namespace plexrank {
 
-bool write_output(file_system& fs, const game_dir& dir, std::string_view name,
-                  std::string_view contents, std::FILE* out) {
+bool write_bulletin(file_system& fs, const game_dir& dir, std::string_view name,
+                    std::string_view contents, std::FILE* out) {
   const std::string path = dir.path_of(name);
   switch (fs.replace_file(dir, name, contents, durability::plain).status) {
     case write_status::ok: return true;
@@ -20,8 +20,8 @@ bool write_output(file_system& fs, const game_dir& dir, std::string_view name,
   return false;
 }
 
-bool write_extra(file_system& fs, const game_dir& dir, std::string_view name,
-                 std::string_view contents, std::FILE* err, durability kind) {
+bool write_other_output(file_system& fs, const game_dir& dir, std::string_view name,
+                        std::string_view contents, std::FILE* err, durability kind) {
   const write_result written = fs.replace_file(dir, name, contents, kind);
   if (written.status == write_status::ok) return true;
   std::fprintf(err, "plexrank: %s: %s\n", dir.path_of(name).c_str(), written.reason.c_str());

@@ -16,14 +16,16 @@
 
 namespace plexrank {
 
-// False, with the bulletin's message printed on `out`, when the file was not
-// written.
-bool write_output(file_system& fs, const game_dir& dir, std::string_view name,
-                  std::string_view contents, std::FILE* out);
+// Writes the bulletin; false, with its message printed on `out`, when the
+// file was not written.
+bool write_bulletin(file_system& fs, const game_dir& dir, std::string_view name,
+                    std::string_view contents, std::FILE* out);
 
-// False, with the diagnostic printed on `err`, when the file was not written.
-bool write_extra(file_system& fs, const game_dir& dir, std::string_view name,
-                 std::string_view contents, std::FILE* err, durability kind = durability::plain);
+// Writes any other output file (the JSON standings, the score history, the
+// page); false, with the diagnostic printed on `err`, when it was not written.
+bool write_other_output(file_system& fs, const game_dir& dir, std::string_view name,
+                        std::string_view contents, std::FILE* err,
+                        durability kind = durability::plain);
 
 }  // namespace plexrank
 

@@ -29,7 +29,9 @@ namespace plexrank {
 
 enum class layout { standings, breakdown };
 
-// Build-time choice of the layout: 1 selects the score breakdown.
+// The layout a bulletin has without --breakdown, chosen when the program is
+// built: 1 selects the score breakdown, any other value the standings. It
+// is 0; --breakdown makes the other choice at run time.
 constexpr int debug_data = 0;
 constexpr layout kDefaultLayout = debug_data == 1 ? layout::breakdown : layout::standings;
 

@@ -20,13 +20,11 @@ using page::page_view;
 // The document's head and the page's heading: the day shown and its date,
 // a note when the turn shown is not the run's, or that no turn has been read.
 std::string heading(const page_view& view) {
-  const std::string title = view.recorded ? "Standings, day " + view.day() : "Standings";
+  const std::string day = view.recorded ? ", day " + view.day() : "";
   std::string out =
-      "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-      title + "</title>\n<style>" + std::string(page::kStyle) + page::pick_style() +
-      "</style>\n</head>\n<body>\n<main>\n" + page::marker_shapes() + page::pick_inputs(view.rows) +
-      "<h1>" + title + "</h1>\n<p class=\"when\">";
+      std::string(kPageStart) + day + "</title>\n<style>" + std::string(page::kStyle) +
+      page::pick_style() + "</style>\n</head>\n<body>\n<main>\n" + page::marker_shapes() +
+      page::pick_inputs(view.rows) + "<h1>Standings" + day + "</h1>\n<p class=\"when\">";
   out += view.recorded ? escape_html(view.rows.front().event_date)
                        : std::string(
                              "No turn has been read yet: this run read no player's "
@@ -83,13 +81,7 @@ std::string format_standings_page(const std::vector<history_row>& turn, page_his
 }
 
 bool is_standings_page(std::string_view text) {
-  if (text.size() < kPageStart.size()) return false;
-  for (std::size_t i = 0; i < kPageStart.size(); ++i) {
-    const char c =
-        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != kPageStart[i]) return false;
-  }
-  return true;
+  return text.starts_with(kPageStart);
 }
 
 }  // namespace plexrank

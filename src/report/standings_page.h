@@ -45,10 +45,16 @@ namespace plexrank {
 // player's file was read this turn).
 std::string format_standings_page(const std::vector<history_row>& turn, page_history history);
 
-// Whether `text` is an HTML page (it opens with kPageStart, in any case):
-// what the page may replace. Only the first kPageStart.size() bytes count,
-// so only they need to be read.
-constexpr std::string_view kPageStart = "<!doctype html";
+// How every version of the page has begun, up to its title ("Standings",
+// then the day shown): what marks a page as this program's own.
+constexpr std::string_view kPageStart =
+    "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<title>Standings";
+
+// Whether `text` is a page this program wrote, so that the page may replace
+// it: it begins with kPageStart. Someone else's HTML file does not. Only
+// the first kPageStart.size() bytes count, so only they need to be read.
 bool is_standings_page(std::string_view text);
 
 }  // namespace plexrank

@@ -3,12 +3,14 @@
 //
 //   posix_file_system   the program's files on a POSIX system
 //                       (posix_file_system.cc, posix_output_file.cc,
-//                       posix_file_lock.cc, posix_extended_attributes.cc,
-//                       posix_resolve.cc)
+//                       posix_in_place.cc, posix_file_lock.cc,
+//                       posix_extended_attributes.cc, posix_resolve.cc)
 //   win32_file_system   the program's files on Windows (win32_file_system.cc,
 //                       win32_output_file.cc, win32_file_lock.cc)
 //   memory_file_system  files held in memory, for the whole-run tests, the
-//                       fuzzers and the benchmarks (memory_file_system.h)
+//                       benchmarks and the fuzzers' seeds (memory_file_system.h);
+//                       the fuzzers serve a run from one of their own, whose
+//                       failures the input chooses (fuzz/whole_run.cc)
 //
 // A port to another system is one more implementation of this interface,
 // chosen by the build through native_file_system() (platform.h).
@@ -220,9 +222,30 @@ class file_system {
                                       std::string* contents) = 0;
 
   // Replaces a file with `contents` whole, the way a plain open for
-  // writing would have left it, and never half-written: every file the
-  // program writes goes through here. The rules are the output-file
-  // module's, in posix_output_file.cc.
+  // writing would have left it: every file the program writes goes through
+  // here, and every implementation keeps these promises.
+  //  - The file replaced is the one the name leads to: a link is followed
+  //    to the file it names, and that file, not the link, gets the contents.
+  //  - A file the user may not write (write-protected, read-only) is not
+  //    written, nor is a name whose directory is missing or where something
+  //    other than a regular file stands: cannot_create, nothing touched.
+  //  - Never half-written: the contents go to a temporary beside the file
+  //    and take its name only once complete, so that a failure
+  //    (cannot_write) leaves the old file byte-identical. Where taking the
+  //    name would change what others see (another hard link to the file,
+  //    say), the file may be written in place instead, as a plain write
+  //    would; a flushed one only under a journal that recover_file undoes,
+  //    or else not at all (unprotected).
+  //  - Nothing left behind: a failed write removes its temporary, and a
+  //    run stopped by the user leaves the old file or the new one and no
+  //    temporary; one killed leaves one of the two files whole, and at
+  //    most a temporary beside it.
+  //  - Flushed (durability::flushed): the new contents are on the disk
+  //    before they take the name, and the name after, where the system can
+  //    order them so.
+  // How a system keeps them, and what more it keeps (owners, modes and
+  // ACLs on POSIX; other programs holding the file on Windows), heads
+  // posix_output_file.cc and win32_output_file.cc.
   virtual write_result replace_file(const game_dir& dir, std::string_view name,
                                     std::string_view contents, durability kind) = 0;
 

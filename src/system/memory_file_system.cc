@@ -26,8 +26,27 @@ game_dir memory_file_system::open_game_dir(std::string_view cwd, const std::stri
   return game_dir(posix_directory_prefix(cwd, argument), nullptr);
 }
 
+// As on a disk: the exact name, or else the one file of the directory whose
+// name matches it ignoring ASCII case.
+const std::vector<std::uint8_t>* memory_file_system::find_input(const game_dir& dir,
+                                                                std::string_view name) const {
+  if (const std::vector<std::uint8_t>* exact = find(dir.path_of(name))) return exact;
+  const std::vector<std::uint8_t>* match = nullptr;
+  for (const auto& [path, bytes] : files_) {
+    const std::string_view entry =
+        std::string_view(path).substr(std::min(path.size(), dir.prefix().size()));
+    if (!path.starts_with(dir.prefix()) || entry.find('/') != std::string_view::npos ||
+        !equal_ignoring_ascii_case(entry, name)) {
+      continue;
+    }
+    if (match != nullptr) return nullptr;  // several: none is the file
+    match = &bytes;
+  }
+  return match;
+}
+
 opened_file memory_file_system::open_input(const game_dir& dir, std::string_view name) {
-  const std::vector<std::uint8_t>* bytes = find(dir.path_of(name));
+  const std::vector<std::uint8_t>* bytes = find_input(dir, name);
   if (bytes == nullptr) return {};
   return {std::make_unique<memory_file>(std::span<const std::uint8_t>(*bytes)), open_status::ok};
 }

@@ -4,7 +4,11 @@
 //
 // A file is known by the name a run's messages give it: the directory's
 // prefix and its name, so "hullspec.dat" in the current directory and
-// "/game/turn01/player1.rst" in a game directory. Names match exactly. A
+// "/game/turn01/player1.rst" in a game directory. An input file is found as
+// the interface has it: by its exact name, or else by the one file of its
+// directory whose name matches ignoring ASCII case. Every other name (the
+// history, the page) matches exactly, as a file being written is known by
+// the name it was written under. A
 // file the run writes is kept apart from those added, and read back as
 // written, so that runs in turn build on each other's history. Every lock
 // is granted at once: runs in memory follow one another. Its clock moves
@@ -49,6 +53,7 @@ class memory_file_system : public file_system {
 
  private:
   const std::vector<std::uint8_t>* find(const std::string& path) const;
+  const std::vector<std::uint8_t>* find_input(const game_dir& dir, std::string_view name) const;
 
   std::string cwd_;
   std::map<std::string, std::vector<std::uint8_t>, std::less<>> files_;

@@ -1,5 +1,6 @@
-// Every file the program writes, on a POSIX system: replaced whole, the way
-// a plain open-for-writing would have left it, and never half-written.
+// Every file the program writes, on a POSIX system: how the promises of
+// file_system::replace_file (file_system.h) are kept here, and what more
+// this system asks (owners, modes, extended attributes, signals).
 //
 // replace_file_at(dir, name, contents, kind) writes `name`, relative to the
 // directory descriptor `dir` (AT_FDCWD for the current directory); `name` may

@@ -1,5 +1,7 @@
-// Every file the program writes, on Windows: replaced whole, the way a
-// plain open-for-writing would have left it, and never half-written.
+// Every file the program writes, on Windows: how the promises of
+// file_system::replace_file (file_system.h) are kept here, and what more
+// this system asks (other programs holding the file, the read-only
+// attribute, Ctrl+C).
 //
 // replace_file_at(path, contents, kind) writes the file at `path`, resolved and in
 // the extended form (native_path), so a deep directory works.

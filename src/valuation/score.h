@@ -34,7 +34,8 @@ using score_table = std::array<score, kPlayers>;
 // Rank position r (0-based) holds the player index ranking[r].
 using ranking = std::array<std::size_t, kPlayers>;
 
-// Three-way comparison by falling total: negative when a ranks above b.
+// Not a sort but the comparison the ranking sorts by, named for that use:
+// three-way by falling total, negative when a ranks above b, 0 on a tie.
 int sort_function(const score& a, const score& b);
 
 // Names every entry from its race and sets its total.
