@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 
+#include "valuation/int128.h"
+
 namespace plexrank {
 
 namespace {
@@ -140,7 +142,7 @@ std::string axis_total(std::int64_t v, std::uint64_t unit) {
 
 // Positions are worked out in integers, exactly, so that a page is the same
 // to the byte on every processor (long double differs from one to another).
-__extension__ typedef __int128 wide;
+using wide = int128;
 
 // Where v falls between v0 and v1 on a scale from p0 to p1 (tenths),
 // rounded to the nearest tenth, halves away from zero.
