@@ -66,9 +66,15 @@ class integer {
   friend constexpr integer operator/(integer a, integer b) { return divide(a, b).quotient; }
   friend constexpr integer operator%(integer a, integer b) { return divide(a, b).remainder; }
 
-  friend constexpr integer operator&(integer a, integer b) { return {a.hi_ & b.hi_, a.lo_ & b.lo_}; }
-  friend constexpr integer operator|(integer a, integer b) { return {a.hi_ | b.hi_, a.lo_ | b.lo_}; }
-  friend constexpr integer operator^(integer a, integer b) { return {a.hi_ ^ b.hi_, a.lo_ ^ b.lo_}; }
+  friend constexpr integer operator&(integer a, integer b) {
+    return {a.hi_ & b.hi_, a.lo_ & b.lo_};
+  }
+  friend constexpr integer operator|(integer a, integer b) {
+    return {a.hi_ | b.hi_, a.lo_ | b.lo_};
+  }
+  friend constexpr integer operator^(integer a, integer b) {
+    return {a.hi_ ^ b.hi_, a.lo_ ^ b.lo_};
+  }
   friend constexpr integer operator~(integer a) { return {~a.hi_, ~a.lo_}; }
 
   template <std::integral N>
