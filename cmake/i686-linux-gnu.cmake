@@ -7,18 +7,11 @@
 # kernel, or an x86-64 one with its 32-bit ABI, which shows
 # /proc/sys/abi/vsyscall32), through env, a plain exec, as CMake's
 # emulator; elsewhere, or with -DPLEXRANK_I686_QEMU=ON, under qemu-i386.
-set(CMAKE_SYSTEM_NAME Linux)
+set(PLEXRANK_CROSS_TRIPLE i686-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
 set(CMAKE_C_FLAGS_INIT -mfpmath=387)
 set(CMAKE_CXX_FLAGS_INIT -mfpmath=387)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 option(PLEXRANK_I686_QEMU "Run the i686 programs under qemu-i386 even where they run natively" OFF)
 if(NOT PLEXRANK_I686_QEMU AND (CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^i.86$" OR
    (CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64" AND EXISTS /proc/sys/abi/vsyscall32)))

@@ -55,8 +55,7 @@ class recorder {
     const double stored = static_cast<double>(static_cast<long double>(running) + b.hard);
     std::fprintf(out_, "p %s %s %s %s %s %s %s %s\n", hex(a.hard).c_str(), hex(b.hard).c_str(),
                  hex(product).c_str(), hex(sum).c_str(), hex(quotient).c_str(),
-                 hex(running).c_str(), hex(static_cast<double>(sum)).c_str(),
-                 hex(stored).c_str());
+                 hex(running).c_str(), hex(static_cast<double>(sum)).c_str(), hex(stored).c_str());
   }
 
   // A record of the rule's shape: terms of one to six factors, each added

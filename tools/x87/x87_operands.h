@@ -39,11 +39,11 @@ class random_stream {
 };
 
 inline constexpr double kWeights[] = {
-    plexrank::mc_weight,        plexrank::neutronium_weight,  plexrank::tritium_weight,
-    plexrank::duranium_weight,  plexrank::molyibnium_weight,  plexrank::supplies_weight,
-    plexrank::ship_cash_factor, plexrank::mined_factor,       plexrank::ground_factor,
-    plexrank::torpedo_factor,   plexrank::fighter_weight,     plexrank::mine_weight,
-    plexrank::factory_weight,   plexrank::defense_weight,     plexrank::starbase_weight,
+    plexrank::mc_weight,          plexrank::neutronium_weight, plexrank::tritium_weight,
+    plexrank::duranium_weight,    plexrank::molyibnium_weight, plexrank::supplies_weight,
+    plexrank::ship_cash_factor,   plexrank::mined_factor,      plexrank::ground_factor,
+    plexrank::torpedo_factor,     plexrank::fighter_weight,    plexrank::mine_weight,
+    plexrank::factory_weight,     plexrank::defense_weight,    plexrank::starbase_weight,
     plexrank::base_defense_weight};
 inline constexpr std::int64_t kEdgeCounts[] = {
     0, 1, -1, 2, 100, 32767, -32768, 2147483647, -2147483648LL, 50LL * 32767 * 32766};
@@ -160,6 +160,27 @@ inline std::vector<std::pair<pair, pair>> edge_pairs() {
     both(x, pair_of_parts(neighbour));
     if (neighbour.significand != 0) neighbour.significand ^= 1 + r.below(3);
     both(x, pair_of_parts(neighbour));
+  }
+  // Ties where the general path rounds: a sum 64 places apart, exactly
+  // half a unit of the larger (and just above half); an x87 denormal
+  // halved; a value halfway between two subnormal doubles; and a denormal
+  // cancelled by its negation.
+  for (int i = 0; i < 100; ++i) {
+    const auto exponent = static_cast<std::uint16_t>(0x3FFF - 40 + r.below(80));
+    const pair big =
+        pair_of_parts({r.below(2) == 0, exponent, r.next() | (std::uint64_t{1} << 63)});
+    const auto half_unit = static_cast<std::uint16_t>(exponent - 64);
+    both(big, pair_of_parts({r.below(2) == 0, half_unit, std::uint64_t{1} << 63}));
+    both(big, pair_of_parts({r.below(2) == 0, half_unit, (std::uint64_t{1} << 63) | 1}));
+    const std::uint64_t odd = r.next() >> r.below(64) | 1;
+    both(pair_of_parts({r.below(2) == 0, 0, odd}), pair_of(0.5));
+    both(pair_of_parts({false, 0, odd}), pair_of_parts({true, 0, odd}));  // to +0
+    // m x 2^-1075 for an odd m below 2^52: the field of its exponent is
+    // 16383 - 1075 + 63 - (64 - width) places.
+    const std::uint64_t m = (r.next() >> 12) | 1;
+    const int zeros = std::countl_zero(m);
+    const auto field = static_cast<std::uint16_t>(16383 - 1075 + 63 - zeros);
+    both(pair_of_parts({r.below(2) == 0, field, m << zeros}), pair_of(1.0));
   }
   const pair zeros[] = {pair_of(0.0), pair_of(-0.0)};
   for (const pair& z : zeros) {
