@@ -24,12 +24,6 @@
 
 namespace plexrank {
 
-// `extended` is the processor's long double where that is x87's 64-bit
-// significand, and soft_extended, the same results in integers, elsewhere
-// (a long double of 53 or 113 bits would give other scores). The build
-// chooses (PLEXRANK_ARITHMETIC in CMake): PLEXRANK_SOFT_EXTENDED forces
-// soft_extended, PLEXRANK_X87_EXTENDED insists on long double, and with
-// neither the significand's width decides.
 // x stored as a double: rounded to nearest, ties to even, the one rounding
 // helper every stored value goes through. Where double arithmetic runs in
 // x87 registers at 64 bits (32-bit x86, FLT_EVAL_METHOD 2), g++ may keep a
@@ -49,6 +43,12 @@ inline double stored(soft_extended x) {
   return static_cast<double>(x);
 }
 
+// `extended` is the processor's long double where that is x87's 64-bit
+// significand, and soft_extended, the same results in integers, elsewhere
+// (a long double of 53 or 113 bits would give other scores). The build
+// chooses (PLEXRANK_ARITHMETIC in CMake): PLEXRANK_SOFT_EXTENDED forces
+// soft_extended, PLEXRANK_X87_EXTENDED insists on long double, and with
+// neither the significand's width decides.
 #if defined(PLEXRANK_SOFT_EXTENDED) || (!defined(PLEXRANK_X87_EXTENDED) && LDBL_MANT_DIG != 64)
 using extended = soft_extended;
 #else

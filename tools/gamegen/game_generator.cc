@@ -265,6 +265,8 @@ starbase make_starbase(random& rng, int number, int player_number, bool full) {
 // the section's total: the rule's roundings (to 64 bits, then to double
 // after every term) decide on which side of a whole number it lands, and
 // the truncated score shows the side. An amount is negative now and then.
+// A precision ship names no component (number 0, which a run warns of), so
+// that only what it carries is valued.
 template <typename Record, typename Amount>
 struct edge_amount {
   Amount Record::*field;
@@ -283,10 +285,10 @@ void set_edge_amounts(random& rng, Record* r, const edge_amount<Record, Amount> 
 
 void make_edge_ship(random& rng, ship* s) {
   static constexpr edge_amount<ship, std::int16_t> kAmounts[] = {
-      {&ship::molyibnium, 200},
+      {&ship::molyibnium, 200},  // x 0.01 x 0.5 = 1
       {&ship::duranium, 400},
       {&ship::neutronium, 800},
-      {&ship::credits, 2000}};  // x 0.3 x 0.005
+      {&ship::credits, 2000}};  // x 0.005 x 0.3 = 3
   s->ship_type = s->engine_type = s->beam_type = s->torp_type = 0;
   s->no_beams = s->torp_launchers = s->fighter_bays = s->fighters_torps = s->damage = 0;
   s->neutronium = s->tritium = s->duranium = s->molyibnium = s->supplies = s->credits = 0;
