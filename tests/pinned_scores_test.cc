@@ -71,6 +71,30 @@ TEST(PinnedScoresTest, GeneratedGamesGiveThePinnedBulletins) {
   }
 }
 
+// Generated precision games, whose ships and planets are valued at the
+// rounding edges: a store that did not round, a product or sum rounded
+// once or at another precision, moves a total across a whole number and
+// changes a score. Their bulletins, both layouts, and JSON standings, as
+// digests of their bytes over kPrecisionGames games; tools/precision-games
+// compares the programs of several builds on the same games.
+constexpr std::uint64_t kPrecisionGames = 100;
+
+TEST(PinnedScoresTest, GeneratedPrecisionGamesGiveThePinnedOutputs) {
+  digest plain, json, breakdown;
+  for (std::uint64_t seed = 1; seed <= kPrecisionGames; ++seed) {
+    gamegen::memory_game game;
+    game.add_game(seed, gamegen::game_size::precision, "/game/g/");
+    plain.add(bulletin_of(game, {"plexrank", "--json", "g"}));
+    const std::string* standings = game.written("/game/g/plexrank.json");
+    ASSERT_NE(standings, nullptr);
+    json.add(*standings);
+    breakdown.add(bulletin_of(game, {"plexrank", "--breakdown", "g"}));
+  }
+  EXPECT_EQ(plain.value(), 0xC5007B776E49A353u);
+  EXPECT_EQ(json.value(), 0x0BE3B22C32A3BB6Eu);
+  EXPECT_EQ(breakdown.value(), 0x0DDF5746F21EC37Eu);
+}
+
 // Every ship, planet and starbase of a large player: every term of every
 // kind, fields up to their limits, damage, cargo and full storage.
 TEST(PinnedScoresTest, EveryRecordOfALargePlayerHasItsPinnedValue) {

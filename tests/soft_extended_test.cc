@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "valuation/weights.h"
+#include "x87/x87_operands.h"
 #include "x87/x87_pair.h"
 
 namespace plexrank {
@@ -22,72 +23,14 @@ constexpr bool kHardwareIsX87 = LDBL_MANT_DIG == 64;
 
 using parts = soft_extended::x87_parts;
 using operand = x87::pair;
+using x87::any_operand;
 using x87::pair_of;
 using x87::parts_of;
+using x87::random_stream;
+using x87::rule_operand;
 
 std::uint64_t bits_of(double x) {
   return std::bit_cast<std::uint64_t>(x);
-}
-
-// The generator's own stream (splitmix64), the same on every platform.
-class random_stream {
- public:
-  explicit random_stream(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-    return z ^ (z >> 31);
-  }
-  std::uint64_t below(std::uint64_t n) { return next() % n; }
-
- private:
-  std::uint64_t state_;
-};
-
-// One operand of the rule's domain, as both types: an integer field of
-// 16 or 32 bits, a product of fields (36 bits), an edge count, a weight,
-// the float factor, or a double like a running value (random significand,
-// or all ones so that a rounding carries into the exponent).
-operand rule_operand(random_stream& r) {
-  static const double kWeights[] = {
-      mc_weight,         neutronium_weight, tritium_weight,   duranium_weight,
-      molyibnium_weight, supplies_weight,   ship_cash_factor, mined_factor,
-      ground_factor,     torpedo_factor,    fighter_weight,   mine_weight,
-      factory_weight,    defense_weight,    starbase_weight,  base_defense_weight};
-  static const std::int64_t kEdges[] = {
-      0, 1, -1, 2, 100, 32767, -32768, 2147483647, -2147483648LL, 50LL * 32767 * 32766};
-  switch (r.below(8)) {
-    case 0: return pair_of(static_cast<std::int16_t>(r.next()));
-    case 1: return pair_of(static_cast<std::int32_t>(r.next()));
-    case 2: return pair_of(static_cast<std::int64_t>(r.next() >> 28));
-    case 3: return pair_of(kEdges[r.below(std::size(kEdges))]);
-    case 4: return pair_of(kWeights[r.below(std::size(kWeights))]);
-    case 5: return pair_of(stock_factor);
-    case 6: {
-      const std::uint64_t exponent = 1023 - 30 + r.below(60);
-      const std::uint64_t fraction =
-          r.below(4) == 0 ? (std::uint64_t{1} << 52) - 1 : r.next() >> 12;
-      return pair_of(std::bit_cast<double>((r.next() & (std::uint64_t{1} << 63)) |
-                                           (exponent << 52) | fraction));
-    }
-    default: return pair_of(static_cast<std::int16_t>(r.below(2001)) - 1000);
-  }
-}
-
-// An operand anywhere: any double bit pattern (subnormals, infinities,
-// NaNs), or any valid x87 register value (denormals, huge exponents).
-operand any_operand(random_stream& r) {
-  if (r.below(2) == 0) return pair_of(std::bit_cast<double>(r.next()));
-  parts p;
-  p.negative = (r.next() & 1) != 0;
-  static const std::uint16_t kEdges[] = {0, 1, 0x3FFF, 0x7FFE, 0x7FFF};  // infinities and NaNs
-  p.exponent = r.below(4) == 0 ? kEdges[r.below(std::size(kEdges))]
-                               : static_cast<std::uint16_t>(r.below(0x8000));
-  p.significand = r.next() | (std::uint64_t{1} << 63);
-  if (p.exponent == 0) p.significand >>= 1 + r.below(63);  // a denormal
-  if (p.exponent == 0x7FFF && r.below(2) == 0) p.significand = std::uint64_t{1} << 63;
-  return x87::pair_of_parts(p);
 }
 
 #define EXPECT_SAME(hard, soft, what) EXPECT_EQ(parts_of(hard), (soft).to_x87()) << (what)
@@ -125,26 +68,29 @@ TEST_F(SoftExtendedTest, ConversionsAreExact) {
   }
 }
 
-// Products, sums and quotients of operand pairs, each compared with the
-// hardware in extended and as stored in a double.
+// The product, sum and quotient of a and b compared with the hardware in
+// extended and as stored in a double; false on the first difference.
+bool same_operations(const operand& a, const operand& b, int i) {
+  const volatile long double product = a.hard * b.hard;
+  const volatile long double sum = a.hard + b.hard;
+  const volatile long double quotient = a.hard / b.hard;
+  EXPECT_SAME(product, a.soft * b.soft, i);
+  EXPECT_SAME(sum, a.soft + b.soft, i);
+  EXPECT_SAME(quotient, a.soft / b.soft, i);
+  EXPECT_EQ(bits_of(static_cast<double>(sum)), bits_of(static_cast<double>(a.soft + b.soft))) << i;
+  const double running = static_cast<double>(a.hard);
+  EXPECT_EQ(bits_of(static_cast<double>(static_cast<long double>(running) + b.hard)),
+            bits_of(rounded_sum(running, b.soft)))
+      << i;
+  return !::testing::Test::HasFailure();
+}
+
 template <typename Operand>
 void compare_operations(Operand next, int rounds) {
   random_stream r(2);
   for (int i = 0; i < rounds; ++i) {
     const operand a = next(r), b = next(r);
-    const volatile long double product = a.hard * b.hard;
-    const volatile long double sum = a.hard + b.hard;
-    const volatile long double quotient = a.hard / b.hard;
-    EXPECT_SAME(product, a.soft * b.soft, i);
-    EXPECT_SAME(sum, a.soft + b.soft, i);
-    EXPECT_SAME(quotient, a.soft / b.soft, i);
-    EXPECT_EQ(bits_of(static_cast<double>(sum)), bits_of(static_cast<double>(a.soft + b.soft)))
-        << i;
-    const double running = static_cast<double>(a.hard);
-    EXPECT_EQ(bits_of(static_cast<double>(static_cast<long double>(running) + b.hard)),
-              bits_of(rounded_sum(running, b.soft)))
-        << i;
-    if (::testing::Test::HasFailure()) return;
+    if (!same_operations(a, b, i)) return;
   }
 }
 
@@ -154,8 +100,14 @@ TEST_F(SoftExtendedTest, OperationsOnTheRulesOperandsMatchTheHardware) {
 
 TEST_F(SoftExtendedTest, OperationsOutsideTheDomainMatchTheHardware) {
   compare_operations(any_operand, 400000);
-  compare_operations(
-      [](random_stream& r) { return r.below(2) == 0 ? rule_operand(r) : any_operand(r); }, 200000);
+  compare_operations(x87::mixed_operand, 200000);
+}
+
+TEST_F(SoftExtendedTest, OperationsAtTheEdgesMatchTheHardware) {
+  int i = 0;
+  for (const auto& [a, b] : x87::edge_pairs()) {
+    if (!same_operations(a, b, i++)) return;
+  }
 }
 
 // Terms of up to six factors added to running values, each stored as a
@@ -189,24 +141,13 @@ TEST_F(SoftExtendedTest, TermChainsMatchTheHardware) {
 TEST_F(SoftExtendedTest, SumsAtTheRoundingEdgesMatchTheHardware) {
   random_stream r(4);
   for (int i = 0; i < 200000; ++i) {
-    const double v = std::bit_cast<double>((1023 + r.below(40) - 20) << 52 | r.next() >> 12) *
-                     (r.below(2) == 0 ? 1 : -1);
-    // t = v x 2^-k x (1 + 2^-11 x m), one bit pattern away from a tie.
-    const int k = static_cast<int>(r.below(70));
-    const std::uint64_t m = r.below(4) == 0 ? 1 : r.next();
-    const operand scale = pair_of(std::bit_cast<double>(std::uint64_t{1023 - 53} << 52));
-    parts tp = soft_extended(v).to_x87();
-    tp.exponent = static_cast<std::uint16_t>(tp.exponent - k);
-    tp.significand ^= (m & 0x7FF) | (r.below(2) == 0 ? 0 : std::uint64_t{0x400});
-    tp.negative = r.below(3) == 0 ? !tp.negative : tp.negative;
-    const operand t = x87::pair_of_parts(tp);
-    const operand sums[] = {t, {t.hard * scale.hard, t.soft * scale.soft}, pair_of(-v)};
-    for (const operand& s : sums) {
-      const volatile long double hard = static_cast<long double>(v) + s.hard;
-      const soft_extended soft = soft_extended(v) + s.soft;
+    const x87::edge_sum e = x87::edge_sum_of(r);
+    for (const operand& s : e.addends) {
+      const volatile long double hard = static_cast<long double>(e.v) + s.hard;
+      const soft_extended soft = soft_extended(e.v) + s.soft;
       EXPECT_SAME(hard, soft, i);
       ASSERT_EQ(bits_of(static_cast<double>(hard)), bits_of(static_cast<double>(soft))) << i;
-      ASSERT_EQ(bits_of(static_cast<double>(hard)), bits_of(rounded_sum(v, s.soft))) << i;
+      ASSERT_EQ(bits_of(static_cast<double>(hard)), bits_of(rounded_sum(e.v, s.soft))) << i;
     }
   }
 }

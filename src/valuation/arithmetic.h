@@ -10,7 +10,7 @@
 //
 // Rounding the running value to double after every term is part of the
 // rule, not an optimisation opportunity: the build uses -ffp-contract=off,
-// and each store goes through an explicit conversion to double.
+// and each store goes through stored(), which rounds on every processor.
 #ifndef PLEXRANK_VALUATION_ARITHMETIC_H_
 #define PLEXRANK_VALUATION_ARITHMETIC_H_
 
@@ -23,6 +23,25 @@
 #include "valuation/weights.h"
 
 namespace plexrank {
+
+// x stored as a double: rounded to nearest, ties to even, the one rounding
+// helper every stored value goes through. Where double arithmetic runs in
+// x87 registers at 64 bits (32-bit x86, FLT_EVAL_METHOD 2), g++ may keep a
+// converted value in its register unrounded (it does so under
+// -funsafe-math-optimizations, and C++'s -fexcess-precision=fast promises
+// nothing), so there the value is made to pass through a double in memory,
+// which the store rounds. Elsewhere the conversion rounds by itself (a
+// soft_extended one is exact integer work).
+inline double stored(long double x) {
+  double d = static_cast<double>(x);
+#if defined(__GNUC__) && defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+  __asm__("" : "+m"(d));
+#endif
+  return d;
+}
+inline double stored(soft_extended x) {
+  return static_cast<double>(x);
+}
 
 // `extended` is the processor's long double where that is x87's 64-bit
 // significand, and soft_extended, the same results in integers, elsewhere
@@ -37,7 +56,7 @@ using extended = long double;
 // value + t in extended precision, stored as a double (soft_extended has
 // its own, in one step).
 inline double rounded_sum(double value, long double t) {
-  return static_cast<double>(static_cast<long double>(value) + t);
+  return stored(static_cast<long double>(value) + t);
 }
 static_assert(std::numeric_limits<extended>::digits == 64,
               "scores are defined in 64-bit-significand arithmetic, which long double does not "

@@ -21,7 +21,7 @@ const T& entry_or_zero(const std::array<T, N>& table, int number) {
 // d in 0..100 keeps (100 - d) percent. A negative damage changes nothing.
 double damaged(double value, std::int16_t damage) {
   const int d = std::clamp<int>(damage, 0, 100);
-  return static_cast<double>(term(value, 100 - d) / static_cast<extended>(100));
+  return stored(term(value, 100 - d) / static_cast<extended>(100));
 }
 
 template <std::size_t K>

@@ -14,7 +14,7 @@
 namespace plexrank {
 
 struct soft_extended::slow {
-  using u128 = soft_detail::u128;
+  using u128 = uint128;
 
   // sig * 2^(exp - 127), sig's top bit set; sticky: a nonzero tail below.
   struct exact {

@@ -37,6 +37,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "valuation/int128.h"
+
 // The operations are small and on the valuation's hottest path: inlined,
 // a value lives in registers and constant operands fold.
 #if defined(__GNUC__)
@@ -46,10 +48,6 @@
 #endif
 
 namespace plexrank {
-
-namespace soft_detail {
-__extension__ typedef unsigned __int128 u128;
-}  // namespace soft_detail
 
 class soft_extended {
  public:
@@ -106,7 +104,7 @@ class soft_extended {
         normal(a.exp_ + b.exp_)) {
       return soft_extended(a.neg_ != b.neg_, a.exp_ + b.exp_, a.sig_);
     }
-    const soft_detail::u128 p = static_cast<soft_detail::u128>(a.sig_) * b.sig_;
+    const uint128 p = static_cast<uint128>(a.sig_) * b.sig_;
     auto hi = static_cast<std::uint64_t>(p >> 64);
     auto lo = static_cast<std::uint64_t>(p);
     const std::int32_t sum = a.exp_ + b.exp_;
@@ -132,7 +130,7 @@ class soft_extended {
     // a.sig x 2^64 / m in 32-bit digits: each step divides less than m x 2^32.
     const std::uint64_t m = b.sig_ >> 32;
     const std::uint64_t digits[4] = {a.sig_ >> 32, a.sig_ & 0xFFFFFFFF, 0, 0};
-    soft_detail::u128 q = 0;
+    uint128 q = 0;
     std::uint64_t r = 0;
     for (const std::uint64_t digit : digits) {
       const std::uint64_t current = (r << 32) | digit;
@@ -186,7 +184,7 @@ class soft_extended {
       hi = (big_sig >> 1) - ((small_sig >> 1) >> apart) - (big_lo < small_lo ? 1 : 0);
       if ((hi | lo) == 0) return soft_extended();  // exact cancellation gives +0
       const int zeros = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
-      const soft_detail::u128 sum = ((static_cast<soft_detail::u128>(hi) << 64) | lo) << zeros;
+      const uint128 sum = ((static_cast<uint128>(hi) << 64) | lo) << zeros;
       hi = static_cast<std::uint64_t>(sum >> 64);
       lo = static_cast<std::uint64_t>(sum);
       e = big_exp + 1 - zeros;

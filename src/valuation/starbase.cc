@@ -99,7 +99,7 @@ double starbase_value(const starbase& given, const component_tables& tables) {
 }
 
 double starbase_section::initial_total(const section& sec) {
-  return static_cast<double>(term(sec.records, starbase_weight));
+  return stored(term(sec.records, starbase_weight));
 }
 
 void starbase_section::value_records(std::span<const std::uint8_t> records,

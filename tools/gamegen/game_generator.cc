@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string_view>
 
 #include "system/utf8_path.h"
@@ -256,6 +257,63 @@ starbase make_starbase(random& rng, int number, int player_number, bool full) {
   return s;
 }
 
+// Precision records: every valued field zero but one to three amounts,
+// each k times a unit that the term's weights turn into a whole number in
+// decimal (400 credits x 0.005 x 0.5 = 1). The weights are not exact in
+// binary, so each product lies a few units in the last place of its 64-bit
+// significand above or below that number, and so do the record's value and
+// the section's total: the rule's roundings (to 64 bits, then to double
+// after every term) decide on which side of a whole number it lands, and
+// the truncated score shows the side. An amount is negative now and then.
+// A precision ship names no component (number 0, which a run warns of), so
+// that only what it carries is valued.
+template <typename Record, typename Amount>
+struct edge_amount {
+  Amount Record::*field;
+  std::int32_t unit;
+};
+
+template <typename Record, typename Amount, std::size_t N>
+void set_edge_amounts(random& rng, Record* r, const edge_amount<Record, Amount> (&amounts)[N]) {
+  constexpr std::int64_t kMost = std::numeric_limits<Amount>::max();
+  for (int n = rng.in(1, 3); n > 0; --n) {
+    const auto& a = amounts[rng.in(0, static_cast<int>(N) - 1)];
+    const std::int64_t k = rng.in(1, static_cast<int>(kMost / a.unit));
+    r->*a.field = static_cast<Amount>((rng.chance(25) ? -k : k) * a.unit);
+  }
+}
+
+void make_edge_ship(random& rng, ship* s) {
+  static constexpr edge_amount<ship, std::int16_t> kAmounts[] = {
+      {&ship::molyibnium, 200},  // x 0.01 x 0.5 = 1
+      {&ship::duranium, 400},
+      {&ship::neutronium, 800},
+      {&ship::credits, 2000}};  // x 0.005 x 0.3 = 3
+  s->ship_type = s->engine_type = s->beam_type = s->torp_type = 0;
+  s->no_beams = s->torp_launchers = s->fighter_bays = s->fighters_torps = s->damage = 0;
+  s->neutronium = s->tritium = s->duranium = s->molyibnium = s->supplies = s->credits = 0;
+  set_edge_amounts(rng, s, kAmounts);
+}
+
+void make_edge_planet(random& rng, planet* p) {
+  static constexpr edge_amount<planet, std::int32_t> kAmounts[] = {
+      {&planet::credits, 400},
+      {&planet::neutronium_mined, 4000},  // x 0.0025 x 0.7 = 7
+      {&planet::tritium_mined, 200000000},
+      {&planet::duranium_mined, 2000},
+      {&planet::molyibnium_mined, 1000},
+      {&planet::neutronium_ground, 1000},
+      {&planet::tritium_ground, 50000000},
+      {&planet::duranium_ground, 500},
+      {&planet::molyibnium_ground, 250},
+      {&planet::supplies, 600000000}};
+  p->mines = p->factories = p->defense = 0;
+  p->neutronium_mined = p->tritium_mined = p->duranium_mined = p->molyibnium_mined = 0;
+  p->neutronium_ground = p->tritium_ground = p->duranium_ground = p->molyibnium_ground = 0;
+  p->supplies = p->credits = 0;
+  set_edge_amounts(rng, p, kAmounts);
+}
+
 }  // namespace
 
 reference_files generate_reference_files(std::uint64_t seed) {
@@ -376,6 +434,10 @@ player_game generate_player(std::uint64_t seed, int player_number, game_size siz
   g.game_day = i16(day);
   for (auto& s : g.host_standings) {
     s = {i16(rng.in(0, 60)), i16(rng.in(0, 80)), i16(rng.in(0, 40)), i16(rng.in(0, 9))};
+  }
+  if (size == game_size::precision) {
+    for (ship& s : g.ships) make_edge_ship(rng, &s);
+    for (planet& p : g.planets) make_edge_planet(rng, &p);
   }
   return g;
 }

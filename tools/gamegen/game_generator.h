@@ -29,8 +29,9 @@
 namespace gamegen {
 
 enum class game_size {
-  demo,   // tens of ships and planets per player
-  large,  // every counted section at 32767 records, every term exercised
+  demo,       // tens of ships and planets per player
+  large,      // every counted section at 32767 records, every term exercised
+  precision,  // the demo game, its ships and planets valued at the rounding edges
 };
 
 struct player_game {

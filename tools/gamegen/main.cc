@@ -1,6 +1,6 @@
 // gamegen: writes a synthetic game.
 //
-//   gamegen [--seed N] [--size demo|large] [--results SUBDIR] DIR
+//   gamegen [--seed N] [--size demo|large|precision] [--results SUBDIR] DIR
 //   gamegen [--seed N] --turns N DIR
 //
 // The component files and race.nm go into DIR, player1.rst to player11.rst
@@ -18,7 +18,7 @@ namespace {
 
 int usage() {
   std::fputs(
-      "usage: gamegen [--seed N] [--size demo|large] [--results SUBDIR] DIR\n"
+      "usage: gamegen [--seed N] [--size demo|large|precision] [--results SUBDIR] DIR\n"
       "       gamegen [--seed N] --turns N DIR\n",
       stderr);
   return 2;
@@ -42,6 +42,8 @@ int program_main(int argc, char** argv) {
         size = gamegen::game_size::demo;
       } else if (value == "large") {
         size = gamegen::game_size::large;
+      } else if (value == "precision") {
+        size = gamegen::game_size::precision;
       } else {
         return usage();
       }

@@ -6,6 +6,7 @@
 #ifndef X87_X87_PAIR_H_
 #define X87_X87_PAIR_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,8 +27,11 @@ pair pair_of(T x) {
   return {static_cast<long double>(x), soft_extended(x)};
 }
 
+// Room for the register's ten bytes even where long double has eight.
+inline constexpr std::size_t kBytes = sizeof(long double) < 10 ? 10 : sizeof(long double);
+
 inline soft_extended::x87_parts parts_of(long double x) {
-  unsigned char bytes[sizeof(long double)] = {};
+  unsigned char bytes[kBytes] = {};
   std::memcpy(bytes, &x, sizeof x);
   soft_extended::x87_parts p;
   std::memcpy(&p.significand, bytes, 8);
@@ -39,7 +43,7 @@ inline soft_extended::x87_parts parts_of(long double x) {
 }
 
 inline long double long_double_of(soft_extended::x87_parts p) {
-  unsigned char bytes[sizeof(long double)] = {};
+  unsigned char bytes[kBytes] = {};
   std::memcpy(bytes, &p.significand, 8);
   const auto top = static_cast<std::uint16_t>(p.exponent | (p.negative ? 0x8000 : 0));
   std::memcpy(bytes + 8, &top, 2);

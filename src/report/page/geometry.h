@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "valuation/int128.h"
+
 namespace plexrank {
 
 // Axis ticks from at most `low` to at least `high` (low <= high), a step of
@@ -17,7 +19,7 @@ std::vector<std::int64_t> nice_ticks(std::int64_t low, std::int64_t high, int mo
 namespace page {
 
 // Wide enough for the product of any two int64 differences.
-__extension__ typedef __int128 wide;
+using wide = int128;
 
 // Where v falls between v0 and v1 on a scale from p0 to p1 (tenths),
 // rounded to the nearest tenth, halves away from zero; the middle of the
