@@ -290,6 +290,8 @@ TEST(HistoryRunTest, AHistoryOfEveryDayStaysWithinTwiceItsSizeAndItsPageSmall) {
 // Why a test of the memory a run takes cannot be made here, or null.
 const char* no_memory_limit() {
   if (!testing::kHasProcessLimits) return "no limit of the memory a process takes";
+  // A limit set for a program run under an emulator binds the emulator.
+  if (*PLEXRANK_EMULATOR != 0) return "the limit would bind the emulator, not the program";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return "the sanitizers' own memory would not fit the bound";
 #else
