@@ -240,7 +240,7 @@ class small_disk {
     ASSERT_EQ(statvfs(path_.c_str(), &vfs), 0);
     const std::uintmax_t free = std::uintmax_t{vfs.f_bavail} * vfs.f_frsize;
     ASSERT_GE(free, room);
-    put(path_ + "/filler", std::string(free - room, 'f'));
+    put(path_ + "/filler", std::string(static_cast<std::size_t>(free - room), 'f'));
   }
 
  private:
