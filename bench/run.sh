@@ -20,7 +20,7 @@
 #   6. the demo game with every output (--json --history --html) in a
 #      directory that also holds 100,000 unrelated files, against the same
 #      run in a directory of its own, alternated as in 2, and the system
-#      calls of one run in each (strace -c -f, where strace is installed);
+#      calls of one run in each (strace -c -f);
 # then prints a summary of the ratios, each the median over the rounds of
 # plexrank's median run time over the floor's in the same round.
 #
@@ -95,13 +95,11 @@ every_output=(--json --history --html)
 commands=(-n own "$plexrank $plexrank_args ${every_output[*]} own"
   -n crowded "$plexrank $plexrank_args ${every_output[*]} crowded")
 time_rounds crowded demo $((10 * runs))
-if command -v strace >/dev/null; then
-  read -ra extra <<<"$plexrank_args"
-  for dir in own crowded; do
-    (cd "$demo" && strace -c -f -o "$results/calls-$dir.txt" "$plexrank" "${extra[@]}" \
-      "${every_output[@]}" "$dir" >/dev/null)
-  done
-fi
+read -ra extra <<<"$plexrank_args"
+for dir in own crowded; do
+  (cd "$demo" && strace -c -f -o "$results/calls-$dir.txt" "$plexrank" "${extra[@]}" \
+    "${every_output[@]}" "$dir" >/dev/null)
+done
 
 read -ra extra <<<"$plexrank_args"
 for size in demo large; do
