@@ -355,9 +355,6 @@ class rows_seen {
   std::vector<bool> seen_;
 };
 
-// Reads the rows after the header, at the cursor, into `each`, noting in
-// `scan` whether each row's text is the one format_history writes, in
-// order, and where the rows of `day` stand.
 // A fault of the quoting comes before any other, wherever it stands: so a
 // fault of a row found at the cursor gives way to the first fault of the
 // quoting after it, if there is one (those before were found on the way).
@@ -370,6 +367,9 @@ history_scan quoting_first(csv_cursor rest, history_scan fault) {
   return fault;
 }
 
+// Reads the rows after the header, at the cursor, into `each`, noting in
+// `scan` whether each row's text is the one format_history writes, in
+// order, and where the rows of `day` stand.
 void scan_rows(csv_cursor* c, std::int16_t day, const std::function<void(const history_row&)>& each,
                history_scan* scan) {
   record r;
