@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "system/output_file_testing.h"
+#include "system/posix_features.h"
 #include "system/posix_file_system.h"
 #include "system/posix_in_place.h"
 #include "test_util.h"
@@ -862,6 +863,7 @@ std::optional<std::string> access_acl(const std::string& path) {
 // exactly the old one's, so that nobody may read it no more than before.
 TEST(OutputFileAclTest, TheNewFileHasTheOldFilesAclNotTheOneItInherited) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to try reading as nobody";
+  if (!PLEXRANK_HAS_LINUX_XATTR) GTEST_SKIP() << "this build has no calls for extended attributes";
   struct {
     const char* what;
     const char* old_acl;  // given to the old file; nullptr: none
