@@ -24,10 +24,11 @@
 //
 // Replacing by rename. The contents go to a new file in the target's
 // directory: unnamed (O_TMPFILE, linux_unnamed_file.h) where the system
-// offers it, named only once complete, or else named from the start. Its name is the first free
-// one of NAME.plexrank-0 to NAME.plexrank-7 (O_EXCL, or a link that fails
-// on an existing name, settles it), so that writers of one file at once
-// never share one; with all eight held by live writers the write fails.
+// offers it, named only once complete, or else named from the start. Its
+// name is the first free one of NAME.plexrank-0 to NAME.plexrank-7 (O_EXCL,
+// or a link that fails on an existing name, settles it), so that writers of
+// one file at once never share one; with all eight held by live writers the
+// write fails.
 // That file is made readable and writable by its owner alone (0600), so
 // that no other user can open it while it is written, named or not. Once
 // written, and before it is flushed, it gets the old one's owner, group and
@@ -53,11 +54,12 @@
 // where none can be made (posix_in_place.h).
 //
 // Flushed. With durability::flushed the new contents reach the disk
-// (fdatasync, or fsync where the system lacks it) before the rename, and the directory (fsync)
-// after it, so a power cut leaves the old file or the new one on file systems that do not order a
-// rename after the data it names. A directory the user may not open for reading cannot be flushed;
-// its rename is then as durable as the file system makes it. Written in place, the file is flushed
-// once written, after its journal.
+// (fdatasync, or fsync where the system lacks it) before the rename, and
+// the directory (fsync) after it, so a power cut leaves the old file or the
+// new one on file systems that do not order a rename after the data it
+// names. A directory the user may not open for reading cannot be flushed;
+// its rename is then as durable as the file system makes it. Written in
+// place, the file is flushed once written, after its journal.
 //
 // Nothing left behind. SIGXFSZ is ignored while writing, so a file-size
 // limit is a failed write (cannot_write) rather than a killed process.
