@@ -244,7 +244,15 @@ TEST(ReadGameTest, AThreadOutOfMemoryWhileAnOpeningWaitsForAHandleStopsThePass) 
   opener open(&g);
   open.limit = 1;
   open.only_thread_with_memory = std::this_thread::get_id();
-  EXPECT_THROW(run_pass(g, open, 4), std::bad_alloc);
+  bool ran_out = false;
+  testing::capture_output([&](std::FILE* out, std::FILE* err) {
+    try {
+      read_game(open, game_dir("g/", nullptr), g.tables, 4, out, err);
+    } catch (const std::bad_alloc&) {
+      ran_out = true;
+    }
+  });
+  EXPECT_TRUE(ran_out);
 }
 
 TEST(ReadGameTest, AFewDescriptorsGiveTheUnlimitedBulletin) {
