@@ -23,6 +23,21 @@ namespace {
 class console_text {
  public:
   console_text() {
+    join_consoles();
+    active_ = this;
+    SetConsoleCtrlHandler(on_stop_request, TRUE);
+  }
+
+  ~console_text() {
+    SetConsoleCtrlHandler(on_stop_request, FALSE);
+    finish();
+  }
+
+  console_text(const console_text&) = delete;
+  console_text& operator=(const console_text&) = delete;
+
+ private:
+  void join_consoles() {
     DWORD mode = 0;
     for (const int fd : {1, 2}) {
       const HANDLE h = GetStdHandle(fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -54,22 +69,12 @@ class console_text {
     for (const int joined : joined_)
       std::setvbuf(joined == 1 ? stdout : stderr, nullptr, _IONBF, 0);
     thread_ = std::thread(&console_text::copy, this);
-    active_ = this;
-    SetConsoleCtrlHandler(on_stop_request, TRUE);
   }
 
-  ~console_text() {
-    if (active_ == this) SetConsoleCtrlHandler(on_stop_request, FALSE);
-    finish();
-  }
-
-  console_text(const console_text&) = delete;
-  console_text& operator=(const console_text&) = delete;
-
- private:
   // Ctrl+C, Ctrl+Break, the console closed, the user logging off: the
   // system's own handler, called after this one, ends the process at once,
-  // so what is still in the pipe is shown first.
+  // without flushing, so what the streams hold is written first, and what
+  // is still in the pipe shown.
   static BOOL WINAPI on_stop_request(DWORD) {
     active_->finish();
     return FALSE;
@@ -81,8 +86,8 @@ class console_text {
   // has everything. Once, whichever thread comes first; others wait.
   void finish() {
     std::call_once(finished_, [this] {
-      if (joined_.empty()) return;
       std::fflush(nullptr);
+      if (joined_.empty()) return;
       for (std::size_t k = 0; k < joined_.size(); ++k) {
         if (saved_[k] < 0 || _dup2(saved_[k], joined_[k]) != 0) _close(joined_[k]);
         if (saved_[k] >= 0) _close(saved_[k]);
@@ -129,7 +134,7 @@ class console_text {
   HANDLE read_ = nullptr;
   std::thread thread_;
   std::once_flag finished_;
-  static inline console_text* active_ = nullptr;  // the one with a pipe
+  static inline console_text* active_ = nullptr;  // the program's one
 };
 
 }  // namespace
