@@ -146,12 +146,14 @@ TEST_F(LongHistory, AKillDuringTheWriteIsFinishedByTheNextRun) {
 
 TEST_F(LongHistory, AFileSizeLimitBelowTheNewHistoryLeavesTheOldOne) {
   if (!testing::kHasProcessLimits) GTEST_SKIP() << "no file-size limit here";
-  // Room for the journal (the old history and a header), not for the turn.
+  // The journal, which holds the old history and the new one, is larger
+  // than either: it is refused, and the history is not touched.
   const long limit = static_cast<long>(old.size() + recorded.size()) / 2;
-  ASSERT_GT(limit, static_cast<long>(old.size()) + 200);
   const testing::run_result r = testing::run_plexrank(dir.path(), kRecord, limit);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "plexrank: league.csv: File too large\n");
+  EXPECT_EQ(r.err,
+            "plexrank: league.csv: it must be written in place, and no journal to undo a stopped "
+            "write can be made beside it: File too large\n");
   EXPECT_TRUE(read_text(dir / "league.csv") == old);
   EXPECT_EQ(testing::list_dir(dir.path()).size(), 8u) << "no journal left";
   // Nothing is left for the next run to finish.
@@ -267,7 +269,7 @@ TEST(HistoryInPlaceTest, AFullDiskLeavesTheOldHistory) {
     recorded = read_text(tmp / "league.csv");
     if (pages_of(recorded.size()) > pages_of(old.size())) break;
   }
-  const std::string journal_header = "plexrank journal 1\n" + std::string(5 * 17, '0');
+  const std::string journal_header = "plexrank journal 1\n" + std::string(6 * 17, '0');
   struct {
     const char* what;
     std::uintmax_t room;
@@ -276,7 +278,8 @@ TEST(HistoryInPlaceTest, AFullDiskLeavesTheOldHistory) {
       {"no room for the journal", 0,
        "plexrank: disk/league.csv: it must be written in place, and no journal to undo a "
        "stopped write can be made beside it: No space left on device\n"},
-      {"room for the journal, not for the turn", pages_of(old.size() + journal_header.size()),
+      {"room for the journal, not for the turn",
+       pages_of(journal_header.size() + old.size() + recorded.size()),
        "plexrank: disk/league.csv: No space left on device\n"},
   };
   for (const auto& c : cases) {

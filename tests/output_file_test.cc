@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,10 +201,11 @@ const output_case kCases[] = {
      .other_name = "web/copy",
      .in_place = true,
      .kind = durability::flushed},
-    {.what = "FlushedHardLinkedFileOverAFileSizeLimitIsPutBack",
+    // Its journal, which holds the new contents too, is past the limit.
+    {.what = "FlushedHardLinkedFileOverAFileSizeLimitIsLeftAsItWas",
      .setup = hard_linked,
      .during = event::file_size_limit,
-     .ends = kCannotWrite,
+     .ends = kUnprotected,
      .replaced = false,
      .mode = 0640,
      .other_name = "web/copy",
@@ -852,6 +854,83 @@ TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFile
   EXPECT_GT(torn_before_recovery, 0) << "some stop fell inside the write itself";
 }
 
+// The events of a short file's write in place: the journal's old contents,
+// its new ones, its header, its flush, its directory's, then the file's
+// write and its flush.
+constexpr int kFileWrite = 6, kFileFlush = 7;
+
+// A run killed as it writes a file through one name leaves a journal that
+// a later run through a hard link elsewhere cannot see. Once that run has
+// written the file, the journal is not the file's: the file is kept.
+TEST(OutputFileJournalTest, AJournalIsNotUsedOnAFileWrittenSinceThroughAnotherName) {
+  const std::string old_text = rows_of('o', 3000), new_text = rows_of('n', 5000);
+  const struct {
+    const char* what;
+    int killed_at;
+    std::string later;  // written through the other name; "": the file is
+                        // replaced by a copy of itself instead
+    recovery_status recovered;
+  } cases[] = {
+      {"written whole, then again elsewhere", kFileFlush, new_text + "n1,later\r\n",
+       recovery_status::outdated},
+      {"written whole, then a shorter one", kFileFlush, old_text + "n0,x\r\n",
+       recovery_status::outdated},
+      {"torn, then written elsewhere", kFileWrite, rows_of('m', 4000), recovery_status::outdated},
+      {"torn, then replaced by a copy", kFileWrite, "", recovery_status::outdated},
+      {"torn, nothing since", kFileWrite, "(none)", recovery_status::restored},
+  };
+  for (const auto& c : cases) {
+    temp_dir dir;
+    testing::make_directory(dir / "a");
+    testing::make_directory(dir / "b");
+    const std::string history = dir / "a/history.csv", link_name = dir / "b/history.csv";
+    put(history, old_text);
+    ASSERT_EQ(link(history.c_str(), link_name.c_str()), 0);
+    testing::run_in_child([&] {
+      stop_at_event(c.killed_at, stop::killed);
+      return static_cast<int>(replace_file_at(AT_FDCWD, history, new_text, durability::flushed));
+    });
+    ASSERT_TRUE(testing::exists(history + ".plexrank-journal")) << c.what;
+    if (c.later.empty()) {
+      put(dir / "copy", read_text(history));
+      ASSERT_EQ(rename((dir / "copy").c_str(), history.c_str()), 0);
+    } else if (c.later != "(none)") {
+      ASSERT_EQ(replace_file_at(AT_FDCWD, link_name, c.later, durability::flushed),
+                write_status::ok)
+          << c.what;
+    }
+    const std::string before = read_text(history);
+    EXPECT_EQ(recover_file_at(AT_FDCWD, history), c.recovered) << c.what;
+    EXPECT_TRUE(read_text(history) ==
+                (c.recovered == recovery_status::restored ? old_text : before))
+        << c.what;
+    EXPECT_EQ(testing::list_dir(dir / "a"), std::vector<std::string>{"history.csv"}) << c.what;
+  }
+}
+
+// Memory that runs out while the journal is made (here, as its first
+// piece is written) leaves no journal, and the file as it was.
+TEST(OutputFileJournalTest, MemoryRunningOutWhileTheJournalIsMadeLeavesNone) {
+  temp_dir dir;
+  const std::string history = dir / "history.csv";
+  put(history, kOld);
+  ASSERT_EQ(link(history.c_str(), (dir / "copy.csv").c_str()), 0);
+  const int ended = testing::run_in_child([&] {
+    output_file_testing::write_file = [](int, const void*, size_t, off_t) -> ssize_t {
+      throw std::bad_alloc();
+    };
+    try {
+      replace_file_at(AT_FDCWD, history, kNew, durability::flushed);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
+    return 1;
+  });
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(read_text(history), kOld);
+  EXPECT_EQ(testing::list_dir(dir.path()), (std::vector<std::string>{"copy.csv", "history.csv"}));
+}
+
 TEST(OutputFileJournalTest, AJournalThatIsNotWholeIsRemovedAndTheFileLeftAsItIs) {
   temp_dir dir;
   put(dir / "history.csv", kOld);
@@ -924,7 +1003,7 @@ TEST(OutputFileJournalTest, AnotherUsersJournalInASharedDirectoryIsNeverUsed) {
   // Killed halfway through the file's write: the journal's pieces, its
   // header, its flush and its directory's come first.
   testing::run_in_child([&] {
-    stop_at_event(5, stop::killed);
+    stop_at_event(kFileWrite, stop::killed);
     return static_cast<int>(replace_file_at(AT_FDCWD, history, kNew, durability::flushed));
   });
   const std::string torn = read_text(history);

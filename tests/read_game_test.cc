@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,19 +68,27 @@ struct opener final : memory_file_system {
   std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> refused = std::make_shared<std::atomic<int>>(0);
 
+  // Set, reads past a file's header on any other thread run out of memory.
+  std::optional<std::thread::id> only_thread_with_memory;
+
   class counted final : public random_access_file {
    public:
-    counted(std::unique_ptr<random_access_file> in, std::shared_ptr<std::atomic<int>> alive)
-        : in_(std::move(in)), alive_(std::move(alive)) {}
+    counted(std::unique_ptr<random_access_file> in, std::shared_ptr<std::atomic<int>> alive,
+            std::optional<std::thread::id> with_memory)
+        : in_(std::move(in)), alive_(std::move(alive)), with_memory_(with_memory) {}
     ~counted() override { --*alive_; }
     std::int64_t size() const override { return in_->size(); }
     read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
+      if (with_memory_ && std::this_thread::get_id() != *with_memory_ && offset > 64) {
+        throw std::bad_alloc();
+      }
       return in_->read_at(offset, out);
     }
 
    private:
     std::unique_ptr<random_access_file> in_;
     std::shared_ptr<std::atomic<int>> alive_;
+    std::optional<std::thread::id> with_memory_;
   };
 
   opened_file open_input(const game_dir&, std::string_view name) override {
@@ -102,7 +112,8 @@ struct opener final : memory_file_system {
         bad == bad_byte.end() ? std::unique_ptr<random_access_file>(std::make_unique<memory_file>(
                                     std::span<const std::uint8_t>(it->second)))
                               : std::make_unique<testing::failing_file>(it->second, bad->second);
-    return {std::make_unique<counted>(std::move(in), alive), open_status::ok};
+    return {std::make_unique<counted>(std::move(in), alive, only_thread_with_memory),
+            open_status::ok};
   }
 };
 
@@ -224,6 +235,24 @@ TEST(ReadGameTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
   expect_same(one, two, "2 jobs");
   EXPECT_TRUE(two.pass.read[1]) << "player 2 is read, not reported missing";
   EXPECT_EQ(*open.refused, 1);
+}
+
+// A thread that runs out of memory leaves its file open for good: a pass
+// that waits for a handle then stops, out of memory, rather than wait on.
+TEST(ReadGameTest, AThreadOutOfMemoryWhileAnOpeningWaitsForAHandleStopsThePass) {
+  const game g = make_game(16);
+  opener open(&g);
+  open.limit = 1;
+  open.only_thread_with_memory = std::this_thread::get_id();
+  bool ran_out = false;
+  testing::capture_output([&](std::FILE* out, std::FILE* err) {
+    try {
+      read_game(open, game_dir("g/", nullptr), g.tables, 4, out, err);
+    } catch (const std::bad_alloc&) {
+      ran_out = true;
+    }
+  });
+  EXPECT_TRUE(ran_out);
 }
 
 TEST(ReadGameTest, AFewDescriptorsGiveTheUnlimitedBulletin) {

@@ -5,10 +5,12 @@
 // there, and a test that cannot have it skips.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "gamegen/game_generator.h"
@@ -122,6 +124,38 @@ TEST_F(Win32HistoryTest, RunsAtOnceIntoAHistoryInAFolderWhereNoFileCanBeCreatedL
             lock_status::locked);
   expect_every_turn_recorded("shared\\league.csv", dir_ / "shared/league.csv");
   EXPECT_EQ(testing::list_dir(dir_ / "shared"), std::vector<std::string>{"league.csv"});
+}
+
+// Users of one shared folder may differ in what they may create there: a
+// run that may create no file locks the history itself, one that may makes
+// the lock's companion. Whichever comes first, the other waits for it.
+TEST_F(Win32HistoryTest, RunsThatMayAndMayNotCreateFilesInTheFolderWaitForEachOther) {
+  testing::make_directory(dir_ / "shared");
+  const std::string history = dir_ / "shared/league.csv";
+  testing::write_bytes(history, {});
+  file_system& fs = native_file_system();
+  for (const bool sealed_first : {true, false}) {
+    const auto lock = [&](bool sealed) {
+      std::optional<sealed_folder> folder;
+      if (sealed && !folder.emplace(dir_ / "shared").sealed()) return lock_result{};
+      return fs.lock_file(game_dir(), history, lock_use::update);
+    };
+    lock_result first = lock(sealed_first);
+    if (first.status != lock_status::locked) {
+      GTEST_SKIP() << "needs Wine run by root on a file system with chattr";
+    }
+    std::atomic<bool> second_locked = false;
+    std::thread second([&] {
+      const lock_result got = lock(!sealed_first);
+      EXPECT_EQ(got.status, lock_status::locked) << sealed_first;
+      second_locked = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(second_locked) << "sealed first: " << sealed_first;
+    first.lock.reset();
+    second.join();
+    EXPECT_TRUE(second_locked);
+  }
 }
 
 TEST_F(Win32HistoryTest, ANewHistoryAtTheRootOfADriveIsLockedAndLosesNoTurn) {

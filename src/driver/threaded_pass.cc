@@ -71,9 +71,17 @@ class task_queue {
 };
 
 // The pass's files that are open, and how many have closed so far, so that
-// an opening refused for want of handles knows when to try again.
+// an opening refused for want of handles knows when to try again. A thread
+// that ran out of memory leaves the files it was valuing open for good.
 class open_files {
  public:
+  void abandoned() {
+    {
+      const std::lock_guard lock(m_);
+      abandoned_ = true;
+    }
+    cv_.notify_all();
+  }
   void opened() {
     const std::lock_guard lock(m_);
     ++open_;
@@ -92,11 +100,13 @@ class open_files {
   }
   // After a refused opening at closed_so_far() == `before`: waits until a
   // file closes, or returns false at once when none is open to close.
+  // Throws std::bad_alloc once files are abandoned, which may never close.
   bool wait_for_a_close(std::uint64_t before) {
     std::unique_lock lock(m_);
     if (closed_ != before) return true;  // one closed since the try
     if (open_ == 0) return false;
-    cv_.wait(lock, [&] { return closed_ != before; });
+    cv_.wait(lock, [&] { return closed_ != before || abandoned_; });
+    if (abandoned_) throw std::bad_alloc();
     return true;
   }
 
@@ -105,6 +115,7 @@ class open_files {
   std::condition_variable cv_;
   int open_ = 0;
   std::uint64_t closed_ = 0;
+  bool abandoned_ = false;
 };
 
 class pass_state {
@@ -130,6 +141,9 @@ class pass_state {
     piece_buffer buffer;
     while (const std::optional<task> t = queue_.next(true)) run(*t, &buffer);
   }
+
+  // A thread beside the calling one ran out of memory.
+  void abandon() { files_.abandoned(); }
 
   // Runs the pieces queued so far.
   void work_queued() {
@@ -209,8 +223,9 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
 
 // The threads that value pieces beside the calling one, started at once or
 // only when the game turns out large enough to gain from them. One that
-// runs out of memory ends, and the pass throws it on once all are joined;
-// a pass that throws closes the queue, so that none waits on it forever.
+// runs out of memory ends, and the pass throws it on once all are joined
+// (an opening that waits for a handle, at once); a pass that throws closes
+// the queue, so that none waits on it forever.
 class workers {
  public:
   explicit workers(pass_state* state) : state_(state) {}
@@ -230,6 +245,7 @@ class workers {
             state_->work();
           } catch (const std::bad_alloc&) {
             out_of_memory_ = true;
+            state_->abandon();
           }
         });
       } catch (const std::system_error&) {

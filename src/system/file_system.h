@@ -166,6 +166,8 @@ enum class recovery_status {
   none,      // no such write: the file is as its last write left it
   restored,  // one, undone: the file holds the contents it had before it
   finished,  // one whose new contents had all reached the file: kept
+  outdated,  // one that the file has been written past since (through
+             // another name, or replaced): the file is kept as it is
   failed,    // one that cannot be undone (see `reason`): the file may be torn
 };
 
@@ -270,8 +272,12 @@ class file_system {
   virtual void pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
 
   // Finishes a flushed in-place write of `name` that a run did not: the
-  // file then holds its old contents or its new ones whole. Called with the
-  // file's lock held, before it is read. A file system that never leaves
+  // file then holds its old contents or its new ones whole. Only the file
+  // that write was made on is touched, and only while it is as that write
+  // left it (each byte its old contents' or its new ones'): a file written
+  // since through a name that does not lead to the unfinished write's
+  // record (a hard link elsewhere), or replaced, is kept (outdated). Called
+  // with the file's lock held, before it is read. A file system that never leaves
   // one (its writes are atomic, or kept in memory) has nothing to do.
   virtual recovery_result recover_file(const game_dir& /*dir*/, std::string_view /*name*/) {
     return {};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -26,10 +27,10 @@ namespace seam = output_file_testing;
 constexpr std::string_view kJournalMark = ".plexrank-journal";
 constexpr std::string_view kMagic = "plexrank journal 1\n";
 // The header's fields, each 16 hexadecimal digits and a line end: the old
-// contents' length and hash, the new contents' length and hash, and the
-// hash of the header before it.
+// contents' length and hash, the new contents' length and hash, the file's
+// inode number, and the hash of the header before it.
 constexpr std::size_t kFieldSize = 17;
-constexpr std::size_t kFields = 5;
+constexpr std::size_t kFields = 6;
 constexpr std::size_t kHeaderSize = kMagic.size() + kFields * kFieldSize;
 constexpr std::size_t kPiece = 64 * 1024;
 
@@ -41,7 +42,7 @@ std::string journal_name(const std::string& target) {
 
 // A 64-bit hash of bytes that come in pieces, however they are cut: each
 // eight bytes (little-endian) folded in by a multiply and a rotation, the
-// result mixed once more at the end. It tells a torn or cut file from a
+// result mixed once more at the end. It tells a journal cut short from a
 // whole one; no one is expected to forge it.
 class hash64 {
  public:
@@ -90,21 +91,27 @@ std::uint64_t hash_of(std::string_view bytes) {
 }
 
 struct journal_header {
-  std::uint64_t old_size = 0, old_hash = 0, new_size = 0, new_hash = 0;
+  std::uint64_t old_size = 0, old_hash = 0, new_size = 0, new_hash = 0, inode = 0;
 };
 
-void add_field(std::string* text, std::uint64_t value) {
+using header_bytes = std::array<char, kHeaderSize>;
+
+void put_field(char* at, std::uint64_t value) {
   char field[kFieldSize + 1];
   std::snprintf(field, sizeof field, "%016llx\n", static_cast<unsigned long long>(value));
-  text->append(field, kFieldSize);
+  std::copy_n(field, kFieldSize, at);
 }
 
-std::string header_text(const journal_header& h) {
-  std::string text(kMagic);
-  for (const std::uint64_t value : {h.old_size, h.old_hash, h.new_size, h.new_hash}) {
-    add_field(&text, value);
+// Made without allocating, as it is once the journal's file exists.
+header_bytes header_text(const journal_header& h) {
+  header_bytes text;
+  std::copy(kMagic.begin(), kMagic.end(), text.begin());
+  char* at = text.data() + kMagic.size();
+  for (const std::uint64_t value : {h.old_size, h.old_hash, h.new_size, h.new_hash, h.inode}) {
+    put_field(at, value);
+    at += kFieldSize;
   }
-  add_field(&text, hash_of(text));
+  put_field(at, hash_of(std::string_view(text.data(), kHeaderSize - kFieldSize)));
   return text;
 }
 
@@ -119,37 +126,42 @@ bool parse_header(std::string_view text, journal_header* h) {
     if (error != std::errc() || end != digits_end || *end != '\n') return false;
   }
   if (hash_of(text.substr(0, kHeaderSize - kFieldSize)) != v[kFields - 1]) return false;
-  *h = {v[0], v[1], v[2], v[3]};
+  *h = {v[0], v[1], v[2], v[3], v[4]};
   return true;
 }
 
-// Reads `from` from offset `at` to its end, passing each piece and its
-// offset from `at` to `each`; false, with errno set, when a read or `each`
-// fails.
-template <typename Each>
-bool read_pieces(int from, off_t at, Each&& each) {
-  std::string buffer(kPiece, '\0');
-  for (off_t done = 0;;) {
-    const ssize_t n = pread(from, buffer.data(), buffer.size(), at + done);
+// Reads `size` bytes into `to` from offset `at`; false, with errno set,
+// when a read fails or the file ends first.
+bool read_exactly(int from, char* to, std::size_t size, off_t at) {
+  while (size > 0) {
+    const ssize_t n = pread(from, to, size, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!each(std::string_view(buffer.data(), static_cast<std::size_t>(n)), done)) return false;
-    done += n;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    to += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
   }
+  return true;
 }
 
-// Whether the file open at `fd` holds `size` bytes of hash `hash`.
-bool holds(int fd, std::uint64_t size, std::uint64_t hash) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size) return false;
-  hash64 h;
-  return read_pieces(fd, 0,
-                     [&](std::string_view piece, off_t) {
-                       h.add(piece);
-                       return true;
-                     }) &&
-         h.value() == hash;
+// Reads `size` bytes of `from` from offset `at` in pieces through `buffer`,
+// passing each piece and its offset from `at` to `each`; false, with errno
+// set, when a read or `each` fails.
+template <typename Each>
+bool read_pieces(int from, off_t at, std::uint64_t size, std::string& buffer, Each&& each) {
+  for (std::uint64_t done = 0; done < size;) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
+    if (!read_exactly(from, buffer.data(), n, at + static_cast<off_t>(done)) ||
+        !each(std::string_view(buffer.data(), n), static_cast<off_t>(done))) {
+      return false;
+    }
+    done += n;
+  }
+  return true;
 }
 
 bool same_file(int a, int b) {
@@ -159,20 +171,24 @@ bool same_file(int a, int b) {
 }
 
 // The journal of one in-place write of the file `t` resolved: made before
-// the file is touched, and removed once the write is done or undone.
+// the file is touched, and removed once the write is done or undone. It
+// holds, after its header, the file's old contents and then its new ones.
 class journal {
  public:
-  explicit journal(const resolved_path& t) : dir_(t.dir), name_(journal_name(t.name)) {}
+  explicit journal(const resolved_path& t)
+      : dir_(t.dir), name_(journal_name(t.name)), buffer_(kPiece, '\0') {}
   journal(const journal&) = delete;
   journal& operator=(const journal&) = delete;
 
   // Makes it: the old contents of `file` (open for writing at `t`) and the
-  // new contents' mark, on the disk with its name. False, with errno set
-  // and nothing left, when it cannot.
+  // new `contents`, on the disk with its name. False, with errno set and
+  // nothing left, when it cannot; nothing is left either when an exception
+  // (memory that runs out) passes through.
   bool create(const resolved_path& t, int file, std::string_view contents) {
     const unique_fd old(
         openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!old) return false;
+    struct stat st;
+    if (!old || fstat(old.get(), &st) != 0) return false;
     if (!same_file(old.get(), file)) {
       errno = ESTALE;
       return false;
@@ -180,20 +196,11 @@ class journal {
     fd_ = unique_fd(openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            t.st.st_mode & 0666));
     if (!fd_) return false;
-    // Readable by those who may read the file, where the creator may give it
-    // the file's group; else by fewer.
-    static_cast<void>(fchown(fd_.get(), static_cast<uid_t>(-1), t.st.st_gid) == 0);
-    hash64 old_hash;
-    std::uint64_t old_size = 0;
-    const bool copied = read_pieces(old.get(), 0, [&](std::string_view piece, off_t at) {
-      old_hash.add(piece);
-      old_size = static_cast<std::uint64_t>(at) + piece.size();
-      return write_all(fd_.get(), piece, static_cast<off_t>(kHeaderSize) + at);
-    });
-    header_ = {old_size, old_hash.value(), contents.size(), hash_of(contents)};
-    if (copied && write_all(fd_.get(), header_text(header_)) && seam::flush_file(fd_.get()) == 0 &&
-        directory_flushed(dir_)) {
-      return true;
+    try {
+      if (filled(old.get(), st, contents)) return true;
+    } catch (...) {
+      remove();
+      throw;
     }
     const int error = errno;
     remove();
@@ -214,30 +221,60 @@ class journal {
     // Not a journal this program made, or one another user planted in a
     // shared directory.
     if (!S_ISREG(st.st_mode) || !shared_entry_trusted(dir_, st.st_uid)) return found::none;
-    std::string header(kHeaderSize, '\0');
-    hash64 old_hash;
-    if (pread(fd_.get(), header.data(), kHeaderSize, 0) == static_cast<ssize_t>(kHeaderSize) &&
-        parse_header(header, &header_) &&
-        static_cast<std::uint64_t>(st.st_size) == kHeaderSize + header_.old_size &&
-        read_pieces(fd_.get(), static_cast<off_t>(kHeaderSize),
-                    [&](std::string_view piece, off_t) {
-                      old_hash.add(piece);
-                      return true;
-                    }) &&
-        old_hash.value() == header_.old_hash) {
+    header_bytes header;
+    if (read_exactly(fd_.get(), header.data(), kHeaderSize, 0) &&
+        parse_header(std::string_view(header.data(), kHeaderSize), &header_) &&
+        static_cast<std::uint64_t>(st.st_size) ==
+            kHeaderSize + header_.old_size + header_.new_size &&
+        hashes_to(old_at(), header_.old_size, header_.old_hash) &&
+        hashes_to(new_at(), header_.new_size, header_.new_hash)) {
       return found::whole;
     }
     remove();
     return found::none;
   }
 
-  // Whether `file` holds the new contents whole.
-  bool finished(int file) const { return holds(file, header_.new_size, header_.new_hash); }
+  // How the file open at `file` stands to the write this journal was made
+  // for: written (it holds the new contents), torn (each byte of it is the
+  // old contents' or the new ones' at its place, which is all that a write
+  // stopped part way leaves), or later (another file, or one written since
+  // through another name). Failed, with errno set, when it cannot be read.
+  enum class stands { written, torn, later, failed };
+  stands compare(int file) {
+    struct stat st;
+    if (fstat(file, &st) != 0) return stands::failed;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (st.st_ino != header_.inode || size > std::max(header_.old_size, header_.new_size)) {
+      return stands::later;
+    }
+    std::string was(kPiece, '\0'), will(kPiece, '\0');
+    bool written = size == header_.new_size, torn = true;
+    const bool read = read_pieces(file, 0, size, buffer_, [&](std::string_view piece, off_t at) {
+      const auto part = [&](std::uint64_t length) {
+        const std::uint64_t from = static_cast<std::uint64_t>(at);
+        return static_cast<std::size_t>(
+            std::min<std::uint64_t>(piece.size(), length - std::min(length, from)));
+      };
+      const std::size_t olds = part(header_.old_size), news = part(header_.new_size);
+      if (!read_exactly(fd_.get(), was.data(), olds, old_at() + at) ||
+          !read_exactly(fd_.get(), will.data(), news, new_at() + at)) {
+        return false;
+      }
+      for (std::size_t i = 0; i < piece.size() && torn; ++i) {
+        const bool is_new = i < news && piece[i] == will[i];
+        written = written && is_new;
+        torn = is_new || (i < olds && piece[i] == was[i]);
+      }
+      return true;
+    });
+    if (!read) return stands::failed;
+    return written ? stands::written : torn ? stands::torn : stands::later;
+  }
 
   // Puts the old contents back into `file`, cut to length and flushed.
-  bool restore(int file) const {
+  bool restore(int file) {
     return read_pieces(
-               fd_.get(), static_cast<off_t>(kHeaderSize),
+               fd_.get(), old_at(), header_.old_size, buffer_,
                [&](std::string_view piece, off_t at) { return write_all(file, piece, at); }) &&
            ftruncate(file, static_cast<off_t>(header_.old_size)) == 0 &&
            seam::flush_file(file) == 0;
@@ -249,9 +286,46 @@ class journal {
   }
 
  private:
+  off_t old_at() const { return static_cast<off_t>(kHeaderSize); }
+  off_t new_at() const { return static_cast<off_t>(kHeaderSize + header_.old_size); }
+
+  // Fills the journal just made from the file open at `old` (of status
+  // `st`) and `contents`, and flushes it.
+  bool filled(int old, const struct stat& st, std::string_view contents) {
+    // Readable by those who may read the file, where the creator may give it
+    // the file's group; else by fewer.
+    static_cast<void>(fchown(fd_.get(), static_cast<uid_t>(-1), st.st_gid) == 0);
+    hash64 old_hash;
+    header_.old_size = static_cast<std::uint64_t>(st.st_size);
+    if (!read_pieces(old, 0, header_.old_size, buffer_, [&](std::string_view piece, off_t at) {
+          old_hash.add(piece);
+          return write_all(fd_.get(), piece, old_at() + at);
+        })) {
+      return false;
+    }
+    header_ = {header_.old_size, old_hash.value(), contents.size(), hash_of(contents),
+               static_cast<std::uint64_t>(st.st_ino)};
+    const header_bytes header = header_text(header_);
+    return write_all(fd_.get(), contents, new_at()) &&
+           write_all(fd_.get(), std::string_view(header.data(), kHeaderSize)) &&
+           seam::flush_file(fd_.get()) == 0 && directory_flushed(dir_);
+  }
+
+  // Whether the journal's `size` bytes from `at` have the hash `hash`.
+  bool hashes_to(off_t at, std::uint64_t size, std::uint64_t hash) {
+    hash64 h;
+    return read_pieces(fd_.get(), at, size, buffer_,
+                       [&](std::string_view piece, off_t) {
+                         h.add(piece);
+                         return true;
+                       }) &&
+           h.value() == hash;
+  }
+
   int dir_;
   std::string name_;
   unique_fd fd_;
+  std::string buffer_;  // the pieces read pass through it: had before the journal is made
   journal_header header_;
 };
 
@@ -319,10 +393,14 @@ recovery_status recover_file_at(int dir, std::string_view name) {
   }
   const unique_fd file(openat(t.dir, t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file) return recovery_status::failed;
-  if (undo.finished(file.get())) {
-    if (seam::flush_file(file.get()) != 0) return recovery_status::failed;
-    undo.remove();
-    return recovery_status::finished;
+  switch (undo.compare(file.get())) {
+    case journal::stands::failed: return recovery_status::failed;
+    case journal::stands::later: undo.remove(); return recovery_status::outdated;
+    case journal::stands::written:
+      if (seam::flush_file(file.get()) != 0) return recovery_status::failed;
+      undo.remove();
+      return recovery_status::finished;
+    case journal::stands::torn: break;
   }
   if (!undo.restore(file.get())) return recovery_status::failed;
   undo.remove();

@@ -9,8 +9,8 @@
 //
 //   1. NAME.plexrank-journal is created beside the file, exclusively, with
 //      the file's permission bits and group (it holds the file's contents),
-//      and receives a header and the file's old contents; it is flushed
-//      (fdatasync), and its directory after it (fsync);
+//      and receives a header, the file's old contents and its new ones; it
+//      is flushed (fdatasync), and its directory after it (fsync);
 //   2. the file is written, cut to length and flushed;
 //   3. the journal is removed.
 //
@@ -18,13 +18,23 @@
 // has no room for it, one of a write not yet finished stands there), the
 // file is not written: unprotected, the file untouched. A write that fails
 // part way (a full disk, a file-size limit) puts the old contents back at
-// once and then removes the journal; the result is cannot_write.
+// once and then removes the journal; the result is cannot_write. Memory
+// that runs out while the journal is made leaves none.
 //
-// The header holds the length and a 64-bit hash of the old
-// contents and of the new ones, and a hash of its own, so that a journal
-// cut short (the run stopped while writing it, before the file was touched)
-// is told from a complete one, and a file that holds the new contents
-// whole from a torn one.
+// The header holds the lengths and 64-bit hashes of the old contents and
+// of the new ones, the file's inode number, and a hash of its own, so that
+// a journal cut short (the run stopped while writing it, before the file
+// was touched) is told from a complete one.
+//
+// A journal is used only on the file it was made for, and only while that
+// file is in a state the journal's write leaves: the same inode, no longer
+// than the longer contents, and each byte of it the old contents' or the
+// new ones' at its place. The file may have been written since through a
+// name that does not find the journal (a hard link in another directory);
+// a file that holds anything else is such a later write, and is kept as it
+// is (outdated), the journal removed. Holding the new contents whole, it is
+// kept (finished); else it is torn, and the old contents are written back
+// (restored).
 //
 // The journal stands beside the file that the name resolves to (symbolic
 // links followed), so every name that reaches the file through links finds
@@ -62,7 +72,8 @@ write_status write_in_place(unique_fd file, const resolved_path& t, std::string_
                             durability kind);
 
 // recover_file's rules for `name` relative to `dir`: a journal cut short is
-// removed (the file was never touched); where the file holds the new
+// removed (the file was never touched); one that is not the file's (see
+// above) is removed, the file kept (outdated); where the file holds the new
 // contents whole, the journal is removed (finished); otherwise the old
 // contents are written back, cut to length and flushed, then the journal
 // is removed (restored). Stop signals are held throughout, and a recovery

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,21 @@ namespace {
 class console_text {
  public:
   console_text() {
+    join_consoles();
+    active_ = this;
+    SetConsoleCtrlHandler(on_stop_request, TRUE);
+  }
+
+  ~console_text() {
+    SetConsoleCtrlHandler(on_stop_request, FALSE);
+    finish();
+  }
+
+  console_text(const console_text&) = delete;
+  console_text& operator=(const console_text&) = delete;
+
+ private:
+  void join_consoles() {
     DWORD mode = 0;
     for (const int fd : {1, 2}) {
       const HANDLE h = GetStdHandle(fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -36,6 +52,14 @@ class console_text {
       return;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write), _O_BINARY);
+    if (fd < 0) {
+      // The descriptors keep their consoles, and no end of the pipe is left
+      // open for the copy to wait on.
+      CloseHandle(write);
+      CloseHandle(read_);
+      joined_.clear();
+      return;
+    }
     for (const int joined : joined_) {
       saved_.push_back(_dup(joined));
       _dup2(fd, joined);
@@ -47,24 +71,32 @@ class console_text {
     thread_ = std::thread(&console_text::copy, this);
   }
 
-  // Gives the descriptors their consoles back, which closes the program's
-  // ends of the pipe (standard output may be closed already), and waits
-  // until the console has everything.
-  ~console_text() {
-    if (joined_.empty()) return;
-    std::fflush(nullptr);
-    for (std::size_t k = 0; k < joined_.size(); ++k) {
-      _dup2(saved_[k], joined_[k]);
-      _close(saved_[k]);
-    }
-    thread_.join();
-    CloseHandle(read_);
+  // Ctrl+C, Ctrl+Break, the console closed, the user logging off: the
+  // system's own handler, called after this one, ends the process at once,
+  // without flushing, so what the streams hold is written first, and what
+  // is still in the pipe shown.
+  static BOOL WINAPI on_stop_request(DWORD) {
+    active_->finish();
+    return FALSE;
   }
 
-  console_text(const console_text&) = delete;
-  console_text& operator=(const console_text&) = delete;
+  // Gives the descriptors their consoles back, which closes the program's
+  // ends of the pipe (standard output may be closed already; one that
+  // cannot have its console back is closed), and waits until the console
+  // has everything. Once, whichever thread comes first; others wait.
+  void finish() {
+    std::call_once(finished_, [this] {
+      std::fflush(nullptr);
+      if (joined_.empty()) return;
+      for (std::size_t k = 0; k < joined_.size(); ++k) {
+        if (saved_[k] < 0 || _dup2(saved_[k], joined_[k]) != 0) _close(joined_[k]);
+        if (saved_[k] >= 0) _close(saved_[k]);
+      }
+      thread_.join();
+      CloseHandle(read_);
+    });
+  }
 
- private:
   void copy() {
     std::string pending;
     char buffer[4096];
@@ -101,6 +133,8 @@ class console_text {
   HANDLE console_ = nullptr;
   HANDLE read_ = nullptr;
   std::thread thread_;
+  std::once_flag finished_;
+  static inline console_text* active_ = nullptr;  // the program's one
 };
 
 }  // namespace

@@ -20,11 +20,16 @@
 // A history with more than one hard link has more than one final path, but
 // it is never renamed over: it is written in place. Its lock is taken on
 // the file itself, on a byte far beyond any content, which every directory
-// that links it reaches. So is the lock of a history whose folder lets no
-// companion be created (a shared folder where this user may write the
+// that links it reaches. So is the lock of a history whose folder lets this
+// user create no companion (a shared folder where a player may write the
 // history but create no file): no temporary can be created there either,
-// so it too is written in place, and every run that may write it locks it
-// itself. A history is thus never written unlocked.
+// so such a run writes it in place. A history is thus never written
+// unlocked. As users of one folder may differ in what they may create,
+// both kinds are taken so that each excludes the other: a run that holds
+// the companion first waits for the file's own lock (and lets it go, as a
+// rename cannot replace a file that a handle holds open), and a run that
+// locked the file itself gives it up for the companion when it then finds
+// one there (see lock_existing).
 //
 // A read of a history that is not there needs no lock; an update of one
 // locks the companion beside where it will stand, in the folder itself
@@ -87,6 +92,14 @@ std::wstring companion_of(const std::wstring& history) {
   return history.substr(0, name_at + keep).append(kMark);
 }
 
+// Opens what stands at `path`, for `access`, without keeping anyone from
+// anything.
+unique_handle open_sharing_all(const std::wstring& path, DWORD access, DWORD flags) {
+  return unique_handle(CreateFileW(path.c_str(), access,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, flags, nullptr));
+}
+
 // The companion's lock; nothing when the companion cannot be created.
 lock_result lock_companion(const std::wstring& history, lock_use use) {
   const std::wstring path = companion_of(history);
@@ -95,6 +108,11 @@ lock_result lock_companion(const std::wstring& history, lock_use use) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                                 nullptr));
+    if (!h && GetLastError() == ERROR_ACCESS_DENIED) {
+      // One that this user may not delete, made by one who may: locked all
+      // the same, and deleted as that one's handle asked, once all close.
+      h = open_sharing_all(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
+    }
     if (!h) {
       // Denied while the companion is on its way out; denied with none
       // there, the directory is one this user may not write.
@@ -118,13 +136,6 @@ lock_result lock_companion(const std::wstring& history, lock_use use) {
   return {lock_status::failed, nullptr, EAGAIN};
 }
 
-// Opens what stands at `path` without keeping anyone from anything.
-unique_handle open_sharing_all(const std::wstring& path, DWORD flags) {
-  return unique_handle(CreateFileW(path.c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, flags, nullptr));
-}
-
 // What stands at `path`, if anything, and where its lock is held; the
 // handle that told is closed before any lock is waited for, since a handle
 // on the history keeps the run that holds the lock from renaming over it.
@@ -138,7 +149,7 @@ struct lock_place {
 
 lock_place place_of(const std::wstring& path) {
   lock_place p;
-  const unique_handle file = open_sharing_all(path, FILE_ATTRIBUTE_NORMAL);
+  const unique_handle file = open_sharing_all(path, 0, FILE_ATTRIBUTE_NORMAL);
   if (!file) {
     p.error = GetLastError();
     return p;
@@ -170,16 +181,37 @@ lock_result lock_itself(const std::wstring& path, lock_use use) {
   return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), 0};
 }
 
+// The lock of a history that stands at `path` (`final_path`) with one
+// link. The companion's, where this run can open or create it; but a run
+// that can do neither locks the file itself, so a run that holds the
+// companion also waits for the file's lock, and lets it go before it reads.
+// A run that has the file's lock and then finds a companion made
+// meanwhile lets the file go and takes the companion instead: so no run
+// holds the file's lock while another that waited for it holds the
+// companion.
+lock_result lock_existing(const std::wstring& path, const std::wstring& final_path, lock_use use) {
+  for (;;) {
+    lock_result companion = lock_companion(final_path, use);
+    if (companion.status == lock_status::locked) {
+      lock_result itself = lock_itself(path, use);
+      return itself.status == lock_status::failed ? std::move(itself) : std::move(companion);
+    }
+    if (companion.status != lock_status::nothing) return companion;
+    lock_result itself = lock_itself(path, use);
+    if (itself.status != lock_status::locked ||
+        GetFileAttributesW(companion_of(final_path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      return itself;
+    }
+  }
+}
+
 }  // namespace
 
 lock_result lock_file_at(const std::wstring& path, lock_use use) {
   const lock_place p = place_of(path);
   if (p.exists && !p.regular) return {lock_status::nothing, nullptr, 0};  // the read fails alike
   if (p.linked_elsewhere) return lock_itself(path, use);
-  if (p.exists) {
-    lock_result companion = lock_companion(p.final_path, use);
-    return companion.status == lock_status::nothing ? lock_itself(path, use) : std::move(companion);
-  }
+  if (p.exists) return lock_existing(path, p.final_path, use);
   if (use == lock_use::read || p.error != ERROR_FILE_NOT_FOUND) {
     return {lock_status::nothing, nullptr, 0};
   }
@@ -187,7 +219,7 @@ lock_result lock_file_at(const std::wstring& path, lock_use use) {
   // in the folder as the file system names it when it can tell.
   const std::wstring folder = windows_folder_of(std::wstring_view(path));
   std::wstring final_folder = folder;
-  if (const unique_handle dir = open_sharing_all(folder, FILE_FLAG_BACKUP_SEMANTICS)) {
+  if (const unique_handle dir = open_sharing_all(folder, 0, FILE_FLAG_BACKUP_SEMANTICS)) {
     final_folder = final_path_of(dir.get(), folder);
   }
   const std::wstring_view name = std::wstring_view(path).substr(path.find_last_of(L'\\') + 1);
