@@ -38,6 +38,7 @@
 #include <thread>
 
 #include "gamedata/random_access_file.h"
+#include "system/system_calls.h"
 
 namespace plexrank {
 
@@ -199,7 +200,13 @@ struct lock_result {
 
 class file_system {
  public:
+  explicit file_system(system_calls& calls = native_system_calls()) : calls_(&calls) {}
   virtual ~file_system() = default;
+
+  // The calls on the system that this file system makes, and that the run
+  // asks of it beyond files (system_calls.h): the system's own, unless a
+  // test gave it others.
+  system_calls& calls() const { return *calls_; }
 
   // The current directory, absolute; empty when it cannot be determined.
   virtual std::string current_directory() = 0;
@@ -275,6 +282,9 @@ class file_system {
   virtual recovery_result recover_file(const game_dir& /*dir*/, std::string_view /*name*/) {
     return {};
   }
+
+ private:
+  system_calls* calls_;
 };
 
 }  // namespace plexrank

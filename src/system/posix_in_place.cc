@@ -14,14 +14,11 @@
 #include <string>
 #include <utility>
 
-#include "system/output_file_testing.h"
 #include "system/posix_signals.h"
 
 namespace plexrank {
 
 namespace {
-
-namespace seam = output_file_testing;
 
 constexpr std::string_view kJournalMark = ".plexrank-journal";
 constexpr std::string_view kMagic = "plexrank journal 1\n";
@@ -162,7 +159,8 @@ bool same_file(int a, int b) {
 // the file is touched, and removed once the write is done or undone.
 class journal {
  public:
-  explicit journal(const resolved_path& t) : dir_(t.dir), name_(journal_name(t.name)) {}
+  journal(const resolved_path& t, system_calls& calls)
+      : dir_(t.dir), name_(journal_name(t.name)), calls_(calls) {}
   journal(const journal&) = delete;
   journal& operator=(const journal&) = delete;
 
@@ -188,11 +186,11 @@ class journal {
     const bool copied = read_pieces(old.get(), 0, [&](std::string_view piece, off_t at) {
       old_hash.add(piece);
       old_size = static_cast<std::uint64_t>(at) + piece.size();
-      return write_all(fd_.get(), piece, static_cast<off_t>(kHeaderSize) + at);
+      return write_all(fd_.get(), piece, static_cast<off_t>(kHeaderSize) + at, calls_);
     });
     header_ = {old_size, old_hash.value(), contents.size(), hash_of(contents)};
-    if (copied && write_all(fd_.get(), header_text(header_)) && seam::flush_file(fd_.get()) == 0 &&
-        directory_flushed(dir_)) {
+    if (copied && write_all(fd_.get(), header_text(header_), 0, calls_) &&
+        calls_.flush_file(fd_.get()) == 0 && directory_flushed(dir_, calls_)) {
       return true;
     }
     const int error = errno;
@@ -236,11 +234,12 @@ class journal {
 
   // Puts the old contents back into `file`, cut to length and flushed.
   bool restore(int file) const {
-    return read_pieces(
-               fd_.get(), static_cast<off_t>(kHeaderSize),
-               [&](std::string_view piece, off_t at) { return write_all(file, piece, at); }) &&
+    return read_pieces(fd_.get(), static_cast<off_t>(kHeaderSize),
+                       [&](std::string_view piece, off_t at) {
+                         return write_all(file, piece, at, calls_);
+                       }) &&
            ftruncate(file, static_cast<off_t>(header_.old_size)) == 0 &&
-           seam::flush_file(file) == 0;
+           calls_.flush_file(file) == 0;
   }
 
   void remove() {
@@ -251,21 +250,23 @@ class journal {
  private:
   int dir_;
   std::string name_;
+  system_calls& calls_;
   unique_fd fd_;
   journal_header header_;
 };
 
 // Written, cut to length and, when flushed, on the disk.
-bool written(int file, std::string_view contents, durability kind) {
-  return write_all(file, contents) && ftruncate(file, static_cast<off_t>(contents.size())) == 0 &&
-         (kind == durability::plain || seam::flush_file(file) == 0);
+bool written(int file, std::string_view contents, durability kind, system_calls& calls) {
+  return write_all(file, contents, 0, calls) &&
+         ftruncate(file, static_cast<off_t>(contents.size())) == 0 &&
+         (kind == durability::plain || calls.flush_file(file) == 0);
 }
 
 }  // namespace
 
-bool write_all(int fd, std::string_view bytes, off_t at) {
+bool write_all(int fd, std::string_view bytes, off_t at, system_calls& calls) {
   while (!bytes.empty()) {
-    const ssize_t n = seam::write_file(fd, bytes.data(), bytes.size(), at);
+    const ssize_t n = calls.write_at(fd, bytes.data(), bytes.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -278,21 +279,21 @@ bool write_all(int fd, std::string_view bytes, off_t at) {
   return true;
 }
 
-bool directory_flushed(int dir) {
+bool directory_flushed(int dir, system_calls& calls) {
   const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return !fd || seam::flush_directory(fd.get()) == 0 || errno == EINVAL;
+  return !fd || calls.flush_directory(fd.get()) == 0 || errno == EINVAL;
 }
 
 write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,
-                            durability kind) {
+                            durability kind, system_calls& calls) {
   if (kind == durability::plain) {
-    bool ok = written(file.get(), contents, kind);
+    bool ok = written(file.get(), contents, kind, calls);
     ok = file.close() && ok;
     return ok ? write_status::ok : write_status::cannot_write;
   }
-  journal undo(t);
+  journal undo(t, calls);
   if (!undo.create(t, file.get(), contents)) return write_status::unprotected;
-  if (written(file.get(), contents, kind)) {
+  if (written(file.get(), contents, kind, calls)) {
     undo.remove();
     return file.close() ? write_status::ok : write_status::cannot_write;
   }
@@ -302,7 +303,7 @@ write_status write_in_place(unique_fd file, const resolved_path& t, std::string_
   return write_status::cannot_write;
 }
 
-recovery_status recover_file_at(int dir, std::string_view name) {
+recovery_status recover_file_at(int dir, std::string_view name, system_calls& calls) {
   const file_size_signal_ignored file_size_signal;
   const stop_signals_held stop_signals;
   resolved_path t;
@@ -311,7 +312,7 @@ recovery_status recover_file_at(int dir, std::string_view name) {
       !shared_entry_trusted(t.dir, t.st.st_uid)) {
     return recovery_status::none;
   }
-  journal undo(t);
+  journal undo(t, calls);
   switch (undo.open()) {
     case journal::found::none: return recovery_status::none;
     case journal::found::unreadable: return recovery_status::failed;
@@ -320,7 +321,7 @@ recovery_status recover_file_at(int dir, std::string_view name) {
   const unique_fd file(openat(t.dir, t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file) return recovery_status::failed;
   if (undo.finished(file.get())) {
-    if (seam::flush_file(file.get()) != 0) return recovery_status::failed;
+    if (calls.flush_file(file.get()) != 0) return recovery_status::failed;
     undo.remove();
     return recovery_status::finished;
   }

@@ -96,30 +96,19 @@
 #include <string>
 #include <utility>
 
-#include "system/output_file_testing.h"
 #include "system/posix_extended_attributes.h"
 #include "system/posix_in_place.h"
 #include "system/posix_resolve.h"
 #include "system/posix_signals.h"
+#include "system/system_calls.h"
 #include "system/unique_fd.h"
 
 namespace plexrank {
 
-namespace output_file_testing {
-void (*in_write_window)() = nullptr;
-bool unnamed_temporaries = true;
-ssize_t (*write_file)(int, const void*, std::size_t, off_t) = pwrite;
-int (*rename_file)(int, const char*, int, const char*) = renameat;
-int (*flush_file)(int) = fdatasync;
-int (*flush_directory)(int) = fsync;
-}  // namespace output_file_testing
-
 namespace {
 
-namespace seam = output_file_testing;
-
-bool flushed(int fd, durability kind) {
-  return kind == durability::plain || seam::flush_file(fd) == 0;
+bool flushed(int fd, durability kind, system_calls& calls) {
+  return kind == durability::plain || calls.flush_file(fd) == 0;
 }
 
 // Gives the new file the old one's owner, group, permission bits and
@@ -229,7 +218,8 @@ void remove_stale_temporaries(int dir, const std::string& target) {
 // close of the written one.
 class temporary {
  public:
-  temporary(int dir, std::string target) : dir_(dir), target_(std::move(target)) {}
+  temporary(int dir, std::string target, system_calls& calls)
+      : dir_(dir), target_(std::move(target)), calls_(calls) {}
   ~temporary() { discard(); }
   temporary(const temporary&) = delete;
   temporary& operator=(const temporary&) = delete;
@@ -237,7 +227,7 @@ class temporary {
   // False, with errno set, when the directory refuses a new file. Created
   // with `mode` (less the umask).
   bool create(mode_t mode = 0600) {
-    if (seam::unnamed_temporaries) {
+    if (calls_.unnamed_temporaries()) {
       fd_ = unique_fd(openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
     }
     struct stat st;
@@ -281,7 +271,7 @@ class temporary {
   }
 
   bool rename_over_target() {
-    if (seam::rename_file(dir_, name_.c_str(), dir_, target_.c_str()) != 0) return false;
+    if (calls_.rename_at(dir_, name_.c_str(), dir_, target_.c_str()) != 0) return false;
     name_.clear();
     lock_.reset();
     return true;
@@ -304,6 +294,7 @@ class temporary {
 
   int dir_;
   std::string target_;
+  system_calls& calls_;
   unique_fd fd_;
   unique_fd lock_;    // shares fd_'s open file, so holds the same lock
   std::string name_;  // empty while unnamed
@@ -313,8 +304,8 @@ class temporary {
 // that a plain create gives one. They are learnt from an empty file made as
 // a plain create makes it, since the umask cannot be read without setting
 // it for every thread, and a default ACL replaces it.
-bool take_new_file_attributes(int dir, const std::string& target, int fd) {
-  temporary plain(dir, target);
+bool take_new_file_attributes(int dir, const std::string& target, int fd, system_calls& calls) {
+  temporary plain(dir, target, calls);
   struct stat st;
   return plain.create(0666) && fstat(plain.fd(), &st) == 0 && take_attributes(fd, plain.fd(), st);
 }
@@ -336,7 +327,7 @@ bool open_old(resolved_path* t, unique_fd* old) {
 }  // namespace
 
 write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
-                             durability kind, shared_refusal* refused) {
+                             durability kind, system_calls& calls, shared_refusal* refused) {
   const file_size_signal_ignored file_size_signal;
   resolved_path t;
   unique_fd old;
@@ -345,33 +336,33 @@ write_status replace_file_at(int dir, std::string_view name, std::string_view co
     return write_status::cannot_create;
   }
   const stop_signals_held stop_signals;
-  if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), t, contents, kind);
+  if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), t, contents, kind, calls);
   remove_stale_temporaries(t.dir, t.name);
 
-  temporary temp(t.dir, t.name);
+  temporary temp(t.dir, t.name, calls);
   if (!temp.create()) {
     if (old && (errno == EACCES || errno == EPERM)) {
-      return write_in_place(std::move(old), t, contents, kind);
+      return write_in_place(std::move(old), t, contents, kind, calls);
     }
     return write_status::cannot_create;
   }
-  if (!write_all(temp.fd(), contents)) return write_status::cannot_write;
+  if (!write_all(temp.fd(), contents, 0, calls)) return write_status::cannot_write;
   if (old && !take_attributes(temp.fd(), old.get(), t.st)) {
     temp.discard();
-    return write_in_place(std::move(old), t, contents, kind);
+    return write_in_place(std::move(old), t, contents, kind, calls);
   }
-  if ((!old && !take_new_file_attributes(t.dir, t.name, temp.fd())) || !flushed(temp.fd(), kind) ||
-      !temp.name_and_close()) {
+  if ((!old && !take_new_file_attributes(t.dir, t.name, temp.fd(), calls)) ||
+      !flushed(temp.fd(), kind, calls) || !temp.name_and_close()) {
     return write_status::cannot_write;
   }
-  if (seam::in_write_window != nullptr) seam::in_write_window();
+  calls.in_write_window();
   if (!temp.rename_over_target()) {
     if (!old || !renaming_refused(errno)) return write_status::cannot_write;
     temp.discard();
-    return write_in_place(std::move(old), t, contents, kind);
+    return write_in_place(std::move(old), t, contents, kind, calls);
   }
-  return kind == durability::plain || directory_flushed(t.dir) ? write_status::ok
-                                                               : write_status::cannot_write;
+  return kind == durability::plain || directory_flushed(t.dir, calls) ? write_status::ok
+                                                                      : write_status::cannot_write;
 }
 
 }  // namespace plexrank

@@ -277,7 +277,7 @@ write_result win32_file_system::replace_file(const game_dir& dir, std::string_vi
                                              std::string_view contents, durability kind) {
   const std::optional<std::wstring> path = native_path(dir, name);
   if (!path) return {write_status::cannot_create, std::strerror(ENOENT)};
-  const write_outcome written = replace_file_at(*path, contents, kind);
+  const write_outcome written = replace_file_at(*path, contents, kind, calls());
   if (written.status == write_status::ok) return {};
   return {written.status, reason_of(written.error, *path, "the file was not written in full")};
 }
