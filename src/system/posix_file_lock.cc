@@ -43,10 +43,6 @@ namespace {
 // replacement that another run made meanwhile.
 constexpr int kLockTries = 1000;
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 class file_lock final : public held_lock {
  public:
   explicit file_lock(unique_fd fd) : fd_(std::move(fd)) {}

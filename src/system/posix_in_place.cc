@@ -149,12 +149,6 @@ bool holds(int fd, std::uint64_t size, std::uint64_t hash) {
          h.value() == hash;
 }
 
-bool same_file(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // The journal of one in-place write of the file `t` resolved: made before
 // the file is touched, and removed once the write is done or undone.
 class journal {
@@ -171,7 +165,9 @@ class journal {
     const unique_fd old(
         openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!old) return false;
-    if (!same_file(old.get(), file)) {
+    struct stat old_st, file_st;
+    if (fstat(old.get(), &old_st) != 0 || fstat(file, &file_st) != 0 ||
+        !same_file(old_st, file_st)) {
       errno = ESTALE;
       return false;
     }

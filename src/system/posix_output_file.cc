@@ -170,10 +170,11 @@ bool is_temporary_of(std::string_view entry, const std::string& stem) {
          suffix.find_first_not_of(kOldLetters) == std::string_view::npos;
 }
 
-bool same_file(int dir, const std::string& name, int fd) {
+// Whether the entry `name` in `dir` is the file open at `fd`.
+bool named_at(int dir, const std::string& name, int fd) {
   struct stat at, open;
   return fstatat(dir, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
-         at.st_dev == open.st_dev && at.st_ino == open.st_ino;
+         same_file(at, open);
 }
 
 // Removes the temporary `name` in `dir` when a killed run left it: when its
@@ -182,7 +183,7 @@ void remove_if_stale(int dir, const std::string& name) {
   const unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (fd && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      flock_file(fd.get(), LOCK_EX | LOCK_NB) && same_file(dir, name, fd.get())) {
+      flock_file(fd.get(), LOCK_EX | LOCK_NB) && named_at(dir, name, fd.get())) {
     unlinkat(dir, name.c_str(), 0);
   }
 }
@@ -242,7 +243,7 @@ class temporary {
       if (!fd_) continue;
       if (!lock()) return false;
       // Another run may have taken it for a stale one before the lock.
-      if (same_file(dir_, name, fd_.get())) {
+      if (named_at(dir_, name, fd_.get())) {
         name_ = std::move(name);
         return true;
       }

@@ -52,6 +52,11 @@ bool resolve(int dir, std::string_view path, resolved_path* out);
 // directory's owner. False too when the directory cannot be examined.
 bool shared_entry_trusted(int dir, uid_t owner);
 
+// Whether two statuses are of one file: its device and inode.
+inline bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace plexrank
 
 #endif  // PLEXRANK_SYSTEM_POSIX_RESOLVE_H_
