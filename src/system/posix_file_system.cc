@@ -143,18 +143,14 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
   if (!shared_entry_trusted(t.dir, st.st_uid)) return refused_read(shared_refusal::file);
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  contents->clear();
-  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
-  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd.get(), buffer, read_size(limit, contents->size(), sizeof buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return cannot_read(errno, fd_of(dir), file);
-    contents->append(buffer, static_cast<std::size_t>(n));
-    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
-  }
+  const auto next = [&](char* buffer, std::size_t want) {
+    for (;;) {
+      const ssize_t n = read(fd.get(), buffer, want);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  };
+  return read_limited(limit, static_cast<std::uint64_t>(st.st_size), contents, next,
+                      [&] { return cannot_read(errno, fd_of(dir), file); });
 }
 
 write_result posix_file_system::replace_file(const game_dir& dir, std::string_view name,
