@@ -142,7 +142,6 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
-  if (!shared_entry_trusted(t.dir, st.st_uid)) return refused_read(shared_refusal::file);
   const auto next = [&](char* buffer, std::size_t want) {
     for (;;) {
       const ssize_t n = read(fd.get(), buffer, want);

@@ -312,17 +312,12 @@ bool take_new_file_attributes(int dir, const std::string& target, int fd, system
 }
 
 // Opens the existing file at `t` for writing; false when a plain write
-// would be refused, it is no regular file, or the rule for shared
-// directories refuses it (`t->refused` then says so).
+// would be refused or it is no regular file.
 bool open_old(resolved_path* t, unique_fd* old) {
   if (!S_ISREG(t->st.st_mode)) return false;
   // Opening the old file for writing asks exactly what a plain write asks.
   *old = unique_fd(openat(t->dir, t->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!*old || fstat(old->get(), &t->st) != 0 || !S_ISREG(t->st.st_mode)) return false;
-  if (shared_entry_trusted(t->dir, t->st.st_uid)) return true;
-  t->refused = shared_refusal::file;
-  errno = EACCES;
-  return false;
+  return *old && fstat(old->get(), &t->st) == 0 && S_ISREG(t->st.st_mode);
 }
 
 }  // namespace
