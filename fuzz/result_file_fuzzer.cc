@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   score entry;
   score_fields fields;
   print_report("fuzz.rst", read_result_file(recorded, tables, &entry, &fields), sink(), sink());
-  const descriptor_file pread_only(unique_fd(dup(fd)), static_cast<std::int64_t>(size));
+  const descriptor_file pread_only(unique_fd(dup(fd)), static_cast<std::int64_t>(size),
+                                   native_system_calls());
   check(recorded.same_reads(pread_only));
 
   check(entry.no_capital_ships >= 0 && entry.no_freighters >= 0);

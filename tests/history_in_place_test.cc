@@ -16,8 +16,8 @@
 
 #include "gamegen/game_generator.h"
 #include "report/history.h"
-#include "system/output_file_testing.h"
 #include "system/posix_file_system.h"
+#include "system/system_calls.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -165,29 +165,38 @@ TEST_F(LongHistory, AFileSizeLimitBelowTheNewHistoryLeavesTheOldOne) {
 
 // A run killed while it writes the history itself, its journal on the
 // disk: halfway through the write, or once the file is written and flushed.
-// Made in a child through the output file's seams.
+// Made in a child, whose writes and flushes kill it there.
 enum class killed { halfway, after_the_flush };
-bool journal_flushed = false;
-killed kill_when = killed::halfway;
+
+class killed_while_writing final : public system_calls_wrapper {
+ public:
+  explicit killed_while_writing(killed when) : when_(when) {}
+
+  int flush_directory(int fd) override {
+    journal_flushed_ = true;
+    return fsync(fd);
+  }
+  ssize_t write_at(int fd, const void* bytes, size_t size, off_t at) override {
+    if (!journal_flushed_ || when_ != killed::halfway) return pwrite(fd, bytes, size, at);
+    if (pwrite(fd, bytes, size / 2, at) >= 0) kill(getpid(), SIGKILL);
+    return -1;
+  }
+  int flush_file(int fd) override {
+    const int flushed = fdatasync(fd);
+    if (journal_flushed_) kill(getpid(), SIGKILL);
+    return flushed;
+  }
+
+ private:
+  killed when_;
+  bool journal_flushed_ = false;
+};
 
 void kill_while_writing(const std::string& history, const std::string& contents, killed when) {
   testing::run_in_child([&] {
-    kill_when = when;
-    output_file_testing::flush_directory = [](int fd) {
-      journal_flushed = true;
-      return fsync(fd);
-    };
-    output_file_testing::write_file = [](int fd, const void* bytes, size_t size, off_t at) {
-      if (!journal_flushed || kill_when != killed::halfway) return pwrite(fd, bytes, size, at);
-      if (pwrite(fd, bytes, size / 2, at) >= 0) kill(getpid(), SIGKILL);
-      return ssize_t{-1};
-    };
-    output_file_testing::flush_file = [](int fd) {
-      const int flushed = fdatasync(fd);
-      if (journal_flushed) kill(getpid(), SIGKILL);
-      return flushed;
-    };
-    return static_cast<int>(replace_file_at(AT_FDCWD, history, contents, durability::flushed));
+    killed_while_writing calls(when);
+    return static_cast<int>(
+        replace_file_at(AT_FDCWD, history, contents, durability::flushed, calls));
   });
 }
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "system/output_file_testing.h"
 #include "system/posix_features.h"
 #include "system/posix_file_system.h"
 #include "system/posix_in_place.h"
+#include "system/system_calls.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -361,14 +361,29 @@ const output_case kCases[] = {
      .file = nullptr},
 };
 
-// Where the write window's directory goes, for the hook that has no state.
-std::string window_target;
+// The calls of a write that a case's event falls on; `target` is where
+// the write window's directory goes.
+class event_calls final : public system_calls_wrapper {
+ public:
+  event_calls(event during, std::string target) : during_(during), target_(std::move(target)) {}
 
-void directory_in_window() {
-  unlink(window_target.c_str());
-  mkdir(window_target.c_str(), 0755);
-  close(open((window_target + "/inside").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-}
+  void in_write_window() override {
+    if (during_ == event::stopped_in_window) kill(getpid(), SIGTERM);
+    if (during_ != event::directory_in_window) return;
+    unlink(target_.c_str());
+    mkdir(target_.c_str(), 0755);
+    close(open((target_ + "/inside").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  }
+  int rename_at(int from_dir, const char* from, int to_dir, const char* to) override {
+    if (during_ != event::rename_busy) return renameat(from_dir, from, to_dir, to);
+    errno = EBUSY;
+    return -1;
+  }
+
+ private:
+  event during_;
+  std::string target_;
+};
 
 struct entry {
   fs::file_type type;
@@ -420,21 +435,9 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
           const rlimit limit{kFileSizeLimit, kFileSizeLimit};
           if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
         }
-        if (c.during == event::stopped_in_window) {
-          output_file_testing::in_write_window = [] { kill(getpid(), SIGTERM); };
-        }
-        if (c.during == event::rename_busy) {
-          output_file_testing::rename_file = [](int, const char*, int, const char*) {
-            errno = EBUSY;
-            return -1;
-          };
-        }
-        if (c.during == event::directory_in_window) {
-          window_target = dir + "/game/" + c.name;
-          output_file_testing::in_write_window = directory_in_window;
-        }
+        event_calls calls(c.during, dir + "/game/" + c.name);
         const int game = open((dir + "/game").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        return static_cast<int>(replace_file_at(game, c.name, kNew, c.kind));
+        return static_cast<int>(replace_file_at(game, c.name, kNew, c.kind, calls));
       },
       c.as == user::unprivileged);
   if (ended == testing::kCannotDropPrivileges) {
@@ -477,53 +480,45 @@ TEST_P(OutputFileTest, ReplacesAsAPlainWriteWouldAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(Cases, OutputFileTest, ::testing::ValuesIn(kCases),
                          [](const auto& tested) { return std::string(tested.param.what); });
 
-// The calls that replace_file_at made through its seams, in order.
-std::vector<std::string> calls;
-
-class recorded_calls {
+// Records the renames and flushes that replace_file_at makes, in order.
+class recorded_calls final : public system_calls_wrapper {
  public:
-  recorded_calls() {
-    calls.clear();
-    output_file_testing::rename_file = [](int from_dir, const char* from, int to_dir,
-                                          const char* to) {
-      calls.push_back("rename");
-      return renameat(from_dir, from, to_dir, to);
-    };
-    output_file_testing::flush_file = [](int fd) {
-      calls.push_back("flush file");
-      return fdatasync(fd);
-    };
-    output_file_testing::flush_directory = [](int fd) {
-      calls.push_back("flush directory");
-      return fsync(fd);
-    };
+  int rename_at(int from_dir, const char* from, int to_dir, const char* to) override {
+    calls.push_back("rename");
+    return renameat(from_dir, from, to_dir, to);
   }
-  ~recorded_calls() {
-    output_file_testing::rename_file = renameat;
-    output_file_testing::flush_file = fdatasync;
-    output_file_testing::flush_directory = fsync;
+  int flush_file(int fd) override {
+    calls.push_back("flush file");
+    return fdatasync(fd);
   }
+  int flush_directory(int fd) override {
+    calls.push_back("flush directory");
+    return fsync(fd);
+  }
+
+  std::vector<std::string> calls;
 };
 
 TEST(OutputFileFlushTest, AFlushedFileReachesTheDiskBeforeItsNameAndItsDirectoryAfter) {
   temp_dir dir;
   put(dir / "history.csv", kOld);
-  const recorded_calls recorded;
-  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "history.csv", kNew, durability::flushed),
+  recorded_calls recorded;
+  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "history.csv", kNew, durability::flushed, recorded),
             write_status::ok);
-  EXPECT_EQ(calls, (std::vector<std::string>{"flush file", "rename", "flush directory"}));
+  EXPECT_EQ(recorded.calls, (std::vector<std::string>{"flush file", "rename", "flush directory"}));
   EXPECT_EQ(read_text(dir / "history.csv"), kNew);
-  calls.clear();
-  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew, durability::plain),
+  recorded.calls.clear();
+  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", kNew, durability::plain, recorded),
             write_status::ok);
-  EXPECT_EQ(calls, std::vector<std::string>{"rename"});
+  EXPECT_EQ(recorded.calls, std::vector<std::string>{"rename"});
   // Written in place, it is flushed once written, after its journal and
   // the journal's name.
   ASSERT_EQ(link((dir / "history.csv").c_str(), (dir / "copy.csv").c_str()), 0);
-  calls.clear();
-  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "history.csv", kOld, durability::flushed),
+  recorded.calls.clear();
+  ASSERT_EQ(replace_file_at(AT_FDCWD, dir / "history.csv", kOld, durability::flushed, recorded),
             write_status::ok);
-  EXPECT_EQ(calls, (std::vector<std::string>{"flush file", "flush directory", "flush file"}));
+  EXPECT_EQ(recorded.calls,
+            (std::vector<std::string>{"flush file", "flush directory", "flush file"}));
   EXPECT_EQ(read_text(dir / "copy.csv"), kOld);
 }
 
@@ -567,6 +562,23 @@ bool takes_unnamed_files(const std::string& dir) {
   return true;
 }
 
+// Calls whose writes are `write`, and that offer unnamed temporaries only
+// where `unnamed` says so.
+class written_by final : public system_calls_wrapper {
+ public:
+  written_by(ssize_t (*write)(int, const void*, std::size_t, off_t), bool unnamed)
+      : write_(write), unnamed_(unnamed) {}
+
+  bool unnamed_temporaries() override { return unnamed_; }
+  ssize_t write_at(int fd, const void* bytes, std::size_t size, off_t at) override {
+    return write_(fd, bytes, size, at);
+  }
+
+ private:
+  ssize_t (*write_)(int, const void*, std::size_t, off_t);
+  bool unnamed_;
+};
+
 // The temporary is unnamed while it is written where the system and the
 // directory give one (a build with O_TMPFILE, and /proc or the privilege
 // to name it later), and named otherwise; either way it is readable by its
@@ -600,7 +612,6 @@ TEST(OutputFileTemporaryTest, TheTemporaryIsTheOwnersAloneWhileItIsWritten) {
     *seen = {};
     const int ended = testing::run_in_child([&] {
       umask(022);
-      if (c.lacking == without::unnamed_files) output_file_testing::unnamed_temporaries = false;
       // A mount namespace of its own, in which /proc is an empty directory.
       if (c.lacking == without::proc &&
           (unshare(CLONE_NEWNS) != 0 ||
@@ -608,8 +619,9 @@ TEST(OutputFileTemporaryTest, TheTemporaryIsTheOwnersAloneWhileItIsWritten) {
            mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
         return kNoNamespace;
       }
-      output_file_testing::write_file = watched_write;
-      return static_cast<int>(replace_file_at(AT_FDCWD, dir / "history.csv", kNew));
+      written_by watched(watched_write, c.lacking != without::unnamed_files);
+      return static_cast<int>(
+          replace_file_at(AT_FDCWD, dir / "history.csv", kNew, durability::plain, watched));
     });
     if (ended == kNoNamespace) {
       std::cout << "skipped: no mount namespace of its own here (needs root)\n";
@@ -698,11 +710,8 @@ ssize_t write_and_run_the_next(int fd, const void* bytes, std::size_t size, off_
       own.st_ino != named.st_ino) {
     _exit(kKilledOneKept);
   }
-  const int next = testing::run_in_child([] {
-    output_file_testing::unnamed_temporaries = true;
-    output_file_testing::write_file = pwrite;
-    return static_cast<int>(replace_file_at(AT_FDCWD, *killed_target, kOld));
-  });
+  const int next = testing::run_in_child(
+      [] { return static_cast<int>(replace_file_at(AT_FDCWD, *killed_target, kOld)); });
   if (next != static_cast<int>(write_status::ok)) _exit(kNextRunFailed);
   if (fstat(fd, &own) != 0 || own.st_nlink != 1) _exit(kLiveOneRemoved);
   return pwrite(fd, bytes, size, at);
@@ -713,21 +722,22 @@ TEST(OutputFileStaleTest, AKilledRunsTemporaryIsRemovedByTheNextRunAndALiveOnesK
   const std::string target = dir / "plexrank.blt";
   killed_target = &target;
   const int killed = testing::run_in_child([&] {
-    output_file_testing::unnamed_temporaries = false;  // named for the whole write
-    output_file_testing::write_file = [](int, const void*, std::size_t, off_t) -> ssize_t {
-      kill(getpid(), SIGKILL);
-      return -1;
-    };
-    return static_cast<int>(replace_file_at(AT_FDCWD, target, kNew));
+    written_by killing(  // named for the whole write
+        [](int, const void*, std::size_t, off_t) -> ssize_t {
+          kill(getpid(), SIGKILL);
+          return -1;
+        },
+        false);
+    return static_cast<int>(replace_file_at(AT_FDCWD, target, kNew, durability::plain, killing));
   });
   ASSERT_EQ(killed, 128 + SIGKILL);
   ASSERT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{"plexrank.blt.plexrank-0"});
   // The next writer removes it and takes its name; a run started while that
   // one writes names its own temporary otherwise and leaves that one be.
   const int live = testing::run_in_child([&] {
-    output_file_testing::unnamed_temporaries = false;
-    output_file_testing::write_file = write_and_run_the_next;
-    return static_cast<int>(replace_file_at(AT_FDCWD, target, kNew));
+    written_by running_the_next(write_and_run_the_next, false);
+    return static_cast<int>(
+        replace_file_at(AT_FDCWD, target, kNew, durability::plain, running_the_next));
   });
   EXPECT_EQ(live, static_cast<int>(write_status::ok));
   EXPECT_EQ(read_text(target), kNew);
@@ -750,38 +760,37 @@ TEST(OutputFileBindMountTest, AFileMountedOnItsOwnIsWrittenInPlace) {
 }
 
 // The events of a write in place that a stop can fall on: every write of
-// bytes and every flush, counted from 1 in the child that writes.
+// bytes and every flush, counted from 1 in the child that writes. Calls
+// that stop at event `at`, killed (where a write writes half) or failing.
 enum class stop { killed, failed };
-int events = 0;
-int stop_at = 0;
-stop stop_how = stop::killed;
 
-// True at the event the stop falls on; killed there, a write writes half.
-bool stopped_here(int fd, const void* bytes, size_t size, off_t at) {
-  if (++events != stop_at) return false;
-  if (stop_how == stop::failed) {
-    errno = ENOSPC;
+class stopped_at_event final : public system_calls_wrapper {
+ public:
+  stopped_at_event(int at, stop how) : stop_at_(at), how_(how) {}
+
+  ssize_t write_at(int fd, const void* bytes, size_t size, off_t at) override {
+    return stopped_here(fd, bytes, size, at) ? -1 : pwrite(fd, bytes, size, at);
+  }
+  int flush_file(int fd) override { return stopped_here(fd, nullptr, 0, 0) ? -1 : fdatasync(fd); }
+  int flush_directory(int fd) override { return stopped_here(fd, nullptr, 0, 0) ? -1 : fsync(fd); }
+
+ private:
+  // True at the event the stop falls on.
+  bool stopped_here(int fd, const void* bytes, size_t size, off_t at) {
+    if (++events_ != stop_at_) return false;
+    if (how_ == stop::failed) {
+      errno = ENOSPC;
+      return true;
+    }
+    if (bytes != nullptr && pwrite(fd, bytes, size / 2, at) < 0) _exit(126);
+    kill(getpid(), SIGKILL);
     return true;
   }
-  if (bytes != nullptr && pwrite(fd, bytes, size / 2, at) < 0) _exit(126);
-  kill(getpid(), SIGKILL);
-  return true;
-}
 
-void stop_at_event(int n, stop how) {
-  events = 0;
-  stop_at = n;
-  stop_how = how;
-  output_file_testing::write_file = [](int fd, const void* bytes, size_t size, off_t at) {
-    return stopped_here(fd, bytes, size, at) ? ssize_t{-1} : pwrite(fd, bytes, size, at);
-  };
-  output_file_testing::flush_file = [](int fd) {
-    return stopped_here(fd, nullptr, 0, 0) ? -1 : fdatasync(fd);
-  };
-  output_file_testing::flush_directory = [](int fd) {
-    return stopped_here(fd, nullptr, 0, 0) ? -1 : fsync(fd);
-  };
-}
+  int events_ = 0;
+  int stop_at_;
+  stop how_;
+};
 
 // Rows of text, so that a torn file shows where its halves meet.
 std::string rows_of(char mark, std::size_t size) {
@@ -807,9 +816,9 @@ TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFile
         put(history, old_text);
         ASSERT_EQ(link(history.c_str(), (dir / "copy.csv").c_str()), 0);
         const int ended = testing::run_in_child([&] {
-          stop_at_event(n, how);
+          stopped_at_event stopping(n, how);
           return static_cast<int>(
-              replace_file_at(AT_FDCWD, history, new_text, durability::flushed));
+              replace_file_at(AT_FDCWD, history, new_text, durability::flushed, stopping));
         });
         const std::vector<std::string> only_the_file = {"copy.csv", "history.csv"};
         if (ended == static_cast<int>(write_status::ok)) {  // past the last event
@@ -831,8 +840,8 @@ TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFile
         torn_before_recovery += left != old_text && left != new_text;
         // A recovery killed at its first step is done again by the next.
         testing::run_in_child([&] {
-          stop_at_event(1, stop::killed);
-          return static_cast<int>(recover_file_at(AT_FDCWD, history));
+          stopped_at_event stopping(1, stop::killed);
+          return static_cast<int>(recover_file_at(AT_FDCWD, history, stopping));
         });
         const recovery_status recovered = recover_file_at(AT_FDCWD, history);
         const std::string now = read_text(history);
@@ -887,8 +896,9 @@ TEST(OutputFileJournalTest, AJournalIsNotUsedOnAFileWrittenSinceThroughAnotherNa
     put(history, old_text);
     ASSERT_EQ(link(history.c_str(), link_name.c_str()), 0);
     testing::run_in_child([&] {
-      stop_at_event(c.killed_at, stop::killed);
-      return static_cast<int>(replace_file_at(AT_FDCWD, history, new_text, durability::flushed));
+      stopped_at_event stopping(c.killed_at, stop::killed);
+      return static_cast<int>(
+          replace_file_at(AT_FDCWD, history, new_text, durability::flushed, stopping));
     });
     ASSERT_TRUE(testing::exists(history + ".plexrank-journal")) << c.what;
     if (c.later.empty()) {
@@ -916,11 +926,10 @@ TEST(OutputFileJournalTest, MemoryRunningOutWhileTheJournalIsMadeLeavesNone) {
   put(history, kOld);
   ASSERT_EQ(link(history.c_str(), (dir / "copy.csv").c_str()), 0);
   const int ended = testing::run_in_child([&] {
-    output_file_testing::write_file = [](int, const void*, size_t, off_t) -> ssize_t {
-      throw std::bad_alloc();
-    };
+    written_by failing([](int, const void*, size_t, off_t) -> ssize_t { throw std::bad_alloc(); },
+                       true);
     try {
-      replace_file_at(AT_FDCWD, history, kNew, durability::flushed);
+      replace_file_at(AT_FDCWD, history, kNew, durability::flushed, failing);
     } catch (const std::bad_alloc&) {
       return 0;
     }
@@ -1003,8 +1012,9 @@ TEST(OutputFileJournalTest, AnotherUsersJournalInASharedDirectoryIsNeverUsed) {
   // Killed halfway through the file's write: the journal's pieces, its
   // header, its flush and its directory's come first.
   testing::run_in_child([&] {
-    stop_at_event(kFileWrite, stop::killed);
-    return static_cast<int>(replace_file_at(AT_FDCWD, history, kNew, durability::flushed));
+    stopped_at_event stopping(kFileWrite, stop::killed);
+    return static_cast<int>(
+        replace_file_at(AT_FDCWD, history, kNew, durability::flushed, stopping));
   });
   const std::string torn = read_text(history);
   ASSERT_NE(torn, kOld);

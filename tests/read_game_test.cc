@@ -13,8 +13,10 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "driver/in_order.h"
 #include "gamegen/game_generator.h"
 #include "system/memory_file_system.h"
+#include "system/system_calls.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -55,10 +58,18 @@ struct outcome {
   std::string out, err;
 };
 
+// The threads that read a pass's files.
+struct reading_threads {
+  std::mutex lock;
+  std::set<std::thread::id> ids;
+};
+
 // Opens files of `g`, serving some as failing reads; counts the files
-// alive, and refuses for want of handles beyond `limit` of them.
+// alive, and refuses for want of handles beyond `limit` of them; notes the
+// threads that read them. The processors it tells of are those of `calls`.
 struct opener final : memory_file_system {
-  explicit opener(const game* of) : g(of) {}
+  explicit opener(const game* of, system_calls& calls = native_system_calls())
+      : memory_file_system("/game", calls), g(of) {}
   const game* g;
   std::map<std::string, std::int64_t> bad_byte;
   int limit = 1000;
@@ -67,18 +78,25 @@ struct opener final : memory_file_system {
   std::string refused_after_a_close;
   std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> refused = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<reading_threads> readers = std::make_shared<reading_threads>();
 
   // Set, reads past a file's header on any other thread run out of memory.
   std::optional<std::thread::id> only_thread_with_memory;
 
   class counted final : public random_access_file {
    public:
-    counted(std::unique_ptr<random_access_file> in, std::shared_ptr<std::atomic<int>> alive,
-            std::optional<std::thread::id> with_memory)
-        : in_(std::move(in)), alive_(std::move(alive)), with_memory_(with_memory) {}
+    counted(std::unique_ptr<random_access_file> in, const opener& by)
+        : in_(std::move(in)),
+          alive_(by.alive),
+          readers_(by.readers),
+          with_memory_(by.only_thread_with_memory) {}
     ~counted() override { --*alive_; }
     std::int64_t size() const override { return in_->size(); }
     read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
+      {
+        const std::lock_guard<std::mutex> held(readers_->lock);
+        readers_->ids.insert(std::this_thread::get_id());
+      }
       if (with_memory_ && std::this_thread::get_id() != *with_memory_ && offset > 64) {
         throw std::bad_alloc();
       }
@@ -88,6 +106,7 @@ struct opener final : memory_file_system {
    private:
     std::unique_ptr<random_access_file> in_;
     std::shared_ptr<std::atomic<int>> alive_;
+    std::shared_ptr<reading_threads> readers_;
     std::optional<std::thread::id> with_memory_;
   };
 
@@ -112,8 +131,7 @@ struct opener final : memory_file_system {
         bad == bad_byte.end() ? std::unique_ptr<random_access_file>(std::make_unique<memory_file>(
                                     std::span<const std::uint8_t>(it->second)))
                               : std::make_unique<testing::failing_file>(it->second, bad->second);
-    return {std::make_unique<counted>(std::move(in), alive, only_thread_with_memory),
-            open_status::ok};
+    return {std::make_unique<counted>(std::move(in), *this), open_status::ok};
   }
 };
 
@@ -178,6 +196,44 @@ TEST(ReadGameTest, EveryThreadCountGivesTheOneThreadPass) {
   EXPECT_EQ(one.err, "");
   for (const unsigned jobs : {2u, 3u, 8u, 33u, 0u}) {
     expect_same(one, run_pass(g, open, jobs), std::to_string(jobs) + " jobs");
+  }
+}
+
+// Calls that tell of `cores` processors.
+class processors final : public system_calls_wrapper {
+ public:
+  explicit processors(unsigned cores) : cores_(cores) {}
+  unsigned available_cores() override { return cores_; }
+
+ private:
+  unsigned cores_;
+};
+
+TEST(ReadGameTest, UnaskedAGameOfManyBytesTakesAThreadMoreThanTheProcessors) {
+  const game large = make_game(16);
+  game small;
+  small.tables = large.tables;
+  small.files["player1.rst"] = large.files.at("player1.rst");
+  ASSERT_LT(small.files["player1.rst"].size(), static_cast<std::size_t>(kParallelGameBytes));
+  const outcome one = run_pass(large, opener(&large), 1);
+  const struct {
+    const game* g;
+    unsigned cores;
+    std::size_t fewest, most;  // threads that read
+  } cases[] = {
+      {&large, 1, 1, 1},  // the calling thread alone
+      {&large, 3, 2, 4},
+      {&small, 8, 1, 1},  // threads would cost more than they save
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::to_string(c.cores) + " processors, " +
+                             (c.g == &large ? "a large game" : "a small game");
+    processors cores(c.cores);
+    opener open(c.g, cores);
+    const outcome o = run_pass(*c.g, open, 0);
+    if (c.g == &large) expect_same(one, o, what);
+    EXPECT_GE(open.readers->ids.size(), c.fewest) << what;
+    EXPECT_LE(open.readers->ids.size(), c.most) << what;
   }
 }
 

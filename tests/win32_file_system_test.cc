@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "gamegen/game_generator.h"
-#include "system/output_file_testing.h"
 #include "system/paths.h"
 #include "system/platform.h"
+#include "system/system_calls.h"
 #include "system/utf8_path.h"
 #include "system/win32_api.h"
 #include "system/win32_text.h"
@@ -40,13 +40,14 @@ void put(const std::string& path, const std::string& text) {
   testing::write_bytes(path, testing::bytes(text.begin(), text.end()));
 }
 
-// What replace_file makes of `name` in the directory `dir`.
-write_outcome replace(const std::string& dir, const std::string& name) {
+// What replace_file makes of `name` in the directory `dir`, under `calls`.
+write_outcome replace(const std::string& dir, const std::string& name,
+                      system_calls& calls = native_system_calls()) {
   file_system& fs = native_file_system();
   const game_dir game = fs.open_game_dir(fs.current_directory(), dir);
   const std::optional<std::wstring> path = native_path(game, name);
   if (!path) return {write_status::cannot_create, 0};
-  return replace_file_at(*path, kNew);
+  return replace_file_at(*path, kNew, durability::plain, calls);
 }
 
 // Every name under `dir`.
@@ -187,28 +188,40 @@ TEST(Win32ReplaceHeldTest, AFileLetGoWhileItIsTriedAgainIsReplaced) {
 // A stop request (what the console's handler does on Ctrl+C) that comes
 // while the temporary has its lasting name waits until it is renamed, so
 // that the process can end only with nothing left behind.
-TEST(Win32ReplaceHeldTest, AStopRequestInTheWriteWindowWaitsUntilTheTemporaryIsGone) {
-  static temp_dir tmp;
-  static std::thread stop;
-  static std::atomic<bool> stopped{false};
-  static std::vector<std::string> names_when_stopped;
-  put(tmp / "plexrank.blt", kOld);
-  output_file_testing::in_write_window = [] {
-    stop = std::thread([] {
+// Asks the program to stop from another thread inside the write window,
+// and sees that the stop still waits a while later.
+class stopped_in_window final : public system_calls_wrapper {
+ public:
+  explicit stopped_in_window(const std::string& dir) : dir_(dir) {}
+
+  void in_write_window() override {
+    stop = std::thread([this] {
       const std::unique_lock<std::mutex> held = write_windows_held();
-      names_when_stopped = testing::list_dir(tmp.path());
+      names_when_stopped = testing::list_dir(dir_);
       stopped = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(stopped) << "the stop waits while the temporary has a name";
-    EXPECT_EQ(testing::list_dir(tmp.path()).size(), 2u) << "the old file and the temporary";
-  };
-  const write_outcome r = replace(tmp.path(), "plexrank.blt");
-  output_file_testing::in_write_window = nullptr;
-  stop.join();
+    EXPECT_EQ(testing::list_dir(dir_).size(), 2u) << "the old file and the temporary";
+  }
+
+  std::thread stop;
+  std::atomic<bool> stopped{false};
+  std::vector<std::string> names_when_stopped;
+
+ private:
+  std::string dir_;
+};
+
+TEST(Win32ReplaceHeldTest, AStopRequestInTheWriteWindowWaitsUntilTheTemporaryIsGone) {
+  temp_dir tmp;
+  put(tmp / "plexrank.blt", kOld);
+  stopped_in_window stopping(tmp.path());
+  const write_outcome r = replace(tmp.path(), "plexrank.blt", stopping);
+  stopping.stop.join();
   EXPECT_EQ(r.status, write_status::ok);
-  EXPECT_TRUE(stopped);
-  EXPECT_EQ(names_when_stopped, std::vector<std::string>{"plexrank.blt"});
+  EXPECT_TRUE(stopping.stopped);
+  EXPECT_EQ(stopping.names_when_stopped, std::vector<std::string>{"plexrank.blt"});
   EXPECT_EQ(read_text(tmp / "plexrank.blt"), kNew);
 }
 

@@ -4,14 +4,13 @@
 
 #include "driver/player_file.h"
 #include "driver/threaded_pass.h"
-#include "system/platform.h"
 
 namespace plexrank {
 
 pass_result read_game(file_system& fs, const game_dir& dir, const component_tables& tables,
                       unsigned jobs, std::FILE* out, std::FILE* err) {
   if (jobs != 0) return read_game_on_threads(fs, dir, tables, jobs, 0, out, err);
-  const unsigned cores = available_cores();
+  const unsigned cores = fs.calls().available_cores();
   return read_game_on_threads(fs, dir, tables, cores == 1 ? 1 : cores + 1, kParallelGameBytes, out,
                               err);
 }

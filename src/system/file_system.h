@@ -30,6 +30,7 @@
 #ifndef PLEXRANK_SYSTEM_FILE_SYSTEM_H_
 #define PLEXRANK_SYSTEM_FILE_SYSTEM_H_
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,7 @@
 #include <thread>
 
 #include "gamedata/random_access_file.h"
+#include "system/system_calls.h"
 
 namespace plexrank {
 
@@ -139,16 +141,10 @@ struct write_result {
 // For the implementations of read_file: the capacity to read a file of
 // `size` bytes into, room for it, a sixteenth and a turn more, so that
 // merging a turn into a history, or rewriting its LF line ends as CRLF,
-// never moves it (capacity never written costs no memory); the bytes to
-// ask of the next read into a buffer of `buffer` bytes after `have`, up
-// to one byte past the limit (which tells a file that grew meanwhile); and
-// the result of a read that took `contents`.
+// never moves it (capacity never written costs no memory); and the result
+// of a read that took `contents`, held to `limit`.
 inline std::size_t read_room(std::uint64_t size) {
   return static_cast<std::size_t>(size + size / 16 + 65536);
-}
-inline std::size_t read_size(read_limit limit, std::size_t have, std::size_t buffer) {
-  const std::size_t left = limit.bytes - have;
-  return left < buffer ? left + 1 : buffer;
 }
 inline whole_file_result read_within(read_limit limit, std::string* contents) {
   if (contents->size() <= limit.bytes) return {};
@@ -158,6 +154,30 @@ inline whole_file_result read_within(read_limit limit, std::string* contents) {
   }
   contents->clear();
   return {whole_file_status::too_large, {}};
+}
+
+// The read of a file of `size` bytes (as its status gives it) into
+// `contents` within `limit`, as every read_file makes it: one that the
+// limit refuses is not read at all; otherwise `next(buffer, want)` is
+// asked for the file's next bytes, at most `want` of them, until it gives
+// none (the end) or the limit is passed. Each time it asks up to one byte
+// past the limit, which tells a file that grew meanwhile. `next` returns
+// how many bytes it gave, or a negative count when the read failed, and
+// the result is then `failed()`.
+template <typename Next, typename Failed>
+whole_file_result read_limited(read_limit limit, std::uint64_t size, std::string* contents,
+                               Next&& next, Failed&& failed) {
+  contents->clear();
+  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
+  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
+  char buffer[65536];
+  for (;;) {
+    const std::size_t left = limit.bytes - contents->size();
+    const auto n = next(buffer, left < sizeof buffer ? left + 1 : sizeof buffer);
+    if (n < 0) return failed();
+    contents->append(buffer, static_cast<std::size_t>(n));
+    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
+  }
 }
 
 // What recover_file found of a flushed in-place write that a run did not
@@ -202,7 +222,13 @@ struct lock_result {
 
 class file_system {
  public:
+  explicit file_system(system_calls& calls = native_system_calls()) : calls_(&calls) {}
   virtual ~file_system() = default;
+
+  // The calls on the system that this file system makes, and that the run
+  // asks of it beyond files (system_calls.h): the system's own, unless a
+  // test gave it others.
+  system_calls& calls() const { return *calls_; }
 
   // The current directory, absolute; empty when it cannot be determined.
   virtual std::string current_directory() = 0;
@@ -282,6 +308,9 @@ class file_system {
   virtual recovery_result recover_file(const game_dir& /*dir*/, std::string_view /*name*/) {
     return {};
   }
+
+ private:
+  system_calls* calls_;
 };
 
 }  // namespace plexrank

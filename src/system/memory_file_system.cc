@@ -62,11 +62,14 @@ whole_file_result memory_file_system::read_file(const game_dir& dir, std::string
   } else {
     return {whole_file_status::missing, {}};
   }
-  contents->clear();
-  if (text.size() > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
-  contents->reserve(read_room(std::min<std::size_t>(text.size(), limit.bytes)));
-  contents->assign(text.substr(0, limit.bytes));
-  return {};
+  std::size_t at = 0;
+  const auto next = [&](char* buffer, std::size_t want) {
+    const std::string_view piece = text.substr(at, want);
+    piece.copy(buffer, piece.size());
+    at += piece.size();
+    return static_cast<std::ptrdiff_t>(piece.size());
+  };
+  return read_limited(limit, text.size(), contents, next, [] { return whole_file_result{}; });
 }
 
 write_result memory_file_system::replace_file(const game_dir& dir, std::string_view name,

@@ -30,8 +30,11 @@ namespace plexrank {
 
 class memory_file_system : public file_system {
  public:
-  // `cwd` is the current directory the run sees.
-  explicit memory_file_system(std::string cwd = "/game") : cwd_(std::move(cwd)) {}
+  // `cwd` is the current directory the run sees; `calls`, what it asks of
+  // the system beyond files (the processors).
+  explicit memory_file_system(std::string cwd = "/game",
+                              system_calls& calls = native_system_calls())
+      : file_system(calls), cwd_(std::move(cwd)) {}
 
   // Adds a file; one added again under the same name must not replace one
   // that a run still reads, since each is served as a view of these bytes.

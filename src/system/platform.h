@@ -1,6 +1,7 @@
 // What the program asks of its operating system beyond files, and which
 // file system it runs on. One implementation per system (posix_platform.cc),
-// chosen by the build.
+// chosen by the build, which also holds the system's own calls
+// (native_system_calls, system_calls.h).
 #ifndef PLEXRANK_SYSTEM_PLATFORM_H_
 #define PLEXRANK_SYSTEM_PLATFORM_H_
 
@@ -12,9 +13,6 @@ namespace plexrank {
 
 // The file system of the machine the program runs on.
 file_system& native_file_system();
-
-// The processors this process may run on; at least 1.
-unsigned available_cores();
 
 // Closes standard output once the run is over. Whatever the run printed
 // must have reached it: a full device or a closed descriptor is a failure,

@@ -43,10 +43,6 @@ namespace {
 // replacement that another run made meanwhile.
 constexpr int kLockTries = 1000;
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 class file_lock final : public held_lock {
  public:
   explicit file_lock(unique_fd fd) : fd_(std::move(fd)) {}
@@ -97,12 +93,10 @@ bool flock_file(int fd, int how) {
 lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
   for (int i = 0; i < kLockTries; ++i) {
     resolved_path t;
+    // Another user's file in a shared directory, which resolve refuses, is
+    // not read either.
     if (!resolve(dir, name, &t)) return {lock_status::nothing, nullptr, 0};
     if (t.exists && !S_ISREG(t.st.st_mode)) return {lock_status::nothing, nullptr, 0};
-    // Another user's file in a shared directory is not read either.
-    if (t.exists && !shared_entry_trusted(t.dir, t.st.st_uid)) {
-      return {lock_status::nothing, nullptr, 0};
-    }
     bool created = false;
     unique_fd fd;
     if (t.exists) {

@@ -10,16 +10,11 @@
 #include <cstring>
 #include <vector>
 
-#include "system/input_file_testing.h"
 #include "system/paths.h"
 #include "system/posix_in_place.h"
 #include "system/posix_resolve.h"
 
 namespace plexrank {
-
-namespace input_file_testing {
-ssize_t (*read_at)(int, void*, size_t, off_t) = pread;
-}  // namespace input_file_testing
 
 namespace {
 
@@ -39,10 +34,10 @@ opened_file failed_open() {
   return {nullptr, exhausted ? open_status::no_handles : open_status::missing};
 }
 
-opened_file open_regular(int dir, const std::string& name) {
+opened_file open_regular(int dir, const std::string& name, system_calls& calls) {
   unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return failed_open();
-  std::unique_ptr<random_access_file> file = open_descriptor(std::move(fd));
+  std::unique_ptr<random_access_file> file = open_descriptor(std::move(fd), calls);
   if (!file) return {nullptr, open_status::missing};
   return {std::move(file), open_status::ok};
 }
@@ -79,7 +74,7 @@ game_dir posix_file_system::open_game_dir(std::string_view cwd, const std::strin
 
 opened_file posix_file_system::open_input(const game_dir& dir, std::string_view name) {
   const std::string exact(name);
-  opened_file f = open_regular(fd_of(dir), exact);
+  opened_file f = open_regular(fd_of(dir), exact, calls());
   if (f.status != open_status::missing) return f;
   struct stat st;
   if (fstatat(fd_of(dir), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -93,7 +88,7 @@ opened_file posix_file_system::open_input(const game_dir& dir, std::string_view 
     ++matches;
   });
   if (!listed) return failed_open();
-  return matches == 1 ? open_regular(fd_of(dir), match) : opened_file{};
+  return matches == 1 ? open_regular(fd_of(dir), match, calls()) : opened_file{};
 }
 
 namespace {
@@ -147,26 +142,21 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
-  if (!shared_entry_trusted(t.dir, st.st_uid)) return refused_read(shared_refusal::file);
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  contents->clear();
-  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
-  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd.get(), buffer, read_size(limit, contents->size(), sizeof buffer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return cannot_read(errno, fd_of(dir), file);
-    contents->append(buffer, static_cast<std::size_t>(n));
-    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
-  }
+  const auto next = [&](char* buffer, std::size_t want) {
+    for (;;) {
+      const ssize_t n = read(fd.get(), buffer, want);
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  };
+  return read_limited(limit, static_cast<std::uint64_t>(st.st_size), contents, next,
+                      [&] { return cannot_read(errno, fd_of(dir), file); });
 }
 
 write_result posix_file_system::replace_file(const game_dir& dir, std::string_view name,
                                              std::string_view contents, durability kind) {
   errno = 0;
   shared_refusal refused = shared_refusal::none;
-  const write_status status = replace_file_at(fd_of(dir), name, contents, kind, &refused);
+  const write_status status = replace_file_at(fd_of(dir), name, contents, kind, calls(), &refused);
   if (status == write_status::ok) return {};
   if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
   if (status == write_status::unprotected) {
@@ -183,7 +173,7 @@ lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view n
 }
 
 recovery_result posix_file_system::recover_file(const game_dir& dir, std::string_view name) {
-  const recovery_status status = recover_file_at(fd_of(dir), name);
+  const recovery_status status = recover_file_at(fd_of(dir), name, calls());
   if (status != recovery_status::failed) return {status, {}};
   return {status, std::strerror(errno)};
 }
@@ -193,8 +183,8 @@ read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t
   std::size_t have = 0;
   while (have < out.size()) {
     const ssize_t got =
-        input_file_testing::read_at(fd_.get(), out.data() + have, out.size() - have,
-                                    static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
+        calls_->read_at(fd_.get(), out.data() + have, out.size() - have,
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {read_status::failed, 0, errno};
     if (got == 0) break;  // the end of the file
@@ -203,10 +193,10 @@ read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t
   return {read_status::ok, have};
 }
 
-std::unique_ptr<random_access_file> open_descriptor(unique_fd fd) {
+std::unique_ptr<random_access_file> open_descriptor(unique_fd fd, system_calls& calls) {
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  auto file = std::make_unique<descriptor_file>(std::move(fd), std::int64_t{st.st_size});
+  auto file = std::make_unique<descriptor_file>(std::move(fd), std::int64_t{st.st_size}, calls);
   if (st.st_size > kWholeFileLimit) return file;
   const auto size = static_cast<std::size_t>(st.st_size);
   auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);

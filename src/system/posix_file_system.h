@@ -21,12 +21,15 @@
 #include "gamedata/random_access_file.h"
 #include "system/file_system.h"
 #include "system/posix_resolve.h"
+#include "system/system_calls.h"
 #include "system/unique_fd.h"
 
 namespace plexrank {
 
 class posix_file_system final : public file_system {
  public:
+  using file_system::file_system;
+
   std::string current_directory() override;
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
@@ -38,10 +41,12 @@ class posix_file_system final : public file_system {
   recovery_result recover_file(const game_dir& dir, std::string_view name) override;
 };
 
-// A regular file read with pread; its size is taken once, when it opens.
+// A regular file read with the read_at of `calls` (pread); its size is
+// taken once, when it opens.
 class descriptor_file final : public random_access_file {
  public:
-  descriptor_file(unique_fd fd, std::int64_t size) : fd_(std::move(fd)), size_(size) {}
+  descriptor_file(unique_fd fd, std::int64_t size, system_calls& calls)
+      : fd_(std::move(fd)), size_(size), calls_(&calls) {}
 
   std::int64_t size() const override { return size_; }
   read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override;
@@ -49,11 +54,13 @@ class descriptor_file final : public random_access_file {
  private:
   unique_fd fd_;
   std::int64_t size_;
+  system_calls* calls_;
 };
 
 // Serves the regular file behind `fd` as described above, or returns
 // nullptr when it is not a regular file.
-std::unique_ptr<random_access_file> open_descriptor(unique_fd fd);
+std::unique_ptr<random_access_file> open_descriptor(unique_fd fd,
+                                                    system_calls& calls = native_system_calls());
 
 // replace_file's rules (posix_output_file.cc) for `name` relative to the
 // directory descriptor `dir` (AT_FDCWD for the current directory). On a
@@ -63,9 +70,10 @@ std::unique_ptr<random_access_file> open_descriptor(unique_fd fd);
 // then tells what stands there. The cleanup on the way out (closing and
 // removing the temporary) must not change it. Where the rule for shared
 // directories refuses the name (posix_resolve.h), `*refused` says what it
-// refused.
+// refused. Its writes, renames and flushes are those of `calls`.
 write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
                              durability kind = durability::plain,
+                             system_calls& calls = native_system_calls(),
                              shared_refusal* refused = nullptr);
 
 // lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`.

@@ -15,14 +15,11 @@
 #include <string>
 #include <utility>
 
-#include "system/output_file_testing.h"
 #include "system/posix_signals.h"
 
 namespace plexrank {
 
 namespace {
-
-namespace seam = output_file_testing;
 
 constexpr std::string_view kJournalMark = ".plexrank-journal";
 constexpr std::string_view kMagic = "plexrank journal 1\n";
@@ -164,19 +161,13 @@ bool read_pieces(int from, off_t at, std::uint64_t size, std::string& buffer, Ea
   return true;
 }
 
-bool same_file(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // The journal of one in-place write of the file `t` resolved: made before
 // the file is touched, and removed once the write is done or undone. It
 // holds, after its header, the file's old contents and then its new ones.
 class journal {
  public:
-  explicit journal(const resolved_path& t)
-      : dir_(t.dir), name_(journal_name(t.name)), buffer_(kPiece, '\0') {}
+  journal(const resolved_path& t, system_calls& calls)
+      : dir_(t.dir), name_(journal_name(t.name)), buffer_(kPiece, '\0'), calls_(calls) {}
   journal(const journal&) = delete;
   journal& operator=(const journal&) = delete;
 
@@ -187,9 +178,9 @@ class journal {
   bool create(const resolved_path& t, int file, std::string_view contents) {
     const unique_fd old(
         openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (!old || fstat(old.get(), &st) != 0) return false;
-    if (!same_file(old.get(), file)) {
+    struct stat st, file_st;
+    if (!old || fstat(old.get(), &st) != 0 || fstat(file, &file_st) != 0) return false;
+    if (!same_file(st, file_st)) {
       errno = ESTALE;
       return false;
     }
@@ -273,11 +264,12 @@ class journal {
 
   // Puts the old contents back into `file`, cut to length and flushed.
   bool restore(int file) {
-    return read_pieces(
-               fd_.get(), old_at(), header_.old_size, buffer_,
-               [&](std::string_view piece, off_t at) { return write_all(file, piece, at); }) &&
+    return read_pieces(fd_.get(), old_at(), header_.old_size, buffer_,
+                       [&](std::string_view piece, off_t at) {
+                         return write_all(file, piece, at, calls_);
+                       }) &&
            ftruncate(file, static_cast<off_t>(header_.old_size)) == 0 &&
-           seam::flush_file(file) == 0;
+           calls_.flush_file(file) == 0;
   }
 
   void remove() {
@@ -299,16 +291,16 @@ class journal {
     header_.old_size = static_cast<std::uint64_t>(st.st_size);
     if (!read_pieces(old, 0, header_.old_size, buffer_, [&](std::string_view piece, off_t at) {
           old_hash.add(piece);
-          return write_all(fd_.get(), piece, old_at() + at);
+          return write_all(fd_.get(), piece, old_at() + at, calls_);
         })) {
       return false;
     }
     header_ = {header_.old_size, old_hash.value(), contents.size(), hash_of(contents),
                static_cast<std::uint64_t>(st.st_ino)};
     const header_bytes header = header_text(header_);
-    return write_all(fd_.get(), contents, new_at()) &&
-           write_all(fd_.get(), std::string_view(header.data(), kHeaderSize)) &&
-           seam::flush_file(fd_.get()) == 0 && directory_flushed(dir_);
+    return write_all(fd_.get(), contents, new_at(), calls_) &&
+           write_all(fd_.get(), std::string_view(header.data(), kHeaderSize), 0, calls_) &&
+           calls_.flush_file(fd_.get()) == 0 && directory_flushed(dir_, calls_);
   }
 
   // Whether the journal's `size` bytes from `at` have the hash `hash`.
@@ -326,20 +318,22 @@ class journal {
   std::string name_;
   unique_fd fd_;
   std::string buffer_;  // the pieces read pass through it: had before the journal is made
+  system_calls& calls_;
   journal_header header_;
 };
 
 // Written, cut to length and, when flushed, on the disk.
-bool written(int file, std::string_view contents, durability kind) {
-  return write_all(file, contents) && ftruncate(file, static_cast<off_t>(contents.size())) == 0 &&
-         (kind == durability::plain || seam::flush_file(file) == 0);
+bool written(int file, std::string_view contents, durability kind, system_calls& calls) {
+  return write_all(file, contents, 0, calls) &&
+         ftruncate(file, static_cast<off_t>(contents.size())) == 0 &&
+         (kind == durability::plain || calls.flush_file(file) == 0);
 }
 
 }  // namespace
 
-bool write_all(int fd, std::string_view bytes, off_t at) {
+bool write_all(int fd, std::string_view bytes, off_t at, system_calls& calls) {
   while (!bytes.empty()) {
-    const ssize_t n = seam::write_file(fd, bytes.data(), bytes.size(), at);
+    const ssize_t n = calls.write_at(fd, bytes.data(), bytes.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -352,21 +346,21 @@ bool write_all(int fd, std::string_view bytes, off_t at) {
   return true;
 }
 
-bool directory_flushed(int dir) {
+bool directory_flushed(int dir, system_calls& calls) {
   const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return !fd || seam::flush_directory(fd.get()) == 0 || errno == EINVAL;
+  return !fd || calls.flush_directory(fd.get()) == 0 || errno == EINVAL;
 }
 
 write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,
-                            durability kind) {
+                            durability kind, system_calls& calls) {
   if (kind == durability::plain) {
-    bool ok = written(file.get(), contents, kind);
+    bool ok = written(file.get(), contents, kind, calls);
     ok = file.close() && ok;
     return ok ? write_status::ok : write_status::cannot_write;
   }
-  journal undo(t);
+  journal undo(t, calls);
   if (!undo.create(t, file.get(), contents)) return write_status::unprotected;
-  if (written(file.get(), contents, kind)) {
+  if (written(file.get(), contents, kind, calls)) {
     undo.remove();
     return file.close() ? write_status::ok : write_status::cannot_write;
   }
@@ -376,16 +370,15 @@ write_status write_in_place(unique_fd file, const resolved_path& t, std::string_
   return write_status::cannot_write;
 }
 
-recovery_status recover_file_at(int dir, std::string_view name) {
+recovery_status recover_file_at(int dir, std::string_view name, system_calls& calls) {
   const file_size_signal_ignored file_size_signal;
   const stop_signals_held stop_signals;
   resolved_path t;
   // A history that is not there, or not the program's own, is not read either.
-  if (!resolve(dir, name, &t) || !t.exists || !S_ISREG(t.st.st_mode) ||
-      !shared_entry_trusted(t.dir, t.st.st_uid)) {
+  if (!resolve(dir, name, &t) || !t.exists || !S_ISREG(t.st.st_mode)) {
     return recovery_status::none;
   }
-  journal undo(t);
+  journal undo(t, calls);
   switch (undo.open()) {
     case journal::found::none: return recovery_status::none;
     case journal::found::unreadable: return recovery_status::failed;
@@ -397,7 +390,7 @@ recovery_status recover_file_at(int dir, std::string_view name) {
     case journal::stands::failed: return recovery_status::failed;
     case journal::stands::later: undo.remove(); return recovery_status::outdated;
     case journal::stands::written:
-      if (seam::flush_file(file.get()) != 0) return recovery_status::failed;
+      if (calls.flush_file(file.get()) != 0) return recovery_status::failed;
       undo.remove();
       return recovery_status::finished;
     case journal::stands::torn: break;

@@ -51,25 +51,28 @@
 
 #include "system/file_system.h"
 #include "system/posix_resolve.h"
+#include "system/system_calls.h"
 #include "system/unique_fd.h"
 
 namespace plexrank {
 
+// Each call below writes and flushes through `calls` (system_calls.h).
+
 // Writes `bytes` at `at` onwards, tried again where a signal interrupts a
 // write; false with errno set when a write fails or writes nothing.
-bool write_all(int fd, std::string_view bytes, off_t at = 0);
+bool write_all(int fd, std::string_view bytes, off_t at, system_calls& calls);
 
 // Flushes the directory `dir` (fsync), so that the names made or changed
 // in it reach the disk; true where it cannot be opened for reading or its
 // file system flushes no directory, which then leaves that to the file
 // system.
-bool directory_flushed(int dir);
+bool directory_flushed(int dir, system_calls& calls);
 
 // Writes `contents` into the existing file open for writing at `file`,
 // which `t` resolved (its directory and name, its status), by the rules
 // above; with durability::plain, plainly and unflushed.
 write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,
-                            durability kind);
+                            durability kind, system_calls& calls);
 
 // recover_file's rules for `name` relative to `dir`: a journal cut short is
 // removed (the file was never touched); one that is not the file's (see
@@ -78,7 +81,8 @@ write_status write_in_place(unique_fd file, const resolved_path& t, std::string_
 // contents are written back, cut to length and flushed, then the journal
 // is removed (restored). Stop signals are held throughout, and a recovery
 // stopped part way is done again by the next. On failed, errno is set.
-recovery_status recover_file_at(int dir, std::string_view name);
+recovery_status recover_file_at(int dir, std::string_view name,
+                                system_calls& calls = native_system_calls());
 
 }  // namespace plexrank
 

@@ -98,36 +98,20 @@
 #include <utility>
 
 #include "system/linux_unnamed_file.h"
-#include "system/output_file_testing.h"
 #include "system/posix_extended_attributes.h"
 #include "system/posix_features.h"
 #include "system/posix_in_place.h"
 #include "system/posix_resolve.h"
 #include "system/posix_signals.h"
+#include "system/system_calls.h"
 #include "system/unique_fd.h"
 
 namespace plexrank {
 
-namespace output_file_testing {
-void (*in_write_window)() = nullptr;
-bool unnamed_temporaries = true;
-ssize_t (*write_file)(int, const void*, std::size_t, off_t) = pwrite;
-int (*rename_file)(int, const char*, int, const char*) = renameat;
-// Where fdatasync is missing, fsync flushes the file's times too.
-#if PLEXRANK_HAS_FDATASYNC
-int (*flush_file)(int) = fdatasync;
-#else
-int (*flush_file)(int) = fsync;
-#endif
-int (*flush_directory)(int) = fsync;
-}  // namespace output_file_testing
-
 namespace {
 
-namespace seam = output_file_testing;
-
-bool flushed(int fd, durability kind) {
-  return kind == durability::plain || seam::flush_file(fd) == 0;
+bool flushed(int fd, durability kind, system_calls& calls) {
+  return kind == durability::plain || calls.flush_file(fd) == 0;
 }
 
 // Gives the new file the old one's owner, group, permission bits and
@@ -189,10 +173,11 @@ bool is_temporary_of(std::string_view entry, const std::string& stem) {
          suffix.find_first_not_of(kOldLetters) == std::string_view::npos;
 }
 
-bool same_file(int dir, const std::string& name, int fd) {
+// Whether the entry `name` in `dir` is the file open at `fd`.
+bool named_at(int dir, const std::string& name, int fd) {
   struct stat at, open;
   return fstatat(dir, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
-         at.st_dev == open.st_dev && at.st_ino == open.st_ino;
+         same_file(at, open);
 }
 
 // Removes the temporary `name` in `dir` when a killed run left it: when its
@@ -201,7 +186,7 @@ void remove_if_stale(int dir, const std::string& name) {
   const unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
   if (fd && fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      flock_file(fd.get(), LOCK_EX | LOCK_NB) && same_file(dir, name, fd.get())) {
+      flock_file(fd.get(), LOCK_EX | LOCK_NB) && named_at(dir, name, fd.get())) {
     unlinkat(dir, name.c_str(), 0);
   }
 }
@@ -237,7 +222,8 @@ void remove_stale_temporaries(int dir, const std::string& target) {
 // close of the written one.
 class temporary {
  public:
-  temporary(int dir, std::string target) : dir_(dir), target_(std::move(target)) {}
+  temporary(int dir, std::string target, system_calls& calls)
+      : dir_(dir), target_(std::move(target)), calls_(calls) {}
   ~temporary() { discard(); }
   temporary(const temporary&) = delete;
   temporary& operator=(const temporary&) = delete;
@@ -245,7 +231,7 @@ class temporary {
   // False, with errno set, when the directory refuses a new file. Created
   // with `mode` (less the umask).
   bool create(mode_t mode = 0600) {
-    if (seam::unnamed_temporaries) fd_ = create_unnamed_file(dir_, mode);
+    if (calls_.unnamed_temporaries()) fd_ = create_unnamed_file(dir_, mode);
     if (fd_) return lock();
     for (int i = 0; i < kTemporaryNames; ++i) {
       std::string name = temporary_name(target_, i);
@@ -255,7 +241,7 @@ class temporary {
       if (!fd_) continue;
       if (!lock()) return false;
       // Another run may have taken it for a stale one before the lock.
-      if (same_file(dir_, name, fd_.get())) {
+      if (named_at(dir_, name, fd_.get())) {
         name_ = std::move(name);
         return true;
       }
@@ -282,7 +268,7 @@ class temporary {
   }
 
   bool rename_over_target() {
-    if (seam::rename_file(dir_, name_.c_str(), dir_, target_.c_str()) != 0) return false;
+    if (calls_.rename_at(dir_, name_.c_str(), dir_, target_.c_str()) != 0) return false;
     name_.clear();
     lock_.reset();
     return true;
@@ -303,6 +289,7 @@ class temporary {
 
   int dir_;
   std::string target_;
+  system_calls& calls_;
   unique_fd fd_;
   unique_fd lock_;    // shares fd_'s open file, so holds the same lock
   std::string name_;  // empty while unnamed
@@ -312,30 +299,25 @@ class temporary {
 // that a plain create gives one. They are learnt from an empty file made as
 // a plain create makes it, since the umask cannot be read without setting
 // it for every thread, and a default ACL replaces it.
-bool take_new_file_attributes(int dir, const std::string& target, int fd) {
-  temporary plain(dir, target);
+bool take_new_file_attributes(int dir, const std::string& target, int fd, system_calls& calls) {
+  temporary plain(dir, target, calls);
   struct stat st;
   return plain.create(0666) && fstat(plain.fd(), &st) == 0 && take_attributes(fd, plain.fd(), st);
 }
 
 // Opens the existing file at `t` for writing; false when a plain write
-// would be refused, it is no regular file, or the rule for shared
-// directories refuses it (`t->refused` then says so).
+// would be refused or it is no regular file.
 bool open_old(resolved_path* t, unique_fd* old) {
   if (!S_ISREG(t->st.st_mode)) return false;
   // Opening the old file for writing asks exactly what a plain write asks.
   *old = unique_fd(openat(t->dir, t->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!*old || fstat(old->get(), &t->st) != 0 || !S_ISREG(t->st.st_mode)) return false;
-  if (shared_entry_trusted(t->dir, t->st.st_uid)) return true;
-  t->refused = shared_refusal::file;
-  errno = EACCES;
-  return false;
+  return *old && fstat(old->get(), &t->st) == 0 && S_ISREG(t->st.st_mode);
 }
 
 }  // namespace
 
 write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
-                             durability kind, shared_refusal* refused) {
+                             durability kind, system_calls& calls, shared_refusal* refused) {
   const file_size_signal_ignored file_size_signal;
   resolved_path t;
   unique_fd old;
@@ -344,33 +326,33 @@ write_status replace_file_at(int dir, std::string_view name, std::string_view co
     return write_status::cannot_create;
   }
   const stop_signals_held stop_signals;
-  if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), t, contents, kind);
+  if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), t, contents, kind, calls);
   remove_stale_temporaries(t.dir, t.name);
 
-  temporary temp(t.dir, t.name);
+  temporary temp(t.dir, t.name, calls);
   if (!temp.create()) {
     if (old && (errno == EACCES || errno == EPERM)) {
-      return write_in_place(std::move(old), t, contents, kind);
+      return write_in_place(std::move(old), t, contents, kind, calls);
     }
     return write_status::cannot_create;
   }
-  if (!write_all(temp.fd(), contents)) return write_status::cannot_write;
+  if (!write_all(temp.fd(), contents, 0, calls)) return write_status::cannot_write;
   if (old && !take_attributes(temp.fd(), old.get(), t.st)) {
     temp.discard();
-    return write_in_place(std::move(old), t, contents, kind);
+    return write_in_place(std::move(old), t, contents, kind, calls);
   }
-  if ((!old && !take_new_file_attributes(t.dir, t.name, temp.fd())) || !flushed(temp.fd(), kind) ||
-      !temp.name_and_close()) {
+  if ((!old && !take_new_file_attributes(t.dir, t.name, temp.fd(), calls)) ||
+      !flushed(temp.fd(), kind, calls) || !temp.name_and_close()) {
     return write_status::cannot_write;
   }
-  if (seam::in_write_window != nullptr) seam::in_write_window();
+  calls.in_write_window();
   if (!temp.rename_over_target()) {
     if (!old || !renaming_refused(errno)) return write_status::cannot_write;
     temp.discard();
-    return write_in_place(std::move(old), t, contents, kind);
+    return write_in_place(std::move(old), t, contents, kind, calls);
   }
-  return kind == durability::plain || directory_flushed(t.dir) ? write_status::ok
-                                                               : write_status::cannot_write;
+  return kind == durability::plain || directory_flushed(t.dir, calls) ? write_status::ok
+                                                                      : write_status::cannot_write;
 }
 
 }  // namespace plexrank

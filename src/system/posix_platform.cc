@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,6 +8,7 @@
 #include "system/platform.h"
 #include "system/posix_features.h"
 #include "system/posix_file_system.h"
+#include "system/system_calls.h"
 
 #if PLEXRANK_HAS_SCHED_GETAFFINITY
 #include <sched.h>
@@ -13,23 +16,59 @@
 
 namespace plexrank {
 
+namespace {
+
+class posix_calls final : public system_calls {
+ public:
+  // Where the system cannot say which processors this process may run on
+  // (an affinity set by taskset or a container), every one online counts.
+  unsigned available_cores() override {
+#if PLEXRANK_HAS_SCHED_GETAFFINITY
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int n = CPU_COUNT(&set);
+#else
+    const unsigned n = std::thread::hardware_concurrency();
+#endif
+    return n > 0 ? static_cast<unsigned>(n) : 1;
+  }
+  void in_write_window() override {}
+  bool unnamed_temporaries() override {
+    return true;
+  }
+  ssize_t read_at(int fd, void* bytes, std::size_t size, off_t at) override {
+    return pread(fd, bytes, size, at);
+  }
+  ssize_t write_at(int fd, const void* bytes, std::size_t size, off_t at) override {
+    return pwrite(fd, bytes, size, at);
+  }
+  int rename_at(int from_dir, const char* from, int to_dir, const char* to) override {
+    return renameat(from_dir, from, to_dir, to);
+  }
+  // Where fdatasync is missing, fsync flushes the file's times too.
+  int flush_file(int fd) override {
+#if PLEXRANK_HAS_FDATASYNC
+    return fdatasync(fd);
+#else
+    return fsync(fd);
+#endif
+  }
+  int flush_directory(int fd) override {
+    return fsync(fd);
+  }
+};
+
+}  // namespace
+
+system_calls& native_system_calls() {
+  static posix_calls calls;
+  return calls;
+}
+
 file_system& native_file_system() {
   static posix_file_system fs;
   return fs;
-}
-
-// Where the system cannot say which processors this process may run on
-// (an affinity set by taskset or a container), every one online counts.
-unsigned available_cores() {
-#if PLEXRANK_HAS_SCHED_GETAFFINITY
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int n = CPU_COUNT(&set);
-#else
-  const unsigned n = std::thread::hardware_concurrency();
-#endif
-  return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
 // What is still buffered is written first, so that a close that fails

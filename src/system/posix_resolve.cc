@@ -100,6 +100,11 @@ bool resolve(int dir, std::string_view path_in, resolved_path* t) {
       t->name = name;
       t->exists = true;
       t->st = st;
+      if (S_ISREG(st.st_mode) && !shared_entry_trusted(t->dir, st.st_uid)) {
+        t->refused = shared_refusal::file;
+        errno = EACCES;
+        return false;
+      }
       return true;
     }
     if (!S_ISDIR(st.st_mode)) {

@@ -57,8 +57,12 @@ struct resolved_path {
 // Follows `path` from the directory descriptor `dir` (AT_FDCWD for the
 // current directory). False for a missing directory, a loop, a path ending
 // in "/", or any other failure to look a component up, with errno set; and
-// for a link the rule for shared directories refuses, with errno EACCES
-// (as the kernel's own rule fails) and `refused` set.
+// for a link, or a regular file at the end, that the rule for shared
+// directories refuses, with errno EACCES (as the kernel's own rule fails)
+// and `refused` set. (Whatever else stands at the end, every caller refuses
+// as no regular file.) An entry that resolved cannot be swapped for another
+// user's afterwards: in a shared directory only its owner and the
+// directory's may rename or remove it.
 bool resolve(int dir, std::string_view path, resolved_path* out);
 
 // Whether an entry owned by `owner` in the directory `dir` may be used as
@@ -66,6 +70,11 @@ bool resolve(int dir, std::string_view path, resolved_path* out);
 // world-writable and `owner` is neither the effective user nor the
 // directory's owner. False too when the directory cannot be examined.
 bool shared_entry_trusted(int dir, uid_t owner);
+
+// Whether two statuses are of one file: its device and inode.
+inline bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace plexrank
 

@@ -182,17 +182,14 @@ whole_file_result read_whole(const std::wstring& path, read_limit limit, std::st
   BY_HANDLE_FILE_INFORMATION info;
   if (!is_regular(h.get(), &info)) return {whole_file_status::cannot_read, "not a regular file"};
   const auto size = static_cast<std::uint64_t>(size_of(info.nFileSizeHigh, info.nFileSizeLow));
-  contents->clear();
-  if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
-  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
-  char buffer[65536];
-  for (;;) {
-    const auto want = static_cast<DWORD>(read_size(limit, contents->size(), sizeof buffer));
+  DWORD failed = 0;
+  const auto next = [&](char* buffer, std::size_t want) -> std::int64_t {
     DWORD n = 0;
-    if (!ReadFile(h.get(), buffer, want, &n, nullptr)) return cannot_read(GetLastError());
-    contents->append(buffer, n);
-    if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
-  }
+    if (ReadFile(h.get(), buffer, static_cast<DWORD>(want), &n, nullptr)) return n;
+    failed = GetLastError();
+    return -1;
+  };
+  return read_limited(limit, size, contents, next, [&] { return cannot_read(failed); });
 }
 
 }  // namespace
@@ -277,7 +274,7 @@ write_result win32_file_system::replace_file(const game_dir& dir, std::string_vi
                                              std::string_view contents, durability kind) {
   const std::optional<std::wstring> path = native_path(dir, name);
   if (!path) return {write_status::cannot_create, std::strerror(ENOENT)};
-  const write_outcome written = replace_file_at(*path, contents, kind);
+  const write_outcome written = replace_file_at(*path, contents, kind, calls());
   if (written.status == write_status::ok) return {};
   return {written.status, reason_of(written.error, *path, "the file was not written in full")};
 }

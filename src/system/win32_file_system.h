@@ -37,6 +37,8 @@ namespace plexrank {
 
 class win32_file_system final : public file_system {
  public:
+  using file_system::file_system;
+
   std::string current_directory() override;
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
@@ -60,9 +62,10 @@ struct write_outcome {
 };
 
 // replace_file's rules (win32_output_file.cc) for the file at `path`, a
-// native_path.
+// native_path; the write window is that of `calls`.
 write_outcome replace_file_at(const std::wstring& path, std::string_view contents,
-                              durability kind = durability::plain);
+                              durability kind = durability::plain,
+                              system_calls& calls = native_system_calls());
 
 // lock_file's rules (win32_file_lock.cc) for the file at `path`, a
 // native_path.

@@ -61,15 +61,11 @@
 #include <mutex>
 #include <string>
 
-#include "system/output_file_testing.h"
+#include "system/system_calls.h"
 #include "system/win32_api.h"
 #include "system/win32_file_system.h"
 
 namespace plexrank {
-
-namespace output_file_testing {
-void (*in_write_window)() = nullptr;
-}  // namespace output_file_testing
 
 namespace {
 
@@ -261,8 +257,8 @@ std::unique_lock<std::mutex> write_windows_held() {
   return std::unique_lock<std::mutex>(write_window());
 }
 
-write_outcome replace_file_at(const std::wstring& path, std::string_view contents,
-                              durability kind) {
+write_outcome replace_file_at(const std::wstring& path, std::string_view contents, durability kind,
+                              system_calls& calls) {
   stop_requests_wait_for_write_windows();
   old_file old;
   if (const write_outcome opened = open_old(path, &old); opened.status != write_status::ok) {
@@ -284,7 +280,7 @@ write_outcome replace_file_at(const std::wstring& path, std::string_view content
   window.lock();
   if (!temp.name_and_close(contents, kind)) return failed(write_status::cannot_write);
   old.h.reset();  // no handle on the old file may stay open for the rename
-  if (output_file_testing::in_write_window != nullptr) output_file_testing::in_write_window();
+  calls.in_write_window();
   if (!temp.rename_over_target(&error)) return {write_status::cannot_write, error};
   return {};
 }

@@ -4,25 +4,39 @@
 #include <cstring>
 
 #include "system/platform.h"
+#include "system/system_calls.h"
 #include "system/win32_api.h"
 #include "system/win32_file_system.h"
 
 namespace plexrank {
 
+namespace {
+
+class win32_calls final : public system_calls {
+ public:
+  // The processors of the process's affinity mask, which holds those of one
+  // processor group; every active one when the mask cannot be had.
+  unsigned available_cores() override {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+      return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    }
+    const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return active > 0 ? static_cast<unsigned>(active) : 1;
+  }
+  void in_write_window() override {}
+};
+
+}  // namespace
+
+system_calls& native_system_calls() {
+  static win32_calls calls;
+  return calls;
+}
+
 file_system& native_file_system() {
   static win32_file_system fs;
   return fs;
-}
-
-// The processors of the process's affinity mask, which holds those of one
-// processor group; every active one when the mask cannot be had.
-unsigned available_cores() {
-  DWORD_PTR process = 0, system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-    return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
-  }
-  const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
-  return active > 0 ? static_cast<unsigned>(active) : 1;
 }
 
 // The C library here cannot tell what is left to write, so it is written

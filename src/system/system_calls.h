@@ -1,0 +1,90 @@
+// The calls on the operating system beneath a file system that a test may
+// need to replace: to make one fail or stop part way as a system would, to
+// record their order, to look at a file while it is written, or to set
+// the processors a run sees. A file system carries the calls it makes
+// (file_system::calls); the native ones (native_system_calls) are the
+// system's own, and a test replaces one of them by deriving from
+// system_calls_wrapper and overriding just that one.
+//
+// Each is called once per system call it stands for, never per byte, so
+// that the indirection costs nothing a run could measure.
+#ifndef PLEXRANK_SYSTEM_SYSTEM_CALLS_H_
+#define PLEXRANK_SYSTEM_SYSTEM_CALLS_H_
+
+#ifndef _WIN32
+#include <sys/types.h>
+
+#include <cstddef>
+#endif
+
+namespace plexrank {
+
+class system_calls {
+ public:
+  virtual ~system_calls() = default;
+
+  // The processors this process may run on; at least 1.
+  virtual unsigned available_cores() = 0;
+
+  // Called inside a replacement's write window, once the complete
+  // temporary has a name and before it is renamed over the target, so that
+  // a test can deliver a signal or change the name exactly there. The
+  // system's does nothing.
+  virtual void in_write_window() = 0;
+
+#ifndef _WIN32
+  // Whether the system offers unnamed temporaries (O_TMPFILE); false makes
+  // it seem to offer none. The system's says true, and the output file
+  // still finds out whether they work.
+  virtual bool unnamed_temporaries() = 0;
+
+  // The calls that read an input file's bytes, write a file's, rename a
+  // temporary over its target and flush a file's contents and a directory:
+  // pread, pwrite, renameat, fdatasync and fsync, with their results.
+  virtual ssize_t read_at(int fd, void* bytes, std::size_t size, off_t at) = 0;
+  virtual ssize_t write_at(int fd, const void* bytes, std::size_t size, off_t at) = 0;
+  virtual int rename_at(int from_dir, const char* from, int to_dir, const char* to) = 0;
+  virtual int flush_file(int fd) = 0;
+  virtual int flush_directory(int fd) = 0;
+#endif
+};
+
+// The system's own calls.
+system_calls& native_system_calls();
+
+// Forwards every call to `target`, so that a test overrides only the one it
+// replaces.
+class system_calls_wrapper : public system_calls {
+ public:
+  explicit system_calls_wrapper(system_calls& target = native_system_calls()) : target_(target) {}
+
+  unsigned available_cores() override { return target_.available_cores(); }
+  void in_write_window() override { target_.in_write_window(); }
+#ifndef _WIN32
+  bool unnamed_temporaries() override {
+    return target_.unnamed_temporaries();
+  }
+  ssize_t read_at(int fd, void* bytes, std::size_t size, off_t at) override {
+    return target_.read_at(fd, bytes, size, at);
+  }
+  ssize_t write_at(int fd, const void* bytes, std::size_t size, off_t at) override {
+    return target_.write_at(fd, bytes, size, at);
+  }
+  int rename_at(int from_dir, const char* from, int to_dir, const char* to) override {
+    return target_.rename_at(from_dir, from, to_dir, to);
+  }
+  int flush_file(int fd) override {
+    return target_.flush_file(fd);
+  }
+  int flush_directory(int fd) override {
+    return target_.flush_directory(fd);
+  }
+#endif
+
+ private:
+  system_calls& target_;
+};
+
+}  // namespace plexrank
+
+#endif  // PLEXRANK_SYSTEM_SYSTEM_CALLS_H_
