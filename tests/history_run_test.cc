@@ -8,6 +8,8 @@
 #include "system/win32_text.h"
 #else
 #include <sys/stat.h>
+
+#include "system/posix_features.h"
 #endif
 
 #include <algorithm>
@@ -639,6 +641,10 @@ struct concurrent_case {
   std::vector<std::string> names;
   const char* history;  // where every name leads, relative to the directory
   bool unprivileged = false;
+  // Walks through a directory its user may search but not list, which a
+  // build that opens directories for reading to walk them (one with
+  // neither O_PATH nor O_SEARCH) cannot.
+  bool search_only = false;
 };
 
 void PrintTo(const concurrent_case& c, std::ostream* os) {
@@ -672,6 +678,7 @@ const concurrent_case kConcurrentCases[] = {
      },
      {"closed/league.csv"},
      "closed/league.csv",
+     true,
      true},
 #endif
 };
@@ -698,6 +705,9 @@ TEST_P(ConcurrentHistoryTest, RunsAtOnceIntoOneHistoryByAnyOfItsNamesLoseNoTurn)
   constexpr int kTurns = 60;
   temp_dir dir;
 #ifndef _WIN32
+  if (c.search_only && !PLEXRANK_HAS_O_PATH && !PLEXRANK_HAS_O_SEARCH) {
+    GTEST_SKIP() << "this build opens a directory for reading to walk through it";
+  }
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // so that nobody can reach it
 #endif
   std::string error;

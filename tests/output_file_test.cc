@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "system/output_file_testing.h"
+#include "system/posix_features.h"
 #include "system/posix_file_system.h"
 #include "system/posix_in_place.h"
 #include "test_util.h"
@@ -556,17 +557,28 @@ ssize_t watched_write(int fd, const void* bytes, std::size_t size, off_t at) {
   return pwrite(fd, bytes, size, at);
 }
 
-// Where no unnamed temporary can be had, the named one is readable by its
-// owner alone while it is written, and takes the old file's mode, or a new
+// Whether the directory `dir` gives an unnamed file (O_TMPFILE) here.
+bool takes_unnamed_files(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The temporary is unnamed while it is written where the system and the
+// directory give one (a build with O_TMPFILE, and /proc or the privilege
+// to name it later), and named otherwise; either way it is readable by its
+// owner alone while written, and takes the old file's mode, or a new
 // file's, only once written.
-TEST(OutputFileTemporaryTest, ANamedTemporaryIsTheOwnersAloneWhileItIsWritten) {
-  enum class without { unnamed_files, proc };  // O_TMPFILE refused; no /proc mounted
+TEST(OutputFileTemporaryTest, TheTemporaryIsTheOwnersAloneWhileItIsWritten) {
+  enum class without { nothing, unnamed_files, proc };  // O_TMPFILE refused; no /proc mounted
   constexpr int kNoNamespace = 124;
   const struct {
     without lacking;
     mode_t old_mode;  // 0: no old file
     mode_t mode;      // the file's afterwards
-  } cases[] = {{without::unnamed_files, 0, 0644},
+  } cases[] = {{without::nothing, 0, 0644},
+               {without::unnamed_files, 0, 0644},
                {without::unnamed_files, 0640, 0640},
                {without::proc, 0, 0644},
                {without::proc, 0666, 0666}};
@@ -576,7 +588,8 @@ TEST(OutputFileTemporaryTest, ANamedTemporaryIsTheOwnersAloneWhileItIsWritten) {
   ASSERT_NE(shared, MAP_FAILED);
   seen = shared;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.lacking == without::proc ? "no /proc" : "no unnamed file") +
+    const char* lacking[] = {"the system's own temporary", "no unnamed file", "no /proc"};
+    SCOPED_TRACE(std::string(lacking[static_cast<int>(c.lacking)]) +
                  (c.old_mode != 0 ? ", an old file" : ", a new file"));
     temp_dir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // so that nobody can reach it
@@ -601,7 +614,9 @@ TEST(OutputFileTemporaryTest, ANamedTemporaryIsTheOwnersAloneWhileItIsWritten) {
       continue;
     }
     EXPECT_EQ(ended, static_cast<int>(write_status::ok));
-    EXPECT_TRUE(seen->named) << "the named temporary is used";
+    const bool unnamed = c.lacking == without::nothing && PLEXRANK_HAS_UNNAMED_FILES &&
+                         takes_unnamed_files(dir.path());
+    EXPECT_EQ(seen->named, !unnamed) << "the named temporary is used only without an unnamed one";
     EXPECT_EQ(seen->mode, 0600u) << std::oct << seen->mode;
     EXPECT_EQ(seen->opened_by_nobody, 0);
     struct stat after {};
@@ -862,6 +877,7 @@ std::optional<std::string> access_acl(const std::string& path) {
 // exactly the old one's, so that nobody may read it no more than before.
 TEST(OutputFileAclTest, TheNewFileHasTheOldFilesAclNotTheOneItInherited) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to try reading as nobody";
+  if (!PLEXRANK_HAS_LINUX_XATTR) GTEST_SKIP() << "this build has no calls for extended attributes";
   struct {
     const char* what;
     const char* old_acl;  // given to the old file; nullptr: none

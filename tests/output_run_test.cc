@@ -19,6 +19,7 @@
 #include "gamedata/reference_files.h"
 #include "gamegen/game_generator.h"
 #include "report/history.h"
+#include "system/posix_features.h"
 #include "test_util.h"
 
 namespace plexrank {
@@ -122,6 +123,7 @@ std::string output_of(const std::string& command) {
 }
 
 TEST(OutputRunTest, EveryOutputKeepsItsExtendedAttributesAndItsAcl) {
+  if (!PLEXRANK_HAS_LINUX_XATTR) GTEST_SKIP() << "this build has no calls for extended attributes";
   temp_dir tmp;
   const std::string probe = tmp / "probe";
   testing::write_bytes(probe, {});

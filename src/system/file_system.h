@@ -4,7 +4,8 @@
 //   posix_file_system   the program's files on a POSIX system
 //                       (posix_file_system.cc, posix_output_file.cc,
 //                       posix_in_place.cc, posix_file_lock.cc,
-//                       posix_extended_attributes.cc, posix_resolve.cc)
+//                       posix_resolve.cc; linux_*.cc for what Linux
+//                       adds, which posix_features.h says is there)
 //   win32_file_system   the program's files on Windows (win32_file_system.cc,
 //                       win32_output_file.cc, win32_file_lock.cc)
 //   memory_file_system  files held in memory, for the whole-run tests, the

@@ -3,7 +3,9 @@
 // POSIX ACLs are kept as extended attributes (system.posix_acl_access), as
 // are user.* attributes, labels (security.*) and others a file system has,
 // so copying every attribute keeps them all, as `cp --preserve=xattr` does.
-// A file system without extended attributes gives none to copy. A file
+// A file system without extended attributes gives none to copy, and so
+// does a system without the calls (linux_extended_attributes.cc has them;
+// elsewhere posix_without_extended_attributes.cc stands in). A file
 // renamed over another must carry exactly the old one's, so an attribute
 // that the new file got by itself (an ACL inherited from its directory's
 // default) and the old one lacked is removed.

@@ -119,7 +119,7 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     }
     auto held = std::make_unique<file_lock>(std::move(fd));
     if (created) {
-      held->created(unique_fd(openat(t.dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)), t.name);
+      held->created(unique_fd(openat(t.dir, ".", kLookupDirectory)), t.name);
     }
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;

@@ -72,7 +72,7 @@ std::string posix_file_system::current_directory() {
 }
 
 game_dir posix_file_system::open_game_dir(std::string_view cwd, const std::string& argument) {
-  unique_fd fd(open(argument.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  unique_fd fd(open(argument.c_str(), kLookupDirectory));
   return game_dir(posix_directory_prefix(cwd, argument),
                   std::make_shared<const posix_directory>(std::move(fd)));
 }

@@ -23,11 +23,12 @@
 // untouched.
 //
 // Replacing by rename. The contents go to a new file in the target's
-// directory: unnamed (O_TMPFILE) where the system offers it, named only
-// once complete, or else named from the start. Its name is the first free
-// one of NAME.plexrank-0 to NAME.plexrank-7 (O_EXCL, or a link that fails
-// on an existing name, settles it), so that writers of one file at once
-// never share one; with all eight held by live writers the write fails.
+// directory: unnamed (O_TMPFILE, linux_unnamed_file.h) where the system
+// offers it, named only once complete, or else named from the start. Its
+// name is the first free one of NAME.plexrank-0 to NAME.plexrank-7 (O_EXCL,
+// or a link that fails on an existing name, settles it), so that writers of
+// one file at once never share one; with all eight held by live writers the
+// write fails.
 // That file is made readable and writable by its owner alone (0600), so
 // that no other user can open it while it is written, named or not. Once
 // written, and before it is flushed, it gets the old one's owner, group and
@@ -53,12 +54,12 @@
 // where none can be made (posix_in_place.h).
 //
 // Flushed. With durability::flushed the new contents reach the disk
-// (fdatasync) before the rename, and the directory (fsync) after it, so a
-// power cut leaves the old file or the new one on file systems that do not
-// order a rename after the data it names. A directory the user may not
-// open for reading cannot be flushed; its rename is then as durable as the
-// file system makes it. Written in place, the file is flushed once written,
-// after its journal.
+// (fdatasync, or fsync where the system lacks it) before the rename, and
+// the directory (fsync) after it, so a power cut leaves the old file or the
+// new one on file systems that do not order a rename after the data it
+// names. A directory the user may not open for reading cannot be flushed;
+// its rename is then as durable as the file system makes it. Written in
+// place, the file is flushed once written, after its journal.
 //
 // Nothing left behind. SIGXFSZ is ignored while writing, so a file-size
 // limit is a failed write (cannot_write) rather than a killed process.
@@ -96,8 +97,10 @@
 #include <string>
 #include <utility>
 
+#include "system/linux_unnamed_file.h"
 #include "system/output_file_testing.h"
 #include "system/posix_extended_attributes.h"
+#include "system/posix_features.h"
 #include "system/posix_in_place.h"
 #include "system/posix_resolve.h"
 #include "system/posix_signals.h"
@@ -110,7 +113,12 @@ void (*in_write_window)() = nullptr;
 bool unnamed_temporaries = true;
 ssize_t (*write_file)(int, const void*, std::size_t, off_t) = pwrite;
 int (*rename_file)(int, const char*, int, const char*) = renameat;
+// Where fdatasync is missing, fsync flushes the file's times too.
+#if PLEXRANK_HAS_FDATASYNC
 int (*flush_file)(int) = fdatasync;
+#else
+int (*flush_file)(int) = fsync;
+#endif
 int (*flush_directory)(int) = fsync;
 }  // namespace output_file_testing
 
@@ -237,13 +245,8 @@ class temporary {
   // False, with errno set, when the directory refuses a new file. Created
   // with `mode` (less the umask).
   bool create(mode_t mode = 0600) {
-    if (seam::unnamed_temporaries) {
-      fd_ = unique_fd(openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    }
-    struct stat st;
-    // Without privilege, only /proc can give an unnamed file a name.
-    if (fd_ && stat(proc_path().c_str(), &st) == 0) return lock();
-    fd_.reset();
+    if (seam::unnamed_temporaries) fd_ = create_unnamed_file(dir_, mode);
+    if (fd_) return lock();
     for (int i = 0; i < kTemporaryNames; ++i) {
       std::string name = temporary_name(target_, i);
       fd_ = unique_fd(
@@ -269,9 +272,7 @@ class temporary {
   bool name_and_close() {
     for (int i = 0; name_.empty() && i < kTemporaryNames; ++i) {
       std::string name = temporary_name(target_, i);
-      if (linkat(fd_.get(), "", dir_, name.c_str(), AT_EMPTY_PATH) == 0 ||
-          (errno != EEXIST &&
-           linkat(AT_FDCWD, proc_path().c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+      if (name_unnamed_file(fd_.get(), dir_, name.c_str())) {
         name_ = std::move(name);
       } else if (errno != EEXIST) {
         return false;
@@ -295,8 +296,6 @@ class temporary {
   }
 
  private:
-  std::string proc_path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
-
   bool lock() {
     lock_ = unique_fd(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
     return lock_ && flock_file(lock_.get(), LOCK_EX);

@@ -1,12 +1,15 @@
-#include <sched.h>
-#include <stdio_ext.h>  // __fpending
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "system/platform.h"
+#include "system/posix_features.h"
 #include "system/posix_file_system.h"
+
+#if PLEXRANK_HAS_SCHED_GETAFFINITY
+#include <sched.h>
+#endif
 
 namespace plexrank {
 
@@ -15,20 +18,31 @@ file_system& native_file_system() {
   return fs;
 }
 
+// Where the system cannot say which processors this process may run on
+// (an affinity set by taskset or a container), every one online counts.
 unsigned available_cores() {
+#if PLEXRANK_HAS_SCHED_GETAFFINITY
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
   const int n = CPU_COUNT(&set);
+#else
+  const unsigned n = std::thread::hardware_concurrency();
+#endif
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
+// What is still buffered is written first, so that a close that fails
+// with EBADF after it is a descriptor closed before the run with nothing
+// written to it.
 bool close_standard_output(std::string* reason) {
-  const bool pending = __fpending(stdout) != 0;
   const bool failed_before = std::ferror(stdout) != 0;
+  const bool flush_failed = !failed_before && std::fflush(stdout) != 0;
+  const int flush_error = errno;
   const bool close_failed = std::fclose(stdout) != 0;
-  if (!failed_before && !(close_failed && (pending || errno != EBADF))) return true;
-  *reason = close_failed ? std::strerror(errno) : "";
+  if (!failed_before && !flush_failed && !(close_failed && errno != EBADF)) return true;
+  if (flush_failed) errno = flush_error;
+  *reason = flush_failed || close_failed ? std::strerror(errno) : "";
   return false;
 }
 

@@ -29,7 +29,7 @@ bool read_link(int dir, const std::string& name, std::string* link) {
 
 // Makes the directory `name` (from `from`) the one the walk stands in.
 bool enter(resolved_path* t, int from, const char* name) {
-  unique_fd opened(openat(from, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  unique_fd opened(openat(from, name, kLookupDirectory | O_NOFOLLOW));
   if (!opened) return false;
   t->dir = opened.get();
   t->own_dir = std::move(opened);
@@ -51,7 +51,7 @@ bool start(resolved_path* t, std::string* path) {
 
 bool shared_entry_trusted(int dir, uid_t owner) {
   struct stat d;
-  if (fstatat(dir, "", &d, AT_EMPTY_PATH) != 0) return false;
+  if ((dir == AT_FDCWD ? stat(".", &d) : fstat(dir, &d)) != 0) return false;
   const bool shared = (d.st_mode & S_ISVTX) != 0 && (d.st_mode & S_IWOTH) != 0;
   return !shared || owner == geteuid() || owner == d.st_uid;
 }

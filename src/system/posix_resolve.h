@@ -23,9 +23,24 @@
 #include <string>
 #include <string_view>
 
+#include "system/posix_features.h"
 #include "system/unique_fd.h"
 
 namespace plexrank {
+
+// The flags that open a directory only to look names up in it and to
+// create, rename or remove them there: O_PATH (Linux) or O_SEARCH
+// (POSIX.1-2008), which need only the permission to search it, so that a
+// directory its user may not list (mode 0333, 0711) is walked through. A
+// system with neither opens it for reading, which that permission must then
+// allow too.
+#if PLEXRANK_HAS_O_PATH
+inline constexpr int kLookupDirectory = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif PLEXRANK_HAS_O_SEARCH
+inline constexpr int kLookupDirectory = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+inline constexpr int kLookupDirectory = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 // What the rule for shared directories refused, if anything.
 enum class shared_refusal { none, link, file };

@@ -1,3 +1,4 @@
+// Extended attributes through the Linux calls (flistxattr and the rest).
 #include "system/posix_extended_attributes.h"
 
 #include <sys/types.h>
