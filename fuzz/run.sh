@@ -14,6 +14,9 @@
 # on the first report (crash, sanitizer finding, failed check, timeout,
 # memory limit), with the input that caused it.
 #
+# FUZZ_PARALLEL=N runs N targets side by side (1 by default: one after
+# another), each on its own WORKERS; .ci/run gives every core a target.
+#
 # FUZZ_BUILD chooses the build that fuzzes: `fuzz` (the default: AddressSanitizer
 # and UBSan) or `fuzz-fast` (coverage alone, several times the executions).
 # After a fuzz-fast run the sanitizer build replays the whole corpus, the
@@ -47,6 +50,7 @@ targets=${*:-${TARGETS:-result_file loaders run jobs soft_extended history}}
 build=${FUZZ_BUILD:-fuzz}
 timeout=${TIMEOUT:-10}
 rss_limit=${RSS_LIMIT_MB:-1024}
+parallel=${FUZZ_PARALLEL:-1}
 runs=()
 [ -n "$executions" ] && runs=(-runs=$(((executions + workers - 1) / workers)))
 
@@ -86,19 +90,20 @@ report() {
   exit 1
 }
 
-for target in $targets; do
+# Fuzzes one target in its own directory under $scratch, and after a
+# fuzz-fast run replays its corpus in the sanitizer build.
+fuzz_target() {
+  local target=$1 limit work status started elapsed count rate inputs
   limit=$(max_len "$target")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  mkdir "$work/corpus"
+  work=$scratch/$target
+  mkdir -p "$work/corpus"
   cp fuzz/corpus/"$target"/* "$work/corpus/"
-  fuzzer="$root/build/$build/${target}_fuzzer"
   status=0
   started=$(date +%s)
-  (cd "$work" && "$fuzzer" -max_total_time="$seconds" "${runs[@]}" -jobs="$workers" \
-      -workers="$workers" -max_len="$limit" -timeout="$timeout" -rss_limit_mb="$rss_limit" \
-      -print_final_stats=1 -artifact_prefix="$work/" -close_fd_mask=1 corpus \
-      >"$work/main.log" 2>&1) || status=$?
+  (cd "$work" && "$root/build/$build/${target}_fuzzer" -max_total_time="$seconds" "${runs[@]}" \
+      -jobs="$workers" -workers="$workers" -max_len="$limit" -timeout="$timeout" \
+      -rss_limit_mb="$rss_limit" -print_final_stats=1 -artifact_prefix="$work/" -close_fd_mask=1 \
+      corpus >"$work/main.log" 2>&1) || status=$?
   elapsed=$(($(date +%s) - started))
   # With -jobs each worker logs to fuzz-N.log and ends with its own stats.
   if [ "$workers" -gt 1 ]; then
@@ -106,9 +111,9 @@ for target in $targets; do
   else
     cp "$work/main.log" "$work/all.log"
   fi
-  executions=$(grep -h 'stat::number_of_executed_units' "$work/all.log" | awk '{s += $2} END {print s + 0}')
-  rate=$((executions / ((elapsed > 0 ? elapsed : 1) * workers)))
-  echo "fuzz: $target ($build): $executions executions in ${elapsed}s with $workers worker(s)," \
+  count=$(grep -h 'stat::number_of_executed_units' "$work/all.log" | awk '{s += $2} END {print s + 0}')
+  rate=$((count / ((elapsed > 0 ? elapsed : 1) * workers)))
+  echo "fuzz: $target ($build): $count executions in ${elapsed}s with $workers worker(s)," \
        "$rate exec/s per worker (max_len $limit)"
   if [ "$status" -ne 0 ] || artifacts >/dev/null; then
     report "$work/all.log"
@@ -126,5 +131,29 @@ for target in $targets; do
     echo "fuzz: $target: the sanitizer build replayed all $inputs inputs of the corpus"
   fi
   rm -rf "$work"
-  trap - EXIT
+}
+
+# Up to $parallel targets at once, each printing its lines when it is done;
+# after a failure no further target starts, and the script fails once the
+# running ones are over.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+running=0
+failed=0
+for target in $targets; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  [ "$failed" -eq 0 ] || break
+  (
+    trap 'cat "$scratch/$target.out"' EXIT
+    fuzz_target "$target" >"$scratch/$target.out" 2>&1
+  ) &
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+exit "$failed"

@@ -46,10 +46,10 @@ inline double stored(soft_extended x) {
 // `extended` is the processor's long double where that is x87's 64-bit
 // significand, and soft_extended, the same results in integers, elsewhere
 // (a long double of 53 or 113 bits would give other scores). The build
-// chooses (PLEXRANK_ARITHMETIC in CMake): PLEXRANK_SOFT_EXTENDED forces
-// soft_extended, PLEXRANK_X87_EXTENDED insists on long double, and with
-// neither the significand's width decides.
-#if defined(PLEXRANK_SOFT_EXTENDED) || (!defined(PLEXRANK_X87_EXTENDED) && LDBL_MANT_DIG != 64)
+// chooses (PLEXRANK_ARITHMETIC in CMake, which has checked that an x87
+// choice is long double's): PLEXRANK_ARITHMETIC_SOFT forces soft_extended,
+// and without it the significand's width decides.
+#if defined(PLEXRANK_ARITHMETIC_SOFT) || LDBL_MANT_DIG != 64
 using extended = soft_extended;
 #else
 using extended = long double;
