@@ -1,7 +1,9 @@
 #include "valuation/starbase.h"
 
 #include <array>
+#include <cstddef>
 
+#include "gamedata/coding.h"
 #include "valuation/arithmetic.h"
 #include "valuation/lanes.h"
 #include "valuation/weights.h"
@@ -57,17 +59,49 @@ struct stored_starbase {
   std::array<std::int16_t, kStoredTorps> torps;
 };
 
+std::int16_t stock(std::int16_t count) {
+  return count > 0 ? count : std::int16_t{0};
+}
+
 stored_starbase stored_counts(const starbase& s) {
   stored_starbase b{
       s.defense, s.fighters, s.engine_tech, s.hull_tech, s.weapon_tech, s.torpedo_tech, {}, {},
       {},        {}};
   auto clamp = [](const auto& from, auto& to) {
-    for (std::size_t i = 0; i < from.size(); ++i) to[i] = from[i] > 0 ? from[i] : std::int16_t{0};
+    for (std::size_t i = 0; i < from.size(); ++i) to[i] = stock(from[i]);
   };
   clamp(s.engine, b.engine);
   clamp(s.beam, b.beam);
   clamp(s.torp_launcher, b.torp_launcher);
   clamp(s.torps, b.torps);
+  return b;
+}
+
+// The same straight from a record's bytes, without decoding the fields no
+// term reads. Every field of the record is a 16-bit number, in the order
+// `starbase` declares them, so a field's place in the record is its place
+// in the struct.
+static_assert(sizeof(starbase) == kStarbaseSize);
+
+stored_starbase stored_counts(record_bytes<kStarbaseSize> record) {
+  auto field = [&](std::size_t offset) { return decode_int16(record.data() + offset); };
+  stored_starbase b{field(offsetof(starbase, defense)),
+                    field(offsetof(starbase, fighters)),
+                    field(offsetof(starbase, engine_tech)),
+                    field(offsetof(starbase, hull_tech)),
+                    field(offsetof(starbase, weapon_tech)),
+                    field(offsetof(starbase, torpedo_tech)),
+                    {},
+                    {},
+                    {},
+                    {}};
+  auto clamp = [&](std::size_t offset, auto& to) {
+    for (std::size_t i = 0; i < to.size(); ++i) to[i] = stock(field(offset + 2 * i));
+  };
+  clamp(offsetof(starbase, engine), b.engine);
+  clamp(offsetof(starbase, beam), b.beam);
+  clamp(offsetof(starbase, torp_launcher), b.torp_launcher);
+  clamp(offsetof(starbase, torps), b.torps);
   return b;
 }
 
@@ -122,8 +156,7 @@ void starbase_section::value_records(std::span<const std::uint8_t> records,
   auto keep = [out](double v) { out->value[out->values++] = v; };
   lane_feed<stored_starbase, decltype(value), decltype(keep)> feed(value, keep);
   for (std::size_t at = 0; at < records.size(); at += kStarbaseSize) {
-    feed.add(stored_counts(
-        decode_starbase(record_bytes<kStarbaseSize>(records.data() + at, kStarbaseSize))));
+    feed.add(stored_counts(record_bytes<kStarbaseSize>(records.data() + at, kStarbaseSize)));
   }
   feed.finish();
 }
