@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "test_util.h"
 
 namespace plexrank {
@@ -43,22 +45,60 @@ struct numbered_section {
   }
 };
 
-TEST(SectionPiecesTest, RecordsArriveInOrderAcrossPieces) {
-  constexpr std::int32_t kRecords = 1500;  // well over one 64 KiB piece
+// A ships section of `records` numbered records.
+bytes numbered_file(std::int32_t records) {
   constexpr std::size_t kSize = numbered_section::kRecordSize;
-  bytes b(kHeaderSize + kCountSize + kRecords * kSize);
+  bytes b(kHeaderSize + kCountSize + static_cast<std::size_t>(records) * kSize);
   for (std::size_t k = 0; k < kSectionCount; ++k) put32(&b, 4 * k, kHeaderSize + 1);
-  put16(&b, kHeaderSize, kRecords);
-  for (std::int32_t i = 0; i < kRecords; ++i) {
+  put16(&b, kHeaderSize, static_cast<std::int16_t>(records));
+  for (std::int32_t i = 0; i < records; ++i) {
     put16(&b, kHeaderSize + kCountSize + static_cast<std::size_t>(i) * kSize,
           static_cast<std::int16_t>(i));
   }
+  return b;
+}
+
+TEST(SectionPiecesTest, RecordsArriveInOrderAcrossPieces) {
+  constexpr std::int32_t kRecords = 1500;  // well over one 64 KiB piece
   ASSERT_GT(no_pieces<numbered_section>(section{.records = kRecords}), 2);
-  testing::opened_result_file file(b);
+  testing::opened_result_file file(numbered_file(kRecords));
   score entry;
   const section s = read_section<numbered_section>(file.get(), component_tables{}, &entry);
   EXPECT_EQ(s.records, kRecords);
   EXPECT_EQ(entry.no_capital_ships, kRecords) << "every record, in file order";
+}
+
+// A piece read through a buffer smaller than itself, in several reads,
+// still holds every record of it in file order, with whatever room; a read
+// that fails in a later part of a piece leaves the section unread.
+TEST(SectionPiecesTest, APieceReadInPartsHoldsItsRecordsInOrder) {
+  constexpr std::int32_t kRecords = 1500;
+  constexpr std::int64_t kLateInTheFirstPiece =
+      kHeaderSize + kCountSize + 600 * numbered_section::kRecordSize;
+  for (const std::size_t room : {std::size_t{0}, std::size_t{20000}, kPieceBytes}) {
+    for (const std::int64_t bad : {std::int64_t{-1}, kLateInTheFirstPiece}) {
+      const testing::failing_file in(numbered_file(kRecords), bad);
+      result_file file = open_result_file(in);
+      ASSERT_TRUE(read_header(&file));
+      const section sec = open_section(&file, kShipsSection, numbered_section::kRecordSize);
+      piece_buffer buffer(room);
+      section_total<numbered_section> total(sec);
+      auto p = std::make_unique<piece<numbered_section>>();
+      for (std::int32_t i = 0; i < no_pieces<numbered_section>(sec); ++i) {
+        value_piece(in, sec, i, component_tables{}, &buffer, p.get());
+        total.add(*p);
+      }
+      score entry;
+      const section s = total.finish(&entry);
+      if (bad < 0) {
+        EXPECT_EQ(s.records, kRecords) << room << " bytes of room";
+        EXPECT_EQ(entry.no_capital_ships, kRecords) << room << " bytes of room, in file order";
+      } else {
+        EXPECT_EQ(s.status, section_status::read_failed) << room << " bytes of room";
+        EXPECT_EQ(s.records, 0) << room << " bytes of room";
+      }
+    }
+  }
 }
 
 }  // namespace

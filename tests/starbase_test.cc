@@ -99,6 +99,7 @@ TEST(StarbaseTest, NegativeStorageAndStoredHullsAddNothing) {
   b.damage = 99;
   b.build_hull = 5;
   EXPECT_EQ(starbase_value(b, t), 0.0);
+  EXPECT_EQ(read_section({b}, t).starbase_score, 11);  // the fixed part alone, read from a file
 }
 
 TEST(StarbaseTest, ValuesAreSummedBeforeTheTruncation) {

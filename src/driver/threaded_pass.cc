@@ -1,5 +1,6 @@
 #include "driver/threaded_pass.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -118,9 +119,15 @@ class open_files {
   bool abandoned_ = false;
 };
 
+// What the threads' piece buffers hold together, at most (each holds at
+// least piece_buffer::kLeastBytes): many threads read their pieces in
+// smaller parts, a few in one call each.
+constexpr std::size_t kBuffersBytes = 4 * kPieceBytes;
+
 class pass_state {
  public:
-  explicit pass_state(const component_tables& tables) : tables_(tables) {}
+  pass_state(const component_tables& tables, unsigned threads)
+      : tables_(tables), buffer_bytes_(kBuffersBytes / std::max(threads, 1u)) {}
 
   // Opens the sections of player x's file and queues their pieces. A file
   // with pieces to value counts as open until the last one is valued;
@@ -138,7 +145,7 @@ class pass_state {
 
   // Runs queued pieces until the queue is closed and empty.
   void work() {
-    piece_buffer buffer;
+    piece_buffer buffer(buffer_bytes_);
     while (const std::optional<task> t = queue_.next(true)) run(*t, &buffer);
   }
 
@@ -147,7 +154,7 @@ class pass_state {
 
   // Runs the pieces queued so far.
   void work_queued() {
-    piece_buffer buffer;
+    piece_buffer buffer(buffer_bytes_);
     while (const std::optional<task> t = queue_.next(false)) run(*t, &buffer);
   }
 
@@ -158,13 +165,14 @@ class pass_state {
   // thread to close one; it gives up only when no file of the pass is open.
   std::unique_ptr<random_access_file> open(file_system& fs, const game_dir& dir,
                                            const std::string& name) {
-    piece_buffer buffer;
+    std::optional<piece_buffer> buffer;
     for (;;) {
       const std::uint64_t closed_before = files_.closed_so_far();
       opened_file in = fs.open_input(dir, name);
       if (in.status != open_status::no_handles) return std::move(in.file);
       if (const std::optional<task> t = queue_.next(false)) {
-        run(*t, &buffer);
+        if (!buffer) buffer.emplace(buffer_bytes_);
+        run(*t, &*buffer);
       } else if (!files_.wait_for_a_close(closed_before)) {
         return nullptr;
       }
@@ -183,6 +191,7 @@ class pass_state {
   }
 
   const component_tables& tables_;
+  std::size_t buffer_bytes_;
   std::array<player_work, kPlayers> players_;
   task_queue queue_;
   open_files files_;
@@ -274,7 +283,7 @@ pass_result read_game_on_threads(file_system& fs, const game_dir& dir,
                                  const component_tables& tables, unsigned threads,
                                  std::int64_t start_at_bytes, std::FILE* out, std::FILE* err) {
   pass_result pass;
-  pass_state state(tables);
+  pass_state state(tables, threads);
   workers pool(&state);
   if (start_at_bytes == 0 || threads == 1) pool.start(threads);
   std::int64_t bytes = 0;

@@ -1,8 +1,8 @@
 // A counted section valued a piece at a time.
 //
-// A section's records are read in pieces of one read batch: piece i holds
-// records i * kPieceRecords<N> onward, at most 64 KiB of them. A piece is
-// read and valued on its own, into its records' values in file order and
+// A section's records are read in pieces: piece i holds records
+// i * kPieceRecords<N> onward, at most 64 KiB of them. A piece is read and
+// valued on its own, a read at a time, into its records' values in file order and
 // what its records add to the section's counts. The pieces are then added
 // to the section total strictly in file order, one value at a time, which
 // is exactly the sum that walking the section record by record forms. So
@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "gamedata/component_tables.h"
@@ -37,8 +38,30 @@ constexpr std::size_t kPieceBytes = 65536;
 template <std::size_t N>
 constexpr std::size_t kPieceRecords = kPieceBytes / N;
 
-// Room for the bytes of any piece.
-using piece_buffer = std::array<std::uint8_t, kPieceBytes>;
+// Room for the bytes of a piece, or for a part of one: a piece is read in
+// as many reads as the room takes, whole records each. Many threads each
+// holding a buffer read less at a time, so that their buffers together
+// stay small; one reads a piece in one call.
+class piece_buffer {
+ public:
+  static constexpr std::size_t kLeastBytes = 16384;
+
+  // Room for `bytes`, held between kLeastBytes and kPieceBytes.
+  explicit piece_buffer(std::size_t bytes = kPieceBytes)
+      : size_(std::clamp(bytes, kLeastBytes, kPieceBytes)),
+        bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(size_)) {}
+
+  // Room for the records of `size` bytes each it holds whole.
+  template <std::size_t Size>
+  std::size_t records() const {
+    return size_ / Size;
+  }
+  std::uint8_t* data() { return bytes_.get(); }
+
+ private:
+  std::size_t size_;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+};
 
 template <typename Kind>
 struct piece {
@@ -63,17 +86,21 @@ void value_piece(const random_access_file& in, const section& sec, std::int32_t 
   constexpr auto kRecords = static_cast<std::int32_t>(kPieceRecords<kSize>);
   const std::int32_t first = i * kRecords;
   const auto n = static_cast<std::size_t>(std::min(kRecords, sec.records - first));
-  const std::span<std::uint8_t> bytes(buffer->data(), n * kSize);
   out->values = 0;  // the values themselves are written before they are read
   out->tally = typename Kind::tally{};
   out->complete = true;
-  const read_result got =
-      in.read_at(first_record(sec) + static_cast<std::int64_t>(first) * std::int64_t{kSize}, bytes);
-  if (got.status != read_status::ok || got.bytes != bytes.size()) {
-    out->complete = false;
-    return;
+  std::int64_t at = first_record(sec) + static_cast<std::int64_t>(first) * std::int64_t{kSize};
+  const std::size_t per_read = buffer->records<kSize>();
+  for (std::size_t done = 0; done < n; done += per_read) {
+    const std::span<std::uint8_t> bytes(buffer->data(), std::min(per_read, n - done) * kSize);
+    const read_result got = in.read_at(at, bytes);
+    if (got.status != read_status::ok || got.bytes != bytes.size()) {
+      out->complete = false;
+      return;
+    }
+    Kind::value_records(bytes, tables, out);
+    at += static_cast<std::int64_t>(bytes.size());
   }
-  Kind::value_records(bytes, tables, out);
 }
 
 // The section's total, fed its pieces in file order.
