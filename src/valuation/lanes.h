@@ -61,15 +61,17 @@ class lane_values {
   // value = step(value, record), for a step that is not one term.
   template <typename Step>
   void apply(Step step) {
-    for (std::size_t k = 0; k < n_; ++k) value_[k] = step(value_[k], records_[k]);
+    for (std::size_t k = 0; k < n_; ++k) {
+      value_[k] = running_value(step(static_cast<double>(value_[k]), records_[k]));
+    }
   }
 
-  double operator[](std::size_t k) const { return value_[k]; }
+  double operator[](std::size_t k) const { return static_cast<double>(value_[k]); }
 
  private:
   const Record* records_;
   std::size_t n_;
-  std::array<double, K> value_{};
+  std::array<running_value, K> value_{};
 };
 
 // Records fed one at a time, valued kLanes at a time: `value(lanes)` fills
