@@ -115,12 +115,12 @@ class soft_extended {
     const bool negative = a.neg_ != b.neg_;
     if (hi == 0) {  // a zero factor
       if (sum < kZeroExp / 2) return zero(negative);
-      return multiply_slow(a, b);
+      return multiply_slow(a.sig_, a.exp_, a.neg_, b.sig_, b.exp_, b.neg_);
     }
     std::int32_t e = sum + static_cast<std::int32_t>(top);
     round_to_64(&hi, lo, &e);
     if (!normal(e)) [[unlikely]] {
-      return multiply_slow(a, b);
+      return multiply_slow(a.sig_, a.exp_, a.neg_, b.sig_, b.exp_, b.neg_);
     }
     return soft_extended(negative, e, hi);
   }
@@ -252,10 +252,17 @@ class soft_extended {
   friend soft_double rounded_sum(soft_double acc, soft_extended t);
   struct slow;  // the general path's helpers (soft_extended.cc)
   static soft_extended from_double_slow(std::uint64_t bits);
-  static double to_double_slow(soft_extended a);
-  static soft_extended multiply_slow(soft_extended a, soft_extended b);
-  static soft_extended divide_slow(soft_extended a, soft_extended b);
-  static soft_extended add_slow(soft_extended a, soft_extended b);
+  static double to_double_slow(const soft_extended& a);
+  static soft_extended divide_slow(const soft_extended& a, const soft_extended& b);
+  static soft_extended add_slow(const soft_extended& a, const soft_extended& b);
+  // The operands of the hottest paths' exits field by field, in six
+  // registers: passed whole, the caller packs or stores them on every term
+  // before it knows whether it leaves.
+  static soft_extended multiply_slow(std::uint64_t a_sig, std::int32_t a_exp, bool a_neg,
+                                     std::uint64_t b_sig, std::int32_t b_exp, bool b_neg);
+  // double(v + t) for any v and t, as soft_double's general path.
+  static double sum_slow(std::uint64_t v_sig, std::int32_t v_exp, bool v_neg, std::uint64_t t_sig,
+                         std::int32_t t_exp, bool t_neg);
 
   std::uint64_t sig_ = 0;
   std::int32_t exp_ = kZeroExp;
@@ -305,7 +312,7 @@ class soft_double {
     // With v normal and t at most 63 places below it, t is normal too.
     const bool common = in_double_range(v.exp_) && apart <= 63 && v.neg_ == t.neg_;
     if (!common) [[unlikely]] {
-      return soft_double(static_cast<double>(v + t));
+      return soft_double(soft_extended::sum_slow(v.sig_, v.exp_, v.neg_, t.sig_, t.exp_, t.neg_));
     }
     const std::uint64_t big = v.sig_, small = t.sig_;
     const std::uint64_t lo = (small << (63 - apart)) << 1;
@@ -329,7 +336,7 @@ class soft_double {
     const auto over = static_cast<std::int32_t>(m >> 53);
     const std::int32_t e = v.exp_ + (carry ? 1 : 0) + over;
     if (e > soft_extended::kMaxDouble) [[unlikely]] {  // never below: e is at least v's
-      return soft_double(static_cast<double>(v + t));
+      return soft_double(soft_extended::sum_slow(v.sig_, v.exp_, v.neg_, t.sig_, t.exp_, t.neg_));
     }
     soft_double r;
     r.v_ = soft_extended(v.neg_, e, m << (11 - over));
