@@ -17,6 +17,10 @@
 //                      so a sum stored as a double is rounded twice, first
 //                      to 64 bits and then to 53, as the hardware does.
 //
+// soft_double (below) is a double's value kept unpacked, for a running
+// value that the rule stores as a double after every term: rounded_sum(v,
+// t) is double(soft_extended(v) + t) without the unpacking and packing.
+//
 // The fast path is exact over this domain: finite operands and results
 // whose exponents stay within x87's normal range (2^-16382 to 2^16383),
 // a sum of operands at most 63 binary places apart, a divisor whose
@@ -297,15 +301,24 @@ class soft_double {
   // record's first term, added to zero), is worked here in integers; any
   // other goes through operator+ and the conversions.
   //
-  // Exact: v's significand, big (64 bits, top set), and t's shifted
-  // `apart` (0 to 63) places down make the sum big x 2^64 + small x
-  // 2^(64 - apart), which is (carry, hi, lo) in 129 bits with nothing lost. Its 64-bit significand
-  // is hi, or carry:hi shifted one place when the sum reached the next power of two; the bit below
-  // it and whether any bit below that is set decide the rounding to 64 bits, to nearest, ties to
-  // even, as x87's fadd does. That significand (all ones rounded up is 2^64: the next power of two
-  // exactly) is then rounded at bit 11 likewise, as x87's fst does: two roundings, as the hardware
-  // makes them. Both operands have a sign, so no cancellation; the sum's exponent is at least v's,
-  // so only overflow leaves double's normal range, and that goes the general way.
+  // Why the common case is exact. v's significand, big (64 bits, top set),
+  // and t's, small, shifted `apart` (0 to 63) places down make the sum
+  // big x 2^64 + small x 2^(64 - apart): (carry, hi, lo) in 129 bits, with
+  // nothing lost. Its 64-bit significand, sig, is hi, or carry:hi shifted
+  // one place when the sum reached the next power of two (its exponent
+  // then one more); the bit below sig and whether any bit below that is
+  // set decide its rounding to 64 bits, to nearest, ties to even, as x87's
+  // fadd does: sig + up. The 53-bit rounding of sig + up, as x87's fst
+  // makes it, keeps kept = sig >> 11 and looks at the 11 bits below, plus
+  // up: 0 to 2^11. At 2^11 (all ones rounded up) the result is kept + 1,
+  // with nothing left below. Under it, kept goes up when those bits are
+  // over 2^10, or are 2^10 with kept odd. In both cases that is
+  // below + up + odd > 2^10, which bit 11 of below + up + odd + (2^10 - 1)
+  // tells, the sum being under 2^12. Both operands have the same sign, so
+  // nothing cancels; the sum's exponent is at least v's, so only overflow
+  // leaves double's normal range, and that goes the general way. The
+  // result has its top bit set and its low 11 bits zero, as soft_double's
+  // from a double, so a value kept unpacked is the one the rule stores.
   PLEXRANK_SOFT_INLINE friend soft_double rounded_sum(soft_double acc, soft_extended t) {
     const soft_extended& v = acc.v_;
     const auto apart = static_cast<std::uint32_t>(v.exp_ - t.exp_);
@@ -323,12 +336,7 @@ class soft_double {
     const std::uint64_t sig = carry ? (hi >> 1) | soft_extended::kTop : hi;
     const std::uint64_t half = carry ? hi & 1 : lo >> 63;
     const std::uint64_t rest = (carry ? lo : lo << 1) != 0 ? 1 : 0;
-    // Rounded to 64 bits: sig + up. Then to 53, at bit 11: the 11 bits
-    // below plus up are 0 to 2^11 (2^11 when all ones were rounded up, the
-    // kept bits then one more and nothing left below), and the kept bits
-    // go up when those bits are over 2^10, or are 2^10 with the kept bits
-    // odd: when below + up + odd > 2^10, which bit 11 of below + up + odd +
-    // (2^10 - 1) tells, that sum being under 2^12.
+    // Rounded to 64 bits, then to 53 (above).
     const std::uint64_t up = half & (rest | (sig & 1));
     const std::uint64_t kept = sig >> 11;
     // 2^52 to 2^53; 2^53 is the next power of two, its top bit one higher.
