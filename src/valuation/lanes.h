@@ -36,7 +36,12 @@ class lane_values {
   // value = value + term_of(record), for each record.
   template <typename Term>
   void add(Term term_of) {
-    for (std::size_t k = 0; k < n_; ++k) value_[k] = add_term(value_[k], term_of(records_[k]));
+    // The count and the records held in locals: a soft_double's stores
+    // are of 64-bit integers, which the compiler must otherwise assume may
+    // change n_, and reload it for every record.
+    const std::size_t n = n_;
+    const Record* records = records_;
+    for (std::size_t k = 0; k < n; ++k) value_[k] = add_term(value_[k], term_of(records[k]));
   }
 
   // The four terms of a priced component (a hull, or engines, beams or
