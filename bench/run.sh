@@ -21,6 +21,9 @@
 #      directory that also holds 100,000 unrelated files, against the same
 #      run in a directory of its own, alternated as in 2, and the system
 #      calls of one run in each (strace -c -f);
+#   7. the large game on one core (taskset -c 0) from the soft build
+#      (build/bench-soft, scores in soft_extended) alternated with the x87
+#      bench build, in rounds as in 3;
 # then prints a summary of the ratios, each the median over the rounds of
 # plexrank's median run time over the floor's in the same round.
 #
@@ -30,6 +33,7 @@
 #   ROUNDS=N             rounds of alternation per game and core set (default 5)
 #   PLEXRANK_ARGS=...    extra plexrank arguments, e.g. PLEXRANK_ARGS=--jobs=1
 #   PLEXRANK_BIN=PATH    measure another plexrank build (default build/bench/plexrank)
+#   SOFT=0               skip the soft build's row
 #   MICRO=0              skip the Google Benchmark figures
 # Each round's hyperfine JSON and its full output stay in build/bench/results/.
 set -euo pipefail
@@ -38,6 +42,10 @@ runs=${1:-30}
 rounds=${ROUNDS:-5}
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 6 >/dev/null
+if [ "${SOFT:-1}" != 0 ]; then
+  cmake --preset bench-soft >/dev/null
+  cmake --build --preset bench-soft -j 6 >/dev/null
+fi
 bin=$PWD/build/bench
 plexrank=${PLEXRANK_BIN:-$bin/plexrank}
 plexrank_args=${PLEXRANK_ARGS:-}
@@ -100,6 +108,13 @@ for dir in own crowded; do
   (cd "$demo" && strace -c -f -o "$results/calls-$dir.txt" "$plexrank" "${extra[@]}" \
     "${every_output[@]}" "$dir" >/dev/null)
 done
+
+# The same program with its scores formed in software, against x87.
+if [ "${SOFT:-1}" != 0 ]; then
+  commands=(-n x87 "$plexrank $plexrank_args game"
+    -n soft "$PWD/build/bench-soft/plexrank $plexrank_args game")
+  time_rounds soft-one-core large "$runs" 0
+fi
 
 read -ra extra <<<"$plexrank_args"
 for size in demo large; do
@@ -221,6 +236,13 @@ if rounds:
         cpu.append(r["crowded"] / r["own"])
     print(f"{'':16} processor time {statistics.median(cpu):5.2f} x own directory "
           f"[{min(cpu):.2f} to {max(cpu):.2f}]")
+rounds = [medians(p) for p in sorted(results.glob("soft-one-core-*.json"))]
+if rounds:
+    ratios = [r["soft"] / r["x87"] for r in rounds]
+    print(f"{'soft-one-core':16} soft {statistics.median(r['soft'] for r in rounds) * 1e3:8.2f} ms"
+          f"  {statistics.median(ratios):5.2f} x the x87 build [{min(ratios):.2f} to "
+          f"{max(ratios):.2f}], x87 {statistics.median(r['x87'] for r in rounds) * 1e3:.2f} ms"
+          f"  (target 2 x x87)")
 for where in ("own", "crowded"):
     path = results / f"calls-{where}.txt"
     if path.exists():

@@ -49,10 +49,16 @@ inline double stored(soft_extended x) {
 // chooses (PLEXRANK_ARITHMETIC in CMake, which has checked that an x87
 // choice is long double's): PLEXRANK_ARITHMETIC_SOFT forces soft_extended,
 // and without it the significand's width decides.
+//
+// `running_value` holds a record's value between its terms, a double's
+// value every time: a double, or with soft_extended a soft_double, which
+// keeps it unpacked for the next sum.
 #if defined(PLEXRANK_ARITHMETIC_SOFT) || LDBL_MANT_DIG != 64
 using extended = soft_extended;
+using running_value = soft_double;
 #else
 using extended = long double;
+using running_value = double;
 // value + t in extended precision, stored as a double (soft_extended has
 // its own, in one step).
 inline double rounded_sum(double value, long double t) {
@@ -80,6 +86,10 @@ PLEXRANK_TERM_INLINE extended term(First first, Rest... rest) {
 
 // value + t, formed in extended precision and rounded to double.
 PLEXRANK_TERM_INLINE double add_term(double value, extended t) {
+  return rounded_sum(value, t);
+}
+// Likewise for a value kept unpacked (running_value in the soft build).
+PLEXRANK_TERM_INLINE soft_double add_term(soft_double value, soft_extended t) {
   return rounded_sum(value, t);
 }
 

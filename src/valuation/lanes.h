@@ -36,7 +36,12 @@ class lane_values {
   // value = value + term_of(record), for each record.
   template <typename Term>
   void add(Term term_of) {
-    for (std::size_t k = 0; k < n_; ++k) value_[k] = add_term(value_[k], term_of(records_[k]));
+    // The count and the records held in locals: a soft_double's stores
+    // are of 64-bit integers, which the compiler must otherwise assume may
+    // change n_, and reload it for every record.
+    const std::size_t n = n_;
+    const Record* records = records_;
+    for (std::size_t k = 0; k < n; ++k) value_[k] = add_term(value_[k], term_of(records[k]));
   }
 
   // The four terms of a priced component (a hull, or engines, beams or
@@ -61,15 +66,17 @@ class lane_values {
   // value = step(value, record), for a step that is not one term.
   template <typename Step>
   void apply(Step step) {
-    for (std::size_t k = 0; k < n_; ++k) value_[k] = step(value_[k], records_[k]);
+    for (std::size_t k = 0; k < n_; ++k) {
+      value_[k] = running_value(step(static_cast<double>(value_[k]), records_[k]));
+    }
   }
 
-  double operator[](std::size_t k) const { return value_[k]; }
+  double operator[](std::size_t k) const { return static_cast<double>(value_[k]); }
 
  private:
   const Record* records_;
   std::size_t n_;
-  std::array<double, K> value_{};
+  std::array<running_value, K> value_{};
 };
 
 // Records fed one at a time, valued kLanes at a time: `value(lanes)` fills

@@ -88,7 +88,7 @@ soft_extended soft_extended::from_double_slow(std::uint64_t bits) {
   return {negative, 63 - zeros - 1074, fraction << zeros};
 }
 
-double soft_extended::to_double_slow(soft_extended a) {
+double soft_extended::to_double_slow(const soft_extended& a) {
   const std::uint64_t sign = static_cast<std::uint64_t>(a.neg_) << 63;
   const std::uint64_t all_ones = std::uint64_t{0x7FF} << 52;
   if (slow::is_infinite(a)) return std::bit_cast<double>(sign | all_ones);
@@ -108,7 +108,9 @@ double soft_extended::to_double_slow(soft_extended a) {
   return std::bit_cast<double>(sign | (r.sig_ >> (11 + kMinDouble - r.exp_)));  // subnormal
 }
 
-soft_extended soft_extended::multiply_slow(soft_extended a, soft_extended b) {
+soft_extended soft_extended::multiply_slow(std::uint64_t a_sig, std::int32_t a_exp, bool a_neg,
+                                           std::uint64_t b_sig, std::int32_t b_exp, bool b_neg) {
+  const soft_extended a(a_neg, a_exp, a_sig), b(b_neg, b_exp, b_sig);
   if (slow::is_nan(a) || slow::is_nan(b)) return slow::nan_of(a, b);
   const bool negative = a.neg_ != b.neg_;
   if (slow::is_infinite(a) || slow::is_infinite(b)) {
@@ -120,7 +122,7 @@ soft_extended soft_extended::multiply_slow(soft_extended a, soft_extended b) {
       slow::normalized(negative, static_cast<std::int64_t>(a.exp_) + b.exp_ + 1, p, false));
 }
 
-soft_extended soft_extended::divide_slow(soft_extended a, soft_extended b) {
+soft_extended soft_extended::divide_slow(const soft_extended& a, const soft_extended& b) {
   if (slow::is_nan(a) || slow::is_nan(b)) return slow::nan_of(a, b);
   const bool negative = a.neg_ != b.neg_;
   if (slow::is_infinite(a))
@@ -139,7 +141,7 @@ soft_extended soft_extended::divide_slow(soft_extended a, soft_extended b) {
                                             (q << 63) | more, sticky));
 }
 
-soft_extended soft_extended::add_slow(soft_extended a, soft_extended b) {
+soft_extended soft_extended::add_slow(const soft_extended& a, const soft_extended& b) {
   if (slow::is_nan(a) || slow::is_nan(b)) return slow::nan_of(a, b);
   if (slow::is_infinite(a) || slow::is_infinite(b)) {
     if (slow::is_infinite(a) && slow::is_infinite(b) && a.neg_ != b.neg_)
@@ -168,6 +170,12 @@ soft_extended soft_extended::add_slow(soft_extended a, soft_extended b) {
   if (sum == 0) return soft_extended();
   return slow::to_extended(
       slow::normalized(big.neg_, static_cast<std::int64_t>(big.exp_) + 1, sum, sticky));
+}
+
+double soft_extended::sum_slow(std::uint64_t v_sig, std::int32_t v_exp, bool v_neg,
+                               std::uint64_t t_sig, std::int32_t t_exp, bool t_neg) {
+  return static_cast<double>(soft_extended(v_neg, v_exp, v_sig) +
+                             soft_extended(t_neg, t_exp, t_sig));
 }
 
 soft_extended::x87_parts soft_extended::to_x87() const {

@@ -17,6 +17,10 @@
 //                      so a sum stored as a double is rounded twice, first
 //                      to 64 bits and then to 53, as the hardware does.
 //
+// soft_double (below) is a double's value kept unpacked, for a running
+// value that the rule stores as a double after every term: rounded_sum(v,
+// t) is double(soft_extended(v) + t) without the unpacking and packing.
+//
 // The fast path is exact over this domain: finite operands and results
 // whose exponents stay within x87's normal range (2^-16382 to 2^16383),
 // a sum of operands at most 63 binary places apart, a divisor whose
@@ -48,6 +52,8 @@
 #endif
 
 namespace plexrank {
+
+class soft_double;
 
 class soft_extended {
  public:
@@ -113,12 +119,12 @@ class soft_extended {
     const bool negative = a.neg_ != b.neg_;
     if (hi == 0) {  // a zero factor
       if (sum < kZeroExp / 2) return zero(negative);
-      return multiply_slow(a, b);
+      return multiply_slow(a.sig_, a.exp_, a.neg_, b.sig_, b.exp_, b.neg_);
     }
     std::int32_t e = sum + static_cast<std::int32_t>(top);
     round_to_64(&hi, lo, &e);
     if (!normal(e)) [[unlikely]] {
-      return multiply_slow(a, b);
+      return multiply_slow(a.sig_, a.exp_, a.neg_, b.sig_, b.exp_, b.neg_);
     }
     return soft_extended(negative, e, hi);
   }
@@ -196,50 +202,6 @@ class soft_extended {
     return soft_extended(big_neg, e, hi);
   }
 
-  // double(soft_extended(v) + t) in one step, for a running value v:
-  // the exact sum rounded to 64 bits and then to 53. The rule's common
-  // case, two normal values of one sign at most 63 places apart, is
-  // worked here; any other goes through operator+.
-  PLEXRANK_SOFT_INLINE friend double rounded_sum(double v, soft_extended t) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    const auto field = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
-    const std::int32_t v_exp = static_cast<std::int32_t>(field) - 1023;
-    const std::int32_t d = v_exp - t.exp_;
-    const bool t_big = d < 0;
-    const auto apart = static_cast<std::uint32_t>(t_big ? -d : d);
-    // With v normal and t at most 63 places from it, t is normal too.
-    const bool common = field - 1 < 0x7FE && apart <= 63 && (bits >> 63) == t.neg_;
-    if (!common) [[unlikely]] {
-      return static_cast<double>(soft_extended(v) + t);
-    }
-    // big x 2^64 + small x 2^(64 - apart), as (carry, hi, lo).
-    const std::uint64_t v_sig = (bits << 11) | kTop;
-    const std::uint64_t big = t_big ? t.sig_ : v_sig;
-    const std::uint64_t small = t_big ? v_sig : t.sig_;
-    const std::int32_t big_exp = t_big ? t.exp_ : v_exp;
-    const std::uint64_t lo = (small << (63 - apart)) << 1;
-    const std::uint64_t hi = big + (small >> apart);
-    const bool carry = hi < big;
-    // The 64-bit significand, the bit below it and whether any below that
-    // is set; rounded to 64 bits, then the 11 bits below 53 to 53.
-    const std::uint64_t sig = carry ? (hi >> 1) | kTop : hi;
-    const std::uint64_t half = carry ? hi & 1 : lo >> 63;
-    const std::uint64_t rest = (carry ? lo : lo << 1) != 0 ? 1 : 0;
-    const std::uint64_t rounded = sig + (half & (rest | (sig & 1)));
-    // Rounding all ones up carries to 2^64: a mantissa of 2^53.
-    const std::uint64_t mantissa = (rounded >> 11) | (rounded < sig ? std::uint64_t{1} << 53 : 0);
-    const std::uint64_t below = rounded & 0x7FF;
-    const std::uint64_t up = (below >> 10) & (((below & 0x3FF) != 0 ? 1 : 0) | (mantissa & 1));
-    const std::int32_t e = big_exp + (carry ? 1 : 0);
-    if (e > kMaxDouble) [[unlikely]] {  // never below: e is at least v's exponent
-      return static_cast<double>(soft_extended(v) + t);
-    }
-    // The implicit bit carries into the exponent, as does a round up to
-    // 2^53, and past 2^1024 that gives infinity's pattern.
-    return std::bit_cast<double>(((static_cast<std::uint64_t>(e + 1022) << 52) + mantissa + up) |
-                                 (bits & kTop));
-  }
-
   PLEXRANK_SOFT_INLINE soft_extended& operator*=(soft_extended b) { return *this = *this * b; }
 
   // The value in x87's register format: the sign, the biased 15-bit
@@ -290,17 +252,119 @@ class soft_extended {
     *e += static_cast<std::int32_t>(carry);
   }
 
+  friend class soft_double;
+  friend soft_double rounded_sum(soft_double acc, soft_extended t);
   struct slow;  // the general path's helpers (soft_extended.cc)
   static soft_extended from_double_slow(std::uint64_t bits);
-  static double to_double_slow(soft_extended a);
-  static soft_extended multiply_slow(soft_extended a, soft_extended b);
-  static soft_extended divide_slow(soft_extended a, soft_extended b);
-  static soft_extended add_slow(soft_extended a, soft_extended b);
+  static double to_double_slow(const soft_extended& a);
+  static soft_extended divide_slow(const soft_extended& a, const soft_extended& b);
+  static soft_extended add_slow(const soft_extended& a, const soft_extended& b);
+  // The operands of the hottest paths' exits field by field, in six
+  // registers: passed whole, the caller packs or stores them on every term
+  // before it knows whether it leaves.
+  static soft_extended multiply_slow(std::uint64_t a_sig, std::int32_t a_exp, bool a_neg,
+                                     std::uint64_t b_sig, std::int32_t b_exp, bool b_neg);
+  // double(v + t) for any v and t, as soft_double's general path.
+  static double sum_slow(std::uint64_t v_sig, std::int32_t v_exp, bool v_neg, std::uint64_t t_sig,
+                         std::int32_t t_exp, bool t_neg);
 
   std::uint64_t sig_ = 0;
   std::int32_t exp_ = kZeroExp;
   bool neg_ = false;
 };
+
+// A double's value held as soft_extended holds a value, unpacked: the
+// running value of a chain of terms, which the rule rounds to double after
+// every term. Kept so between the terms, a sum needs no unpacking of the
+// value it adds to nor packing of its result, and the bits are those of the
+// double, whose significand fills the top 53 of the 64 bits (the low 11 are
+// zero); the conversions both ways are exact.
+class soft_double {
+ public:
+  constexpr soft_double() = default;  // +0
+  PLEXRANK_SOFT_INLINE explicit soft_double(double x) : v_(x) {}
+
+  PLEXRANK_SOFT_INLINE explicit operator double() const {
+    if (in_double_range(v_.exp_)) [[likely]] {  // normal: the significand's top 53 bits
+      // The implicit bit carries into the exponent.
+      const std::uint64_t magnitude =
+          (static_cast<std::uint64_t>(v_.exp_ + 1022) << 52) + (v_.sig_ >> 11);
+      return std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(v_.neg_) << 63));
+    }
+    return static_cast<double>(v_);  // zero, subnormal, infinite or NaN
+  }
+
+  // double(soft_extended(double(v)) + t), kept unpacked: the exact sum
+  // rounded to 64 bits and then to 53. The rule's common case, v a normal
+  // double and t of v's sign, no larger in exponent and at most 63 places
+  // below (95 % of the large game's sums; most of the others are a
+  // record's first term, added to zero), is worked here in integers; any
+  // other goes through operator+ and the conversions.
+  //
+  // Why the common case is exact. v's significand, big (64 bits, top set),
+  // and t's, small, shifted `apart` (0 to 63) places down make the sum
+  // big x 2^64 + small x 2^(64 - apart): (carry, hi, lo) in 129 bits, with
+  // nothing lost. Its 64-bit significand, sig, is hi, or carry:hi shifted
+  // one place when the sum reached the next power of two (its exponent
+  // then one more); the bit below sig and whether any bit below that is
+  // set decide its rounding to 64 bits, to nearest, ties to even, as x87's
+  // fadd does: sig + up. The 53-bit rounding of sig + up, as x87's fst
+  // makes it, keeps kept = sig >> 11 and looks at the 11 bits below, plus
+  // up: 0 to 2^11. At 2^11 (all ones rounded up) the result is kept + 1,
+  // with nothing left below. Under it, kept goes up when those bits are
+  // over 2^10, or are 2^10 with kept odd. In both cases that is
+  // below + up + odd > 2^10, which bit 11 of below + up + odd + (2^10 - 1)
+  // tells, the sum being under 2^12. Both operands have the same sign, so
+  // nothing cancels; the sum's exponent is at least v's, so only overflow
+  // leaves double's normal range, and that goes the general way. The
+  // result has its top bit set and its low 11 bits zero, as soft_double's
+  // from a double, so a value kept unpacked is the one the rule stores.
+  PLEXRANK_SOFT_INLINE friend soft_double rounded_sum(soft_double acc, soft_extended t) {
+    const soft_extended& v = acc.v_;
+    const auto apart = static_cast<std::uint32_t>(v.exp_ - t.exp_);
+    // With v normal and t at most 63 places below it, t is normal too.
+    const bool common = in_double_range(v.exp_) && apart <= 63 && v.neg_ == t.neg_;
+    if (!common) [[unlikely]] {
+      return soft_double(soft_extended::sum_slow(v.sig_, v.exp_, v.neg_, t.sig_, t.exp_, t.neg_));
+    }
+    const std::uint64_t big = v.sig_, small = t.sig_;
+    const std::uint64_t lo = (small << (63 - apart)) << 1;
+    const std::uint64_t hi = big + (small >> apart);
+    const bool carry = hi < big;
+    // The 64-bit significand, the bit below it and whether any below that
+    // is set.
+    const std::uint64_t sig = carry ? (hi >> 1) | soft_extended::kTop : hi;
+    const std::uint64_t half = carry ? hi & 1 : lo >> 63;
+    const std::uint64_t rest = (carry ? lo : lo << 1) != 0 ? 1 : 0;
+    // Rounded to 64 bits, then to 53 (above).
+    const std::uint64_t up = half & (rest | (sig & 1));
+    const std::uint64_t kept = sig >> 11;
+    // 2^52 to 2^53; 2^53 is the next power of two, its top bit one higher.
+    const std::uint64_t m = kept + (((sig & 0x7FF) + up + (kept & 1) + 0x3FF) >> 11);
+    const auto over = static_cast<std::int32_t>(m >> 53);
+    const std::int32_t e = v.exp_ + (carry ? 1 : 0) + over;
+    if (e > soft_extended::kMaxDouble) [[unlikely]] {  // never below: e is at least v's
+      return soft_double(soft_extended::sum_slow(v.sig_, v.exp_, v.neg_, t.sig_, t.exp_, t.neg_));
+    }
+    soft_double r;
+    r.v_ = soft_extended(v.neg_, e, m << (11 - over));
+    return r;
+  }
+
+ private:
+  static constexpr bool in_double_range(std::int32_t e) {
+    return static_cast<std::uint32_t>(e - soft_extended::kMinDouble) <=
+           static_cast<std::uint32_t>(soft_extended::kMaxDouble - soft_extended::kMinDouble);
+  }
+
+  soft_extended v_;
+};
+
+// double(soft_extended(v) + t) in one step, for a running value v stored
+// as a double.
+PLEXRANK_SOFT_INLINE double rounded_sum(double v, soft_extended t) {
+  return static_cast<double>(rounded_sum(soft_double(v), t));
+}
 
 }  // namespace plexrank
 

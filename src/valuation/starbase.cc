@@ -118,7 +118,7 @@ void value_starbases(lane_values<stored_starbase, K>& v, const component_tables&
   // stored_counts', none below zero.
   auto store = [&](std::size_t first, std::size_t slots, auto count_of) {
     for (std::size_t i = 0; i < slots; ++i) {
-      for (const extended& price : prices.slot[first + i]) {
+      for (const extended price : prices.slot[first + i]) {
         v.add([&](const stored_starbase& s) { return term(price, count_of(s, i)); });
       }
     }
