@@ -35,11 +35,16 @@
 #   PLEXRANK_BIN=PATH    measure another plexrank build (default build/bench/plexrank)
 #   SOFT=0               skip the soft build's row
 #   MICRO=0              skip the Google Benchmark figures
+#   ONE_CORE=N           the core of the one-core rows (default 0)
+#   TWO_CORES=N-M        the cores of the two-core row (default 0-1), so that
+#                        other work pinned elsewhere leaves them alone
 # Each round's hyperfine JSON and its full output stay in build/bench/results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-30}
 rounds=${ROUNDS:-5}
+one_core=${ONE_CORE:-0}
+two_cores=${TWO_CORES:-0-1}
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j 6 >/dev/null
 if [ "${SOFT:-1}" != 0 ]; then
@@ -68,7 +73,7 @@ if [ "${MICRO:-1}" != 0 ]; then
   "$bin/plexrank_bench" --benchmark_min_time=1 --benchmark_out="$results/micro.json" \
     --benchmark_out_format=json | tee "$results/micro.txt"
 else
-  taskset -c 0 "$bin/plexrank_bench" --benchmark_filter=term_chain --benchmark_min_time=1 \
+  taskset -c "$one_core" "$bin/plexrank_bench" --benchmark_filter=term_chain --benchmark_min_time=1 \
     --benchmark_out="$results/micro.json" --benchmark_out_format=json >"$results/micro.txt"
 fi
 
@@ -87,8 +92,8 @@ time_rounds() {
 }
 time_rounds demo demo $((10 * runs))
 time_rounds large-all-cores large "$runs"
-time_rounds large-two-cores large "$runs" 0-1
-time_rounds large-one-core large "$runs" 0
+time_rounds large-two-cores large "$runs" "$two_cores"
+time_rounds large-one-core large "$runs" "$one_core"
 
 # Every output, in a game directory of its own and in one crowded by
 # unrelated files, which no cost of a run should grow with.
@@ -113,7 +118,7 @@ done
 if [ "${SOFT:-1}" != 0 ]; then
   commands=(-n x87 "$plexrank $plexrank_args game"
     -n soft "$PWD/build/bench-soft/plexrank $plexrank_args game")
-  time_rounds soft-one-core large "$runs" 0
+  time_rounds soft-one-core large "$runs" "$one_core"
 fi
 
 read -ra extra <<<"$plexrank_args"
