@@ -206,7 +206,7 @@ for kind, ns in sorted(limits.items()):
 limit_ms = (limits.get("long double") or limits.get("soft_extended") or 0) * LARGE_TERMS / 1e6
 
 print("\nsummary (median over rounds; the range of the rounds in brackets)")
-for name, target in [("demo", 1.0), ("large-all-cores", 1.5), ("large-two-cores", 5.0),
+for name, target in [("demo", 1.0), ("large-all-cores", 1.1), ("large-two-cores", 5.0),
                      ("large-one-core", None)]:
     rounds = [medians(p) for p in sorted(results.glob(f"{name}-*.json"))]
     if not rounds:
@@ -268,7 +268,7 @@ print("\npeak RSS (KiB, lowest to highest of 3 runs)")
 for (size, program), kib in sorted(rss.items()):
     print(f"{size:6} {program:18} {min(kib)} to {max(kib)}")
 growth = max(rss[("large", "plexrank")]) - min(rss[("demo", "plexrank")])
-print(f"large over demo: at most {growth} KiB (target 1024)")
+print(f"large over demo: at most {growth} KiB (target 512)")
 
 page = int((results / "long-page.txt").read_text())
 runs = {}
