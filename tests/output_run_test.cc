@@ -78,6 +78,36 @@ TEST(OutputRunTest, GameBelowADirectoryLongerThanAPathMayBe) {
   for (const int fd : levels) close(fd);
 }
 
+// A directory on the way to an output may be a link: `via` below names
+// `real`, and every output named through it lands in `real`, as a plain
+// write through the path would put it.
+TEST(OutputRunTest, OutputsNamedThroughALinkedDirectoryLandInTheDirectoryItNames) {
+  temp_dir tmp;
+  std::string err;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, tmp.path(), &err)) << err;
+  const auto plain =
+      run_plexrank(tmp.path(), {"--json", "--history=plain.csv", "--html=plain.html", "turn01"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  ASSERT_EQ(rename((tmp / "turn01/plexrank.json").c_str(), (tmp / "plain.json").c_str()), 0);
+  testing::make_directory(tmp / "real");
+  ASSERT_EQ(symlink("real", (tmp / "via").c_str()), 0);
+  ASSERT_EQ(symlink("../via/standings.json", (tmp / "turn01/plexrank.json").c_str()), 0);
+  const std::vector<std::string> names_before = testing::list_dir(tmp.path());
+
+  const auto r = run_plexrank(
+      tmp.path(), {"--json", "--history=via/league.csv", "--html=via/league.html", "turn01"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testing::list_dir(tmp / "real"),
+            (std::vector<std::string>{"league.csv", "league.html", "standings.json"}));
+  EXPECT_EQ(testing::list_dir(tmp.path()), names_before) << "nothing made beside the link";
+  for (const auto& [written, expected] :
+       {std::pair{"real/league.csv", "plain.csv"}, std::pair{"real/league.html", "plain.html"},
+        std::pair{"real/standings.json", "plain.json"}}) {
+    EXPECT_TRUE(read_text(tmp / written) == read_text(tmp / expected)) << written;
+  }
+}
+
 TEST(OutputRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
   struct {
     const char* what;
