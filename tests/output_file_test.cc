@@ -48,10 +48,11 @@ void link_to(const std::string& target, const std::string& path) {
 void give(const std::string& path, uid_t uid) {
   ASSERT_EQ(lchown(path.c_str(), uid, uid), 0) << path;
 }
-// Makes game/ a shared directory, owned by `owner`: sticky, world-writable.
-void share_game(const std::string& dir, uid_t owner) {
+// Gives game/ to `owner`, with `mode`; by default a shared directory:
+// sticky, world-writable.
+void share_game(const std::string& dir, uid_t owner, mode_t mode = 01777) {
   give(dir + "/game", owner);
-  ASSERT_EQ(chmod((dir + "/game").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((dir + "/game").c_str(), mode), 0);
 }
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kThirdUser = 4242;  // neither the one writing nor nobody
@@ -265,6 +266,25 @@ const output_case kCases[] = {
      .as = user::root,
      .ends = kCannotCreate,
      .replaced = false,
+     .mode = 0666},
+    // Sticky or world-writable alone, a directory is not shared.
+    {.what = "OthersFileInAWorldWritableDirectoryWithoutTheStickyBitIsWrittenByRoot",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0666);
+           give(d + "/game/plexrank.blt", kNobody);
+           share_game(d, kThirdUser, 0777);
+         },
+     .as = user::root,
+     .mode = 0666},
+    {.what = "OthersFileInAStickyDirectoryOnlyItsOwnerMayWriteIsWrittenByRoot",
+     .setup =
+         [](const std::string& d) {
+           put(d + "/game/plexrank.blt", kOld, 0666);
+           give(d + "/game/plexrank.blt", kNobody);
+           share_game(d, kThirdUser, 01755);
+         },
+     .as = user::root,
      .mode = 0666},
     {.what = "DirectoryOwnersFileInAStickyDirectoryIsWrittenInPlace",
      .setup =
