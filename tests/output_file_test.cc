@@ -119,6 +119,15 @@ void hard_linked(const std::string& d) {
   ASSERT_EQ(link((d + "/game/plexrank.blt").c_str(), (d + "/web/copy").c_str()), 0);
 }
 
+// Nobody's file in game/, which a third user owns with `mode`.
+std::function<void(const std::string&)> others_file_in_a_directory_of_mode(mode_t mode) {
+  return [mode](const std::string& d) {
+    put(d + "/game/plexrank.blt", kOld, 0666);
+    give(d + "/game/plexrank.blt", kNobody);
+    share_game(d, kThirdUser, mode);
+  };
+}
+
 const output_case kCases[] = {
     {.what = "NewFileGetsThePlainCreateMode", .setup = [](const std::string&) {}, .mode = 0644},
     {.what = "ReplacedFileKeepsItsMode",
@@ -269,21 +278,11 @@ const output_case kCases[] = {
      .mode = 0666},
     // Sticky or world-writable alone, a directory is not shared.
     {.what = "OthersFileInAWorldWritableDirectoryWithoutTheStickyBitIsWrittenByRoot",
-     .setup =
-         [](const std::string& d) {
-           put(d + "/game/plexrank.blt", kOld, 0666);
-           give(d + "/game/plexrank.blt", kNobody);
-           share_game(d, kThirdUser, 0777);
-         },
+     .setup = others_file_in_a_directory_of_mode(0777),
      .as = user::root,
      .mode = 0666},
     {.what = "OthersFileInAStickyDirectoryOnlyItsOwnerMayWriteIsWrittenByRoot",
-     .setup =
-         [](const std::string& d) {
-           put(d + "/game/plexrank.blt", kOld, 0666);
-           give(d + "/game/plexrank.blt", kNobody);
-           share_game(d, kThirdUser, 01755);
-         },
+     .setup = others_file_in_a_directory_of_mode(01755),
      .as = user::root,
      .mode = 0666},
     {.what = "DirectoryOwnersFileInAStickyDirectoryIsWrittenInPlace",
