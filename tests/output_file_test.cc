@@ -1038,7 +1038,7 @@ class recovery_flushes final : public system_calls_wrapper {
       return -1;
     }
     journal_there.push_back(testing::list_dir(dir_) != kOnlyTheFile);
-    return fdatasync(fd);
+    return system_calls_wrapper::flush_file(fd);
   }
 
   std::vector<bool> journal_there;

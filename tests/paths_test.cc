@@ -322,8 +322,8 @@ bool every_lock_found_held() {
 }
 
 // A run that created the missing history to lock it, and found that another
-// run had opened the new file and locked it first, leaves the file to that
-// run, which may be writing it.
+// run had opened the new file and locked it first (here every lock it asks
+// for is refused so), leaves the file to that run, which may be writing it.
 TEST(PathsTest, AHistoryCreatedForALockAnotherTookFirstIsLeftToIt) {
   temp_dir dir;
   constexpr int kNoFilter = 126;
