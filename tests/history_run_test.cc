@@ -356,6 +356,10 @@ TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  // Lines 2 and 3 hold the first row, whose name holds a line break.
+  std::vector<history_row> broken_name = history_turn(3);
+  broken_name[0].name = "Empire\r\n11";
+  const std::string two_line_row = format_history(broken_name);
   struct {
     std::string contents, message;
   } cases[] = {
@@ -367,6 +371,10 @@ TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
        "plexrank: league.csv:13: a quoted field is never closed\n"},
       {format_history(history_turn(3)) + "3,d,11,4,n,1,1,0,0,0,0,0,0,0,true\r\n",
        "plexrank: league.csv:13: day 3, player 4 is recorded twice\n"},
+      {two_line_row + "3,d,1,2,n,12x,1,0,0,0,0,0,0,0,true\r\n",
+       "plexrank: league.csv:14: the field total_score is not a whole number in its range\n"},
+      {two_line_row + "4,d,1,2,\"a\nb\"c,1,1,0,0,0,0,0,0,0,true\r\n",
+       "plexrank: league.csv:15: a quote or a carriage return stands inside a field\n"},
   };
   for (const auto& c : cases) {
     testing::write_bytes(dir / "league.csv", testing::bytes(c.contents.begin(), c.contents.end()));

@@ -368,15 +368,47 @@ TEST(StandingsPageTest, OneRecordedTurnIsAPointPerPlayer) {
   EXPECT_EQ(count(page, "<rect x="), 33u);
 }
 
+// The chart whose lines are named `measure`.
+std::string chart_of(const std::string& page, const std::string& measure) {
+  const std::size_t chart = page.rfind("<svg", page.find("id=\"" + measure + "-"));
+  return page.substr(chart, page.find("</svg>", chart) - chart);
+}
+
 // The y of the label of `tick` on the value axis of the chart whose lines
 // are named `measure`.
 double tick_y(const std::string& page, const std::string& measure, const std::string& tick) {
-  const std::size_t chart = page.rfind("<svg", page.find("id=\"" + measure + "-"));
-  const std::string svg = page.substr(chart, page.find("</svg>", chart) - chart);
+  const std::string svg = chart_of(page, measure);
   const std::regex label("<text x=\"[0-9.]+\" y=\"([0-9.]+)\" dy=\"0.35em\" text-anchor=\"end\">" +
                          tick + "</text>");
   std::smatch m;
   return std::regex_search(svg, m, label) ? std::stod(m[1]) : -1;
+}
+
+// The value axis counts in thousands once its top tick reaches 10,000, and
+// in millions once it reaches 10,000,000: just below, in the unit before.
+TEST(StandingsPageTest, TheTotalsAxisChangesItsUnitAtTenThousandAndTenMillion) {
+  const struct {
+    std::int64_t best;
+    std::vector<std::string> labels;  // from the bottom up
+  } cases[] = {
+      {8'000, {"0", "1,000", "2,000", "3,000", "4,000", "5,000", "6,000", "7,000", "8,000"}},
+      {10'000, {"0k", "2k", "4k", "6k", "8k", "10k"}},
+      {8'000'000,
+       {"0k", "1,000k", "2,000k", "3,000k", "4,000k", "5,000k", "6,000k", "7,000k", "8,000k"}},
+      {10'000'000, {"0M", "2M", "4M", "6M", "8M", "10M"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<history_row> turn;
+    for (int p = 1; p <= 11; ++p) turn.push_back(row(12, p, p, p == 1 ? c.best : c.best / 4));
+    const std::string svg = chart_of(format_standings_page(turn, {}), "total");
+    static const std::regex label("text-anchor=\"end\">([^<]*)</text>");
+    std::vector<std::string> labels;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label);
+         it != std::sregex_iterator(); ++it) {
+      labels.push_back((*it)[1]);
+    }
+    EXPECT_EQ(labels, c.labels) << c.best;
+  }
 }
 
 TEST(StandingsPageTest, RanksRunDownFromTheFirstAndCrossWhereEmpiresOvertake) {
