@@ -33,9 +33,9 @@ bool write_other_output(file_system& fs, const game_dir& dir, std::string_view n
 bool write_bulletin_text(file_system& fs, const game_dir& dir, const std::string& file,
                          std::string_view bulletin, std::FILE* err) {
   static const game_dir here;
-  if (file.empty())
-    return write_other_output(fs, dir, "plexrank.txt", bulletin_as_utf8(bulletin), err);
-  return write_other_output(fs, here, file, bulletin_as_utf8(bulletin), err);
+  const bool beside = file.empty();
+  return write_other_output(fs, beside ? dir : here, beside ? std::string("plexrank.txt") : file,
+                            bulletin_as_utf8(bulletin), err);
 }
 
 }  // namespace plexrank

@@ -20,7 +20,8 @@ turn_changes::turn_changes(const page_history& history) : history_(history), at_
     turns_.push_back({static_cast<std::int16_t>(static_cast<int>(d) - 32768), {}, {}});
   }
   for (const point& p : history.points()) {
-    if (p.player >= 1 && p.player <= kPlayers) turns_[static_cast<std::size_t>(at_[day_slot(p.day)])].rows[p.player] = &p;
+    if (p.player >= 1 && p.player <= kPlayers)
+      turns_[static_cast<std::size_t>(at_[day_slot(p.day)])].rows[p.player] = &p;
   }
   std::array<std::int32_t, kPlayers + 1> last_read;
   last_read.fill(-1);
@@ -96,9 +97,9 @@ change turn_changes::total_change(std::int16_t day, int player) const {
   const std::int32_t before = turn_of(day)->before[n];
   std::int64_t d = 0;
   if (before < 0 ||
-      __builtin_sub_overflow(history_.values_of(*now).total,
-                             history_.values_of(*turns_[static_cast<std::size_t>(before)].rows[n]).total,
-                             &d)) {
+      __builtin_sub_overflow(
+          history_.values_of(*now).total,
+          history_.values_of(*turns_[static_cast<std::size_t>(before)].rows[n]).total, &d)) {
     return {"new", ""};
   }
   // Built by append: g++ 12 at -O3 warns falsely on "literal" + string.
