@@ -36,6 +36,8 @@ expect() {
 expect "--breakdown" --br
 expect "--help --history --history= --html --html=" --h
 expect "--jobs=" --jo
+expect "--text --text= --title=" --t
+expect "league.csv league.html" --text = lea
 expect "--json" --js
 expect "league.csv league.html" --history = lea
 expect "league.csv" --html = league.c

@@ -89,8 +89,8 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"--j"}, "error: option '--j' is ambiguous; possibilities: '--json' '--jobs'"},
       {{"--h=x"}, "error: option '--h' is ambiguous; possibilities: '--history' '--html' '--help'"},
       {{"--=x"},
-       "error: option '--' is ambiguous; possibilities: '--breakdown' '--json' '--history' "
-       "'--html' '--jobs' '--help' '--version'"},
+       "error: option '--' is ambiguous; possibilities: '--breakdown' '--json' '--text' "
+       "'--history' '--html' '--title' '--jobs' '--help' '--version'"},
       // Other faults; the first one is named.
       {{"--x", "game"}, "error: unknown option '--x'"},
       {{"GAME1", "--jsn", "--y"}, "error: unknown option '--jsn'"},

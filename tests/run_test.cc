@@ -520,6 +520,16 @@ TEST_F(RunTest, JsonThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(list_dir(dir_ / "game").size(), 13u) << "no temporary file left";
 }
 
+TEST_F(RunTest, BulletinTextThatCannotBeCreatedStopsTheRunAfterTheBulletin) {
+  write_example_game();
+  testing::make_directory(dir_ / "game/plexrank.txt");
+  const auto r = run_plexrank(dir_.path(), {"--text", "game"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err, "plexrank: " + shown(dir_ / "game/plexrank.txt") + ": Is a directory\n");
+  EXPECT_EQ(read_text(dir_ / "game/plexrank.blt"), kExampleBulletin);
+}
+
 TEST_F(RunTest, FilesTooLargeToHoldScoreAsWhenServedFromMemory) {
   // Player 1's file (about 270 KB) streams from its descriptor, the others
   // are read whole; a run served from memory must write the same bulletin.

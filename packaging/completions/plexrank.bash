@@ -1,5 +1,6 @@
 # bash completion for plexrank: its options, the -j and --jobs thread
-# counts, files for --history= and --html=, and directories for the game.
+# counts, files for --text=, --history= and --html=, and directories for the
+# game.
 # Installed as bash-completion/completions/plexrank, where bash-completion
 # loads it on first use; it needs nothing of bash-completion itself.
 
@@ -19,12 +20,12 @@ _plexrank() {
 
   # "=" splits a word where COMP_WORDBREAKS holds it (bash's default):
   # --history=FILE arrives as --history, =, FILE.
-  if [[ $cur == = && ($prev == --hi* || $prev == --ht*) ]]; then
+  if [[ $cur == = && ($prev == --hi* || $prev == --ht* || $prev == --tex*) ]]; then
     cur=""
     before=$prev
     prev="="
   fi
-  if [[ $prev == = && ($before == --hi* || $before == --ht*) ]]; then
+  if [[ $prev == = && ($before == --hi* || $before == --ht* || $before == --tex*) ]]; then
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     return 0
@@ -34,7 +35,7 @@ _plexrank() {
     return 0
   fi
   case $cur in
-    --hi*=* | --ht*=*)
+    --hi*=* | --ht*=* | --tex*=*)
       # COMP_WORDBREAKS without "=": the value is in the same word.
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -P "${cur%%=*}=" -- "${cur#*=}")
@@ -52,8 +53,8 @@ _plexrank() {
     [[ ${COMP_WORDS[i]} == -- ]] && break
   done
   if [[ $cur == -* ]] && ((i == COMP_CWORD)); then
-    mapfile -t COMPREPLY < <(compgen -W "--breakdown --json --history --history= --html --html=
-      --jobs= -j --help --version --" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "--breakdown --json --text --text= --history --history=
+      --html --html= --title= --jobs= -j --help --version --" -- "$cur")
     # An option that takes its value after "=" goes on without a space.
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return 0

@@ -255,7 +255,7 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
   const place page_at = place_of(opts.html, dir, "plexrank.html");
   if (!replaceable_by_page(fs, page_at, err) ||
       !write_other_output(fs, *page_at.dir, page_at.name,
-                          format_standings_page(turn, std::move(for_page)), err)) {
+                          format_standings_page(turn, std::move(for_page), opts.title), err)) {
     return kExitStopped;
   }
   return kExitOk;

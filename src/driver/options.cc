@@ -20,10 +20,13 @@ const char kUsage[] =
     "      --breakdown       show each player's ship, planet, starbase and\n"
     "                        minefield scores\n"
     "      --json            also write the standings to plexrank.json\n"
+    "      --text[=FILE]     also write the bulletin in UTF-8 (default plexrank.txt\n"
+    "                        beside the bulletin)\n"
     "      --history[=FILE]  merge this turn into the score history (default\n"
     "                        plexrank-history.csv beside the bulletin)\n"
     "      --html[=FILE]     write the standings page (default plexrank.html\n"
     "                        beside the bulletin)\n"
+    "      --title=TEXT      name the league or game in the page's heading\n"
     "  -j, --jobs=N          value the result files on N threads (default: by the\n"
     "                        game's size and the cores)\n"
     "      --help            show this help and exit\n"
@@ -41,7 +44,7 @@ const char kUsage[] =
 
 namespace {
 
-enum class option_id { breakdown, json, history, html, jobs, help, version };
+enum class option_id { breakdown, json, text, history, html, title, jobs, help, version };
 enum class takes { nothing, optional_value, value };
 
 struct long_option {
@@ -54,8 +57,10 @@ struct long_option {
 constexpr long_option kLongOptions[] = {
     {"breakdown", option_id::breakdown, takes::nothing},
     {"json", option_id::json, takes::nothing},
+    {"text", option_id::text, takes::optional_value},
     {"history", option_id::history, takes::optional_value},
     {"html", option_id::html, takes::optional_value},
+    {"title", option_id::title, takes::value},
     {"jobs", option_id::jobs, takes::value},
     {"help", option_id::help, takes::nothing},
     {"version", option_id::version, takes::nothing},
@@ -90,7 +95,7 @@ std::string take_jobs(std::string_view text, options* o) {
   return "";
 }
 
-// --history and --html: without "=", the default file; after "=", a name.
+// --text, --history and --html: without "=", the default file; after "=", a name.
 std::string take_file(const long_option& option, std::optional<std::string_view> file,
                       std::optional<std::string>* field) {
   *field = std::string(file.value_or(""));
@@ -106,6 +111,8 @@ std::string apply(const long_option& option, std::optional<std::string_view> val
     case option_id::json: o->json = true; break;
     case option_id::history: return take_file(option, value, &o->history);
     case option_id::html: return take_file(option, value, &o->html);
+    case option_id::text: return take_file(option, value, &o->text);
+    case option_id::title: o->title = std::string(*value); break;
     case option_id::jobs: return take_jobs(*value, o);
     case option_id::help: o->help = true; break;
     case option_id::version: o->version = true; break;

@@ -1,7 +1,7 @@
 // The command line.
 //
-//   plexrank [--breakdown] [--json] [--history[=FILE]] [--html[=FILE]]
-//            [-j N] [--] [GAME_DIR]
+//   plexrank [--breakdown] [--json] [--text[=FILE]] [--history[=FILE]]
+//            [--html[=FILE]] [--title=TEXT] [-j N] [--] [GAME_DIR]
 //   plexrank --help | --version
 //
 // The conventions are GNU's, kept by the program's own parser so that they
@@ -9,7 +9,7 @@
 // faults): options may stand before or after the game directory, a long
 // option may be cut to any unambiguous beginning (--br), takes its value as
 // --jobs=4 or --jobs 4 (-j4, -j 4), and "--" ends them; "-" alone is a name.
-// The optional values of --history and --html are given only in the = form,
+// The optional values of --text, --history and --html are given only in the = form,
 // so that "--html GAME1" still names the game directory. The first argument
 // that is not an option names the game directory; further ones change
 // nothing, and are kept to be named in a warning. The first fault stops the parse, and its message
@@ -35,6 +35,8 @@ struct options {
   // bulletin (plexrank-history.csv, plexrank.html).
   std::optional<std::string> history;
   std::optional<std::string> html;
+  std::optional<std::string> text;  // the bulletin in UTF-8 (default plexrank.txt)
+  std::string title;                // the page's title, or empty
   std::optional<std::string> game_dir;
   std::vector<std::string> ignored;  // arguments after the game directory
   std::string error;                 // the first usage error, without the program's name

@@ -110,11 +110,10 @@ int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE*
   name_and_total(refs.races, &pass.player);
   const ranking order = rank_players(pass.player);
   const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
-  if (!write_bulletin(fs, *dir, "plexrank.blt",
-                      format_bulletin(pass.player, order, pass.game_day, pass.event_date, form),
-                      out)) {
-    return kExitStopped;
-  }
+  const std::string bulletin =
+      format_bulletin(pass.player, order, pass.game_day, pass.event_date, form);
+  if (!write_bulletin(fs, *dir, "plexrank.blt", bulletin, out)) return kExitStopped;
+  if (opts.text && !write_bulletin_text(fs, *dir, *opts.text, bulletin, err)) return kExitStopped;
   if (opts.json && !write_other_output(fs, *dir, "plexrank.json",
                                        format_standings_json(pass.player, order, pass.read,
                                                              pass.game_day, pass.event_date),

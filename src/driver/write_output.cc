@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "report/bulletin.h"
+
 namespace plexrank {
 
 bool write_bulletin(file_system& fs, const game_dir& dir, std::string_view name,
@@ -26,6 +28,14 @@ bool write_other_output(file_system& fs, const game_dir& dir, std::string_view n
   if (written.status == write_status::ok) return true;
   std::fprintf(err, "plexrank: %s: %s\n", dir.path_of(name).c_str(), written.reason.c_str());
   return false;
+}
+
+bool write_bulletin_text(file_system& fs, const game_dir& dir, const std::string& file,
+                         std::string_view bulletin, std::FILE* err) {
+  static const game_dir here;
+  const bool beside = file.empty();
+  return write_other_output(fs, beside ? dir : here, beside ? std::string("plexrank.txt") : file,
+                            bulletin_as_utf8(bulletin), err);
 }
 
 }  // namespace plexrank

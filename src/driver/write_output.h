@@ -10,6 +10,7 @@
 #define PLEXRANK_DRIVER_WRITE_OUTPUT_H_
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "system/file_system.h"
@@ -26,6 +27,12 @@ bool write_bulletin(file_system& fs, const game_dir& dir, std::string_view name,
 bool write_other_output(file_system& fs, const game_dir& dir, std::string_view name,
                         std::string_view contents, std::FILE* err,
                         durability kind = durability::plain);
+
+// Writes the bulletin's text in UTF-8 (--text) as another output file: to
+// `file`, named from the current directory, or when it is empty to
+// plexrank.txt beside the bulletin.
+bool write_bulletin_text(file_system& fs, const game_dir& dir, const std::string& file,
+                         std::string_view bulletin, std::FILE* err);
 
 }  // namespace plexrank
 
