@@ -451,15 +451,18 @@ TEST(StandingsPageTest, TheTotalsAxisChangesItsUnitAtTenThousandAndTenMillion) {
     std::vector<std::string> labels;  // from the bottom up
   } cases[] = {
       {8'000, {"0", "1,000", "2,000", "3,000", "4,000", "5,000", "6,000", "7,000", "8,000"}},
-      {10'000, {"0k", "2k", "4k", "6k", "8k", "10k"}},
-      {8'000'000,
-       {"0k", "1,000k", "2,000k", "3,000k", "4,000k", "5,000k", "6,000k", "7,000k", "8,000k"}},
-      {10'000'000, {"0M", "2M", "4M", "6M", "8M", "10M"}},
+      {10'000, {"0", "2k", "4k", "6k", "8k", "10k"}},
+      {8'000'000, {"0", "1M", "2M", "3M", "4M", "5M", "6M", "7M", "8M"}},
+      {10'000'000, {"0", "2M", "4M", "6M", "8M", "10M"}},
   };
   for (const auto& c : cases) {
-    std::vector<history_row> turn;
-    for (int p = 1; p <= 11; ++p) turn.push_back(row(12, p, p, p == 1 ? c.best : c.best / 4));
-    const std::string svg = chart_of(format_standings_page(turn, {}), "total");
+    std::vector<history_row> earlier, turn;
+    for (int p = 1; p <= 11; ++p) {
+      earlier.push_back(row(11, p, p, c.best / 8));
+      turn.push_back(row(12, p, p, p == 1 ? c.best : c.best / 4));
+    }
+    const std::string svg =
+        chart_of(format_standings_page(turn, page_history(earlier)), "total");
     static const std::regex label("text-anchor=\"end\">([^<]*)</text>");
     std::vector<std::string> labels;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label);
