@@ -37,6 +37,7 @@ expect "--breakdown" --br
 expect "--help --history --history= --html --html=" --h
 expect "--jobs=" --jo
 expect "--json" --js
+expect "--strict" --st
 expect "league.csv league.html" --history = lea
 expect "league.csv" --html = league.c
 expect "--history=league.csv --history=league.html" --history=lea

@@ -53,7 +53,7 @@ _plexrank() {
   done
   if [[ $cur == -* ]] && ((i == COMP_CWORD)); then
     mapfile -t COMPREPLY < <(compgen -W "--breakdown --json --history --history= --html --html=
-      --jobs= -j --help --version --" -- "$cur")
+      --strict --jobs= -j --help --version --" -- "$cur")
     # An option that takes its value after "=" goes on without a space.
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return 0

@@ -24,6 +24,8 @@ const char kUsage[] =
     "                        plexrank-history.csv beside the bulletin)\n"
     "      --html[=FILE]     write the standings page (default plexrank.html\n"
     "                        beside the bulletin)\n"
+    "      --strict          exit 1 when any player's result file was not read\n"
+    "                        or is of another day (the bulletin is still written)\n"
     "  -j, --jobs=N          value the result files on N threads (default: by the\n"
     "                        game's size and the cores)\n"
     "      --help            show this help and exit\n"
@@ -41,7 +43,7 @@ const char kUsage[] =
 
 namespace {
 
-enum class option_id { breakdown, json, history, html, jobs, help, version };
+enum class option_id { breakdown, json, history, html, strict, jobs, help, version };
 enum class takes { nothing, optional_value, value };
 
 struct long_option {
@@ -56,6 +58,7 @@ constexpr long_option kLongOptions[] = {
     {"json", option_id::json, takes::nothing},
     {"history", option_id::history, takes::optional_value},
     {"html", option_id::html, takes::optional_value},
+    {"strict", option_id::strict, takes::nothing},
     {"jobs", option_id::jobs, takes::value},
     {"help", option_id::help, takes::nothing},
     {"version", option_id::version, takes::nothing},
@@ -104,6 +107,7 @@ std::string apply(const long_option& option, std::optional<std::string_view> val
   switch (option.id) {
     case option_id::breakdown: o->breakdown = true; break;
     case option_id::json: o->json = true; break;
+    case option_id::strict: o->strict = true; break;
     case option_id::history: return take_file(option, value, &o->history);
     case option_id::html: return take_file(option, value, &o->html);
     case option_id::jobs: return take_jobs(*value, o);
