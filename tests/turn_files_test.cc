@@ -104,8 +104,9 @@ TEST(TurnFilesTest, ARunThatReadsNoResultFileWritesNothingAndSaysWhy) {
     EXPECT_TRUE(r.out.starts_with(kTitle)) << c.what;
     EXPECT_EQ(r.out.find("ERROR: Cannot create"), std::string::npos) << c.what;
     const std::string dir = "/game/" + std::string(c.args.back()) + "/";
-    for (const std::string& path : {dir + "plexrank.blt", dir + "plexrank.json", std::string("h.csv"),
-                                    std::string("league.csv"), std::string("p.html")}) {
+    for (const std::string& path :
+         {dir + "plexrank.blt", dir + "plexrank.json", std::string("h.csv"),
+          std::string("league.csv"), std::string("p.html")}) {
       EXPECT_EQ(game.written(path), nullptr) << c.what << ": " << path;
     }
   }
@@ -154,8 +155,9 @@ TEST(TurnFilesTest, AFileWhoseDayCannotBeReadIsNotRecordedAsTheTurns) {
   const testing::memory_run r =
       run_in_memory(&game, {"--json", "--history=h.csv", "--html=p.html", "late"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.err.ends_with("plexrank: warning: /game/late/player4.rst: its day cannot be read, "
-                              "so the history and the page take it as not read\n"))
+  EXPECT_TRUE(
+      r.err.ends_with("plexrank: warning: /game/late/player4.rst: its day cannot be read, "
+                      "so the history and the page take it as not read\n"))
       << r.err;
   const int day = std::stoi(day_of_turn(2));
   const history_row row = row_of(*game.written("h.csv"), day, 4);

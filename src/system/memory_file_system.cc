@@ -1,6 +1,8 @@
 #include "system/memory_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <span>
 #include <string_view>
 
