@@ -211,6 +211,10 @@ class game_file_system final : public file_system {
   }
   whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                               std::string* contents) override {
+    // An input that did not open is looked at for the reason: nothing is there.
+    if (dir.prefix() != kResults ||
+        std::find(kOutputs.begin(), kOutputs.end(), name) == kOutputs.end())
+      return {whole_file_status::missing, {}};
     const std::size_t o = *output_index(dir, name);
     check(o == kHistory || o == kPage);
     if (the_game.failure[o] == output_failure::read) {
@@ -423,7 +427,10 @@ outcome kept(int status) {
 void check_run(int status, const input& in) {
   check(status == kExitOk || status == kExitStopped);
   const bool only_bulletin = !in.failures && !in.json && !in.history && !in.html;
-  if (only_bulletin) check(status == (in.references ? kExitOk : kExitStopped));
+  // With the references, a run stops only where it read no result file, and then writes nothing.
+  if (only_bulletin && in.references) {
+    check(status == kExitOk || the_game.wrote == decltype(the_game.wrote){});
+  }
   if (status == kExitOk) check(in.references && the_game.wrote[kBulletin]);
   if (!in.references) check(status == kExitStopped);
   check(in.references || the_game.wrote == decltype(the_game.wrote){});

@@ -39,6 +39,7 @@ expect "--jobs=" --jo
 expect "--text --text= --title=" --t
 expect "league.csv league.html" --text = lea
 expect "--json" --js
+expect "--strict" --st
 expect "league.csv league.html" --history = lea
 expect "league.csv" --html = league.c
 expect "--history=league.csv --history=league.html" --history=lea

@@ -22,8 +22,9 @@ std::string summary(const options& o) {
   std::ostringstream out;
   if (!o.error.empty()) return "error: " + o.error;
   out << (o.help ? "help " : "") << (o.version ? "version " : "")
-      << (o.breakdown ? "breakdown " : "") << (o.json ? "json " : "") << "jobs=" << o.jobs
-      << " history=" << text(o.history) << " html=" << text(o.html) << " dir=" << text(o.game_dir);
+      << (o.breakdown ? "breakdown " : "") << (o.json ? "json " : "") << (o.strict ? "strict " : "")
+      << "jobs=" << o.jobs << " history=" << text(o.history) << " html=" << text(o.html)
+      << " dir=" << text(o.game_dir);
   return out.str();
 }
 
@@ -40,6 +41,7 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"GAME1", "GAME2", "--json", "--breakdown"},
        "breakdown json jobs=0 history=- html=- dir='GAME1'"},
       {{"--json", "--json"}, "json jobs=0 history=- html=- dir=-"},
+      {{"GAME1", "--st"}, "strict jobs=0 history=- html=- dir='GAME1'"},
       {{"-"}, "jobs=0 history=- html=- dir='-'"},
       {{"GAME1", ""}, "jobs=0 history=- html=- dir='GAME1'"},  // only the first one counts
       // "--" ends the options.
@@ -90,7 +92,7 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"--h=x"}, "error: option '--h' is ambiguous; possibilities: '--history' '--html' '--help'"},
       {{"--=x"},
        "error: option '--' is ambiguous; possibilities: '--breakdown' '--json' '--text' "
-       "'--history' '--html' '--title' '--jobs' '--help' '--version'"},
+       "'--history' '--html' '--title' '--strict' '--jobs' '--help' '--version'"},
       // Other faults; the first one is named.
       {{"--x", "game"}, "error: unknown option '--x'"},
       {{"GAME1", "--jsn", "--y"}, "error: unknown option '--jsn'"},

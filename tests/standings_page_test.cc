@@ -461,8 +461,7 @@ TEST(StandingsPageTest, TheTotalsAxisChangesItsUnitAtTenThousandAndTenMillion) {
       earlier.push_back(row(11, p, p, c.best / 8));
       turn.push_back(row(12, p, p, p == 1 ? c.best : c.best / 4));
     }
-    const std::string svg =
-        chart_of(format_standings_page(turn, page_history(earlier)), "total");
+    const std::string svg = chart_of(format_standings_page(turn, page_history(earlier)), "total");
     static const std::regex label("text-anchor=\"end\">([^<]*)</text>");
     std::vector<std::string> labels;
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label);

@@ -54,7 +54,7 @@ _plexrank() {
   done
   if [[ $cur == -* ]] && ((i == COMP_CWORD)); then
     mapfile -t COMPREPLY < <(compgen -W "--breakdown --json --text --text= --history --history=
-      --html --html= --title= --jobs= -j --help --version --" -- "$cur")
+      --html --html= --title= --strict --jobs= -j --help --version --" -- "$cur")
     # An option that takes its value after "=" goes on without a space.
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return 0

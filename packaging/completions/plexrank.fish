@@ -7,6 +7,7 @@ complete -c plexrank -f -a '(__fish_complete_directories (commandline -ct))'
 complete -c plexrank -l breakdown -d "Show each player's ship, planet, starbase and minefield scores"
 complete -c plexrank -l json -d 'Also write the standings to plexrank.json'
 complete -c plexrank -l text -F -d 'Also write the bulletin in UTF-8 (=FILE)'
+complete -c plexrank -l strict -d 'Exit 1 when any result file was not read or is of another day'
 complete -c plexrank -l history -F -d 'Merge this turn into the score history (=FILE)'
 complete -c plexrank -l html -F -d 'Write the standings page (=FILE)'
 complete -c plexrank -l title -x -d "Name the league or game in the page's heading"

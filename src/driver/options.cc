@@ -27,6 +27,8 @@ const char kUsage[] =
     "      --html[=FILE]     write the standings page (default plexrank.html\n"
     "                        beside the bulletin)\n"
     "      --title=TEXT      name the league or game in the page's heading\n"
+    "      --strict          exit 1 when any player's result file was not read\n"
+    "                        or is of another day (the bulletin is still written)\n"
     "  -j, --jobs=N          value the result files on N threads (default: by the\n"
     "                        game's size and the cores)\n"
     "      --help            show this help and exit\n"
@@ -44,7 +46,7 @@ const char kUsage[] =
 
 namespace {
 
-enum class option_id { breakdown, json, text, history, html, title, jobs, help, version };
+enum class option_id { breakdown, json, text, history, html, title, strict, jobs, help, version };
 enum class takes { nothing, optional_value, value };
 
 struct long_option {
@@ -61,6 +63,7 @@ constexpr long_option kLongOptions[] = {
     {"history", option_id::history, takes::optional_value},
     {"html", option_id::html, takes::optional_value},
     {"title", option_id::title, takes::value},
+    {"strict", option_id::strict, takes::nothing},
     {"jobs", option_id::jobs, takes::value},
     {"help", option_id::help, takes::nothing},
     {"version", option_id::version, takes::nothing},
@@ -109,6 +112,7 @@ std::string apply(const long_option& option, std::optional<std::string_view> val
   switch (option.id) {
     case option_id::breakdown: o->breakdown = true; break;
     case option_id::json: o->json = true; break;
+    case option_id::strict: o->strict = true; break;
     case option_id::history: return take_file(option, value, &o->history);
     case option_id::html: return take_file(option, value, &o->html);
     case option_id::text: return take_file(option, value, &o->text);

@@ -1,7 +1,7 @@
 // The command line.
 //
 //   plexrank [--breakdown] [--json] [--text[=FILE]] [--history[=FILE]]
-//            [--html[=FILE]] [--title=TEXT] [-j N] [--] [GAME_DIR]
+//            [--html[=FILE]] [--title=TEXT] [--strict] [-j N] [--] [GAME_DIR]
 //   plexrank --help | --version
 //
 // The conventions are GNU's, kept by the program's own parser so that they
@@ -30,6 +30,7 @@ struct options {
   bool version = false;
   bool breakdown = false;  // write the score-breakdown layout
   bool json = false;       // also write plexrank.json
+  bool strict = false;     // exit 1 unless every player's file was read as the turn's
   unsigned jobs = 0;       // 0: not given
   // Given: the file named after "=", or empty for the default beside the
   // bulletin (plexrank-history.csv, plexrank.html).

@@ -1,6 +1,7 @@
 // A whole run, from the command line to the bulletin.
 //
-//   plexrank [--breakdown] [--json] [--history[=FILE]] [--html[=FILE]] [GAME_DIR]
+//   plexrank [--breakdown] [--json] [--history[=FILE]] [--html[=FILE]] [--strict]
+//            [GAME_DIR]
 //                                                  (see options.h)
 //
 // Prints the title, loads the four component files and race.nm from the
@@ -13,9 +14,15 @@
 // Every file is reached through `fs`, so that a whole run can also be
 // driven over files held in memory.
 //
+// A run that reads no result file writes nothing and says why (the game
+// directory's reason where it did not open). Every run names each result
+// file of another day than the turn's.
+//
 // Exit status: 0 when the bulletin was written; 1 when the run stopped
-// early (a reference file missing, the bulletin not created or written);
-// 2 for a usage error. A run that finds no memory for what it needs stops:
+// early (a reference file missing, no result file read, the bulletin not
+// created or written) or, with --strict, when a player's file was not read
+// as the turn's (read_game.h: of_the_turn) or is of another day; 2 for a
+// usage error. A run that finds no memory for what it needs stops:
 // "plexrank: out of memory" on `err`, exit 1, every file it had not yet
 // replaced as it was (a replacement's temporary is removed as the run
 // unwinds, and a lock's empty file with it).

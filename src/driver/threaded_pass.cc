@@ -208,7 +208,8 @@ void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state
 }
 
 // Takes player x's totals, day and date and prints the file's messages; a
-// file that failed while it was read gives nothing.
+// file that failed while it was read gives nothing, and one from which no
+// section can be read is not read.
 void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_result* pass,
                    std::FILE* out, std::FILE* err) {
   const player_work& p = (*state)[x];
@@ -221,12 +222,14 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
     print_not_read(name, p.watch.error, out, err);
     return;
   }
-  pass->read[x] = true;
+  pass->opened[x] = true;
   const score_fields& fields = p.file.fields();
   pass->day_of[x] = fields.game_day;
   if (fields.game_day) pass->game_day = *fields.game_day;
   if (fields.event_date) pass->event_date = *fields.event_date;
-  print_report(name, p.file.finish(&pass->player[x]), out, err);
+  const file_report report = p.file.finish(&pass->player[x]);
+  pass->read[x] = report.readable;
+  print_report(name, report, out, err);
 }
 
 // The threads that value pieces beside the calling one, started at once or
