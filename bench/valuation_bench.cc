@@ -8,8 +8,9 @@
 // stored as a double, with K records in flight, K = 1 to 16; items are
 // terms. Per record: decoding a ship, a planet and a starbase from its
 // bytes, and valuing each alone (the starbase with every storage slot
-// filled); then whole sections of 32767 records read as a run reads them
-// (decoded, valued side by side, summed). Whole runs: the demo and the
+// filled); then whole sections of 32767 records, each the one result file
+// of a game, read by the program's pass on one thread (decoded, valued side
+// by side, summed). Whole runs: the demo and the
 // large game, and a run into a 32,767-turn score history that writes the
 // page, served from memory so that only the program's own work is timed
 // (bench/run.sh takes the long history's memory with GNU time;
@@ -23,10 +24,12 @@
 #include <span>
 #include <vector>
 
+#include "driver/read_game.h"
 #include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "gamegen/memory_game.h"
 #include "report/history.h"
+#include "system/memory_file_system.h"
 #include "valuation/planet.h"
 #include "valuation/ship.h"
 #include "valuation/soft_extended.h"
@@ -180,38 +183,35 @@ void BM_value_starbase(benchmark::State& state) {
                 [](const starbase& s) { return starbase_value(s, tables()); });
 }
 
-// A whole section of 32767 records read from memory: decoding, valuing
-// records side by side and summing, as a run does it.
-template <typename Read>
-void read_section(benchmark::State& state, const gamegen::player_game& g, std::int32_t records,
-                  Read read) {
-  const std::vector<std::uint8_t> bytes = gamegen::encode_result_file(g);
+// A whole section of 32767 records read from memory by the program's pass
+// on one thread: opening the file, decoding, valuing records side by side
+// and summing, as a run does it; the game holds that one result file.
+void read_section(benchmark::State& state, const gamegen::player_game& g, std::int32_t records) {
+  memory_file_system game;
+  game.add("player1.rst", gamegen::encode_result_file(g));
+  std::FILE* null = std::fopen("/dev/null", "w");
   for (auto _ : state) {
-    const memory_file f{std::span<const std::uint8_t>(bytes)};
-    result_file file = open_result_file(f);
-    read_header(&file);
-    score entry;
-    read(&file, &entry);
-    benchmark::DoNotOptimize(entry);
+    const pass_result pass = read_game(game, game_dir(), tables(), 1, null, null);
+    benchmark::DoNotOptimize(pass.player[0]);
   }
+  std::fclose(null);
   state.SetItemsProcessed(state.iterations() * records);
 }
 
 void BM_read_ships(benchmark::State& state) {
   gamegen::player_game g;
   g.ships = large_player().ships;
-  read_section(state, g, 32767, [](const result_file* f, score* e) { read_ships(f, tables(), e); });
+  read_section(state, g, 32767);
 }
 void BM_read_planets(benchmark::State& state) {
   gamegen::player_game g;
   g.planets = large_player().planets;
-  read_section(state, g, 32767, [](const result_file* f, score* e) { read_planets(f, e); });
+  read_section(state, g, 32767);
 }
 void BM_read_starbases(benchmark::State& state) {
   gamegen::player_game g;
   g.starbases = large_player().starbases;
-  read_section(state, g, 32767,
-               [](const result_file* f, score* e) { read_starbases(f, tables(), e); });
+  read_section(state, g, 32767);
 }
 
 void whole_run(benchmark::State& state, gamegen::game_size size) {

@@ -131,9 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::unique_ptr<random_access_file> opened = open_descriptor(unique_fd(dup(fd)));
   check(opened != nullptr && opened->size() == static_cast<std::int64_t>(size));
   const recording_file recorded(*opened);
+  player_file file;
+  file.open(recorded);
+  piece_buffer buffer;
+  for (std::int32_t i = 0; i < file.pieces(); ++i) file.value(i, tables, &buffer);
   score entry;
-  score_fields fields;
-  print_report("fuzz.rst", read_result_file(recorded, tables, &entry, &fields), sink(), sink());
+  print_report("fuzz.rst", file.finish(&entry), sink(), sink());
   const descriptor_file pread_only(unique_fd(dup(fd)), static_cast<std::int64_t>(size),
                                    native_system_calls());
   check(recorded.same_reads(pread_only));

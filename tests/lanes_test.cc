@@ -59,11 +59,12 @@ TEST(LanesTest, SectionScoresMatchOneAtATimeValuation) {
   g.ships.resize(4001);
   g.planets.resize(3998);
   g.starbases.resize(2003);
-  testing::opened_result_file file(testing::result_file_of(g.ships, g.planets, g.starbases));
-  score got;
-  EXPECT_EQ(read_ships(file.get(), tables, &got).status, section_status::ok);
-  EXPECT_EQ(read_planets(file.get(), &got).status, section_status::ok);
-  EXPECT_EQ(read_starbases(file.get(), tables, &got).status, section_status::ok);
+  const testing::file_read r =
+      testing::read_player_file(testing::result_file_of(g.ships, g.planets, g.starbases), tables);
+  EXPECT_EQ(r.of<ship_section>().status, section_status::ok);
+  EXPECT_EQ(r.of<planet_section>().status, section_status::ok);
+  EXPECT_EQ(r.of<starbase_section>().status, section_status::ok);
+  const score& got = r.entry;
 
   double ships = 0.0, planets = 0.0;
   for (const ship& s : g.ships) ships = add_term(ship_value(s, tables), ships);

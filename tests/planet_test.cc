@@ -10,13 +10,10 @@ namespace {
 using testing::example_planet;
 
 score read_section(const std::vector<planet>& planets, section_status* status = nullptr) {
-  const testing::bytes image = testing::result_file_of({}, planets, {});
-  testing::opened_result_file file(image);
-  score s;
-  const section_status st = read_planets(file.get(), &s).status;
-  if (status != nullptr) *status = st;
-  testing::expect_parallel_pass_agrees(image, component_tables{}, s);
-  return s;
+  const testing::file_read r =
+      testing::read_player_file(testing::result_file_of({}, planets, {}), component_tables{});
+  if (status != nullptr) *status = r.of<planet_section>().status;
+  return r.entry;
 }
 
 TEST(PlanetTest, WorkedExample) {
@@ -107,11 +104,10 @@ TEST(PlanetTest, SectionCutShortValuesTheWholeRecordsItHolds) {
   // past the end and cut the file inside the third planet.
   const std::size_t planets_at = 32 + 2 + 2;  // no ships, no sightings
   b.resize(planets_at + 2 + 2 * kPlanetSize + 40);
-  testing::opened_result_file file(b);
-  score s;
-  EXPECT_EQ(read_planets(file.get(), &s).status, section_status::cut_short);
-  EXPECT_EQ(s.no_planets, 2);
-  EXPECT_EQ(s.planet_score, 26);  // 2 x 13.0993156
+  const testing::file_read r = testing::read_player_file(b, component_tables{});
+  EXPECT_EQ(r.of<planet_section>().status, section_status::cut_short);
+  EXPECT_EQ(r.entry.no_planets, 2);
+  EXPECT_EQ(r.entry.planet_score, 26);  // 2 x 13.0993156
 }
 
 }  // namespace

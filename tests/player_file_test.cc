@@ -27,9 +27,9 @@ struct messages {
 messages read_messages(const random_access_file& in) {
   messages m;
   const testing::output_text text = testing::capture_output([&](std::FILE* out, std::FILE* err) {
-    score_fields fields;
-    print_report("g/player3.rst", read_result_file(in, example_tables(), &m.entry, &fields), out,
-                 err);
+    const testing::file_read r = testing::read_player_file(in, example_tables());
+    m.entry = r.entry;
+    print_report("g/player3.rst", r.report, out, err);
   });
   m.out = text.out;
   m.err = text.err;

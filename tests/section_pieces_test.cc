@@ -58,12 +58,28 @@ bytes numbered_file(std::int32_t records) {
   return b;
 }
 
+// The section of `in`, its pieces read through `room` bytes of buffer and
+// added to the total in file order, as the pass adds them.
+section read_numbered(const random_access_file& in, std::size_t room, score* entry) {
+  result_file file = open_result_file(in);
+  EXPECT_TRUE(read_header(&file));
+  const section sec = open_section(&file, kShipsSection, numbered_section::kRecordSize);
+  piece_buffer buffer(room);
+  section_total<numbered_section> total(sec);
+  auto p = std::make_unique<piece<numbered_section>>();
+  for (std::int32_t i = 0; i < no_pieces<numbered_section>(sec); ++i) {
+    value_piece(in, sec, i, component_tables{}, &buffer, p.get());
+    total.add(*p);
+  }
+  return total.finish(entry);
+}
+
 TEST(SectionPiecesTest, RecordsArriveInOrderAcrossPieces) {
   constexpr std::int32_t kRecords = 1500;  // well over one 64 KiB piece
   ASSERT_GT(no_pieces<numbered_section>(section{.records = kRecords}), 2);
-  testing::opened_result_file file(numbered_file(kRecords));
+  const memory_file in(numbered_file(kRecords));
   score entry;
-  const section s = read_section<numbered_section>(file.get(), component_tables{}, &entry);
+  const section s = read_numbered(in, kPieceBytes, &entry);
   EXPECT_EQ(s.records, kRecords);
   EXPECT_EQ(entry.no_capital_ships, kRecords) << "every record, in file order";
 }
@@ -78,18 +94,8 @@ TEST(SectionPiecesTest, APieceReadInPartsHoldsItsRecordsInOrder) {
   for (const std::size_t room : {std::size_t{0}, std::size_t{20000}, kPieceBytes}) {
     for (const std::int64_t bad : {std::int64_t{-1}, kLateInTheFirstPiece}) {
       const testing::failing_file in(numbered_file(kRecords), bad);
-      result_file file = open_result_file(in);
-      ASSERT_TRUE(read_header(&file));
-      const section sec = open_section(&file, kShipsSection, numbered_section::kRecordSize);
-      piece_buffer buffer(room);
-      section_total<numbered_section> total(sec);
-      auto p = std::make_unique<piece<numbered_section>>();
-      for (std::int32_t i = 0; i < no_pieces<numbered_section>(sec); ++i) {
-        value_piece(in, sec, i, component_tables{}, &buffer, p.get());
-        total.add(*p);
-      }
       score entry;
-      const section s = total.finish(&entry);
+      const section s = read_numbered(in, room, &entry);
       if (bad < 0) {
         EXPECT_EQ(s.records, kRecords) << room << " bytes of room";
         EXPECT_EQ(entry.no_capital_ships, kRecords) << room << " bytes of room, in file order";

@@ -13,13 +13,9 @@ using testing::example_tables;
 
 score read_section(const std::vector<ship>& ships, const component_tables& t,
                    section_status* status = nullptr) {
-  const testing::bytes image = testing::result_file_of(ships, {}, {});
-  testing::opened_result_file file(image);
-  score s;
-  const section_status st = read_ships(file.get(), t, &s).status;
-  if (status != nullptr) *status = st;
-  testing::expect_parallel_pass_agrees(image, t, s);
-  return s;
+  const testing::file_read r = testing::read_player_file(testing::result_file_of(ships, {}, {}), t);
+  if (status != nullptr) *status = r.of<ship_section>().status;
+  return r.entry;
 }
 
 TEST(ShipTest, WorkedExample) {

@@ -10,13 +10,9 @@ namespace {
 
 score read_section(const std::vector<starbase>& bases, const component_tables& t,
                    section_status* status = nullptr) {
-  const testing::bytes image = testing::result_file_of({}, {}, bases);
-  testing::opened_result_file file(image);
-  score s;
-  const section_status st = read_starbases(file.get(), t, &s).status;
-  if (status != nullptr) *status = st;
-  testing::expect_parallel_pass_agrees(image, t, s);
-  return s;
+  const testing::file_read r = testing::read_player_file(testing::result_file_of({}, {}, bases), t);
+  if (status != nullptr) *status = r.of<starbase_section>().status;
+  return r.entry;
 }
 
 TEST(StarbaseTest, TechUpgradeSums) {
@@ -133,23 +129,20 @@ TEST(StarbaseTest, CutShortSectionCountsAndPricesOnlyWholeRecords) {
   testing::bytes file = testing::result_file_of({}, {}, {b, b, b});
   const std::size_t bases_at = 32 + 2 + 2 + 2;  // no ships, sightings, planets
   file.resize(bases_at + 2 + kStarbaseSize + 100);
-  testing::opened_result_file rf(file);
-  score s;
-  EXPECT_EQ(read_starbases(rf.get(), component_tables{}, &s).status, section_status::cut_short);
-  EXPECT_EQ(s.no_starbases, 1);
-  EXPECT_EQ(s.starbase_score, 11);  // 11.3714257 + 0.5
+  const testing::file_read r = testing::read_player_file(file, component_tables{});
+  EXPECT_EQ(r.of<starbase_section>().status, section_status::cut_short);
+  EXPECT_EQ(r.entry.no_starbases, 1);
+  EXPECT_EQ(r.entry.starbase_score, 11);  // 11.3714257 + 0.5
 }
 
 TEST(StarbaseTest, NegativeCountHoldsNoStarbases) {
   testing::bytes file = testing::result_file_of({}, {}, {});
   const std::size_t bases_at = 32 + 2 + 2 + 2;
   testing::put16(&file, bases_at, -1);
-  testing::opened_result_file rf(file);
-  score s;
-  EXPECT_EQ(read_starbases(rf.get(), component_tables{}, &s).status,
-            section_status::negative_count);
-  EXPECT_EQ(s.no_starbases, 0);
-  EXPECT_EQ(s.starbase_score, 0);
+  const testing::file_read r = testing::read_player_file(file, component_tables{});
+  EXPECT_EQ(r.of<starbase_section>().status, section_status::negative_count);
+  EXPECT_EQ(r.entry.no_starbases, 0);
+  EXPECT_EQ(r.entry.starbase_score, 0);
 }
 
 }  // namespace

@@ -20,9 +20,15 @@
 
 namespace plexrank::testing {
 
-opened_result_file::opened_result_file(bytes image)
-    : in_(std::move(image)), file_(open_result_file(in_)) {
-  read_header(&file_);
+file_read read_player_file(const random_access_file& in, const component_tables& tables) {
+  file_read r;
+  player_file file;
+  file.open(in);
+  piece_buffer buffer;
+  for (std::int32_t i = 0; i < file.pieces(); ++i) file.value(i, tables, &buffer);
+  r.fields = file.fields();
+  r.report = file.finish(&r.entry);
+  return r;
 }
 
 component_tables example_tables() {
@@ -168,6 +174,8 @@ void add_mixed_turn(gamegen::memory_game* game, const std::string& dir,
   }
 }
 
+namespace {
+
 void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,
                                  const score& want) {
   const char* jobs = std::getenv("PLEXRANK_TEST_JOBS");
@@ -187,6 +195,15 @@ void expect_parallel_pass_agrees(const bytes& image, const component_tables& tab
   EXPECT_EQ(got.no_freighters, want.no_freighters);
   EXPECT_EQ(got.no_planets, want.no_planets);
   EXPECT_EQ(got.no_starbases, want.no_starbases);
+}
+
+}  // namespace
+
+file_read read_player_file(const bytes& image, const component_tables& tables) {
+  const memory_file in(image);
+  file_read r = read_player_file(in, tables);
+  expect_parallel_pass_agrees(image, tables, r.entry);
+  return r;
 }
 
 std::vector<std::string> with_test_jobs(std::vector<std::string> args) {

@@ -9,8 +9,11 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
+#include "driver/player_file.h"
 #include "gamedata/component_tables.h"
 #include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
@@ -135,17 +138,33 @@ std::vector<int> run_plexrank_at_once(const std::string& cwd,
                                       const std::vector<std::vector<std::string>>& runs,
                                       const std::string& program = "");
 
-// A result file image opened as a run opens one, its section table read,
-// ready for the section readers.
-class opened_result_file {
- public:
-  explicit opened_result_file(bytes image);
-  result_file* get() { return &file_; }
+// One player's result file read as the pass reads each one (player_file.h):
+// opened, then every piece of its valued sections valued, here in file
+// order on the calling thread, then finished. When the environment's
+// PLEXRANK_TEST_JOBS asks for threads, the image form also has the whole
+// pass (read_game) read a game of that one file on that many threads, and
+// expects the same entry.
+struct file_read {
+  score entry;
+  score_fields fields;  // the day and the date the file gave
+  file_report report;   // what was found of each section
+
+  // What was found of the valued section of `Kind` (ship_section, ...).
+  template <typename Kind>
+  const section& of() const {
+    return report.valued[index_of<Kind>(valued_sections{})];
+  }
 
  private:
-  memory_file in_;
-  result_file file_;
+  template <typename Kind, typename... Kinds>
+  static constexpr std::size_t index_of(std::tuple<Kinds...>) {
+    std::size_t i = 0;
+    (void)((std::is_same_v<Kind, Kinds> || (++i, false)) || ...);
+    return i;
+  }
 };
+file_read read_player_file(const random_access_file& in, const component_tables& tables);
+file_read read_player_file(const bytes& image, const component_tables& tables);
 
 // The worked examples of the valuations: tables with hull, engine, beam and
 // torpedo 1 filled; a ship built of them worth 3.558452025; a planet of 120
@@ -203,12 +222,6 @@ memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> ar
 // file of turn turn_of(n) of seed 1's game, or with none where that is 0.
 void add_mixed_turn(gamegen::memory_game* game, const std::string& dir,
                     const std::function<int(int)>& turn_of);
-
-// When the environment's PLEXRANK_TEST_JOBS asks for threads, values
-// `image` as a player's result file in the parallel pass on that many
-// threads and expects the entry the one-thread readers gave, `want`.
-void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,
-                                 const score& want);
 
 // A turn of the score history, eleven players read on `day`: player p has
 // the total (and ship score) 100 * p + day, so the ranks fall with the

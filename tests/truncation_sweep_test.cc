@@ -77,9 +77,9 @@ TEST(TruncationSweepTest, EveryCutValuesExactlyTheWholeRecordsItHolds) {
     const std::vector<std::uint8_t> cut(full.begin(),
                                         full.begin() + static_cast<std::ptrdiff_t>(length));
     const memory_file f{std::span<const std::uint8_t>(cut)};
-    score entry;
-    score_fields fields;
-    read_result_file(f, tables, &entry, &fields);
+    const testing::file_read r = testing::read_player_file(f, tables);
+    const score& entry = r.entry;
+    const score_fields& fields = r.fields;
     const std::int16_t day = fields.game_day.value_or(std::int16_t{-1});
     const date_text date = fields.event_date.value_or(before);
 

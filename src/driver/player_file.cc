@@ -115,7 +115,7 @@ template <typename Kind>
 bool player_file::value_piece_of(section_work<Kind>& w, std::int32_t i,
                                  const component_tables& tables, piece_buffer* buffer) {
   auto valued = std::make_unique_for_overwrite<piece<Kind>>();
-  value_piece(*file_.in, w.sec, i, tables, buffer, valued.get());
+  Kind::kReader(*file_.in, w.sec, i, tables, buffer, valued.get());
   bool last = false, add = false;
   {
     const std::lock_guard lock(m_);
@@ -162,17 +162,6 @@ file_report player_file::finish(score* entry) const {
   r.readable = fields_.game_day || fields_.event_date ||
                std::any_of(r.valued.begin(), r.valued.end(), delivered);
   return r;
-}
-
-file_report read_result_file(const random_access_file& in, const component_tables& tables,
-                             score* entry, score_fields* fields) {
-  *entry = score{};
-  player_file file;
-  file.open(in);
-  piece_buffer buffer;
-  for (std::int32_t i = 0; i < file.pieces(); ++i) file.value(i, tables, &buffer);
-  *fields = file.fields();
-  return file.finish(entry);
 }
 
 std::string result_file_name(std::size_t x) {

@@ -139,12 +139,6 @@ class player_file {
   std::int32_t pieces_left_ = 0;
 };
 
-// Reads and values one open result file on the calling thread into
-// `entry`, and the day and the date it holds into `fields`; what it found
-// is returned for the messages.
-file_report read_result_file(const random_access_file& in, const component_tables& tables,
-                             score* entry, score_fields* fields);
-
 // The name of the result file of player index x (player number x + 1).
 std::string result_file_name(std::size_t x);
 

@@ -85,9 +85,10 @@ section_status planet_section::store(const section& sec, double total, const tal
   return sec.status;
 }
 
-section read_planets(const result_file* file, score* entry) {
-  static const component_tables kNone{};  // planets are priced without tables
-  return read_section<planet_section>(file, kNone, entry);
+void read_planets(const random_access_file& in, const section& sec, std::int32_t i,
+                  const component_tables& tables, piece_buffer* buffer,
+                  piece<planet_section>* out) {
+  value_piece(in, sec, i, tables, buffer, out);
 }
 
 }  // namespace plexrank

@@ -35,12 +35,22 @@ std::int16_t mines_needed(std::int16_t no_mines, std::int32_t neut_min, std::int
 
 double planet_value(const planet& p);
 
+struct planet_section;
+
+// Reads piece i of the planets section `sec` of `in` through `buffer` and
+// values it into `out` (section_pieces.h): the owned planets' values in
+// file order and their number; planets are priced without the tables. The
+// pass calls it for every piece of the section, from any thread.
+void read_planets(const random_access_file& in, const section& sec, std::int32_t i,
+                  const component_tables& tables, piece_buffer* buffer, piece<planet_section>* out);
+
 // The planets section, valued a piece at a time (section_pieces.h). Only
 // owned planets (empire not 0) are valued and counted.
 struct planet_section {
   static constexpr std::size_t kSection = kPlanetsSection;
   static constexpr std::size_t kRecordSize = kPlanetSize;
   static constexpr const char* kName = "planets section";
+  static constexpr auto kReader = read_planets;
   struct tally {
     std::int32_t planets = 0;
     void add(const tally& t) { planets += t.planets; }
@@ -50,11 +60,6 @@ struct planet_section {
                             piece<planet_section>* out);
   static section_status store(const section& sec, double total, const tally& t, score* entry);
 };
-
-// Values the planets section of the open file into planet_score and
-// no_planets of `entry`. A section that cannot be read values nothing and
-// holds no records.
-section read_planets(const result_file* file, score* entry);
 
 }  // namespace plexrank
 

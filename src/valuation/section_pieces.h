@@ -11,10 +11,12 @@
 //
 // A kind describes one valued section (ship_section, planet_section,
 // starbase_section): which section it is, its name in messages, the size
-// of its records, how a piece's records are valued and tallied, the total
-// the section starts from, and what its totals become in a player's score
-// entry (`store`, which returns the section's status). A section that
-// could not be read in full values nothing and holds no records.
+// of its records, its reader of a piece (`kReader`: read_ships and its kin,
+// which the pass calls for every piece), how a piece's records are valued
+// and tallied, the total the section starts from, and what its totals
+// become in a player's score entry (`store`, which returns the section's
+// status). A section that could not be read in full values nothing and
+// holds no records.
 #ifndef PLEXRANK_VALUATION_SECTION_PIECES_H_
 #define PLEXRANK_VALUATION_SECTION_PIECES_H_
 
@@ -78,7 +80,8 @@ std::int32_t no_pieces(const section& sec) {
   return sec.records <= 0 ? 0 : (sec.records + kRecords - 1) / kRecords;
 }
 
-// Reads piece i of `sec` through `buffer` and values it into `out`.
+// Reads piece i of `sec` through `buffer` and values it into `out`: the
+// body of every kind's reader.
 template <typename Kind>
 void value_piece(const random_access_file& in, const section& sec, std::int32_t i,
                  const component_tables& tables, piece_buffer* buffer, piece<Kind>* out) {
@@ -134,22 +137,6 @@ class section_total {
   typename Kind::tally tally_{};
   bool complete_ = true;
 };
-
-// Reads and values the whole section on the calling thread. A piece that
-// cannot be read in full ends the reading.
-template <typename Kind>
-section read_section(const result_file* file, const component_tables& tables, score* entry) {
-  const section sec = open_section(file, Kind::kSection, Kind::kRecordSize);
-  section_total<Kind> total(sec);
-  piece_buffer buffer;
-  piece<Kind> p;
-  for (std::int32_t i = 0; i < no_pieces<Kind>(sec); ++i) {
-    value_piece(*file->in, sec, i, tables, &buffer, &p);
-    total.add(p);
-    if (!p.complete) break;
-  }
-  return total.finish(entry);
-}
 
 }  // namespace plexrank
 

@@ -142,8 +142,9 @@ section_status ship_section::store(const section& sec, double total, const tally
                                                              : sec.status;
 }
 
-section read_ships(const result_file* file, const component_tables& tables, score* entry) {
-  return read_section<ship_section>(file, tables, entry);
+void read_ships(const random_access_file& in, const section& sec, std::int32_t i,
+                const component_tables& tables, piece_buffer* buffer, piece<ship_section>* out) {
+  value_piece(in, sec, i, tables, buffer, out);
 }
 
 }  // namespace plexrank

@@ -29,11 +29,21 @@ bool ship_components_valid(const ship& s);
 
 bool is_capital_ship(const ship& s);
 
+struct ship_section;
+
+// Reads piece i of the ships section `sec` of `in` through `buffer` and
+// values it into `out` (section_pieces.h): every ship's value in file
+// order, the ships' classes and whether one names a component outside the
+// tables. The pass calls it for every piece of the section, from any thread.
+void read_ships(const random_access_file& in, const section& sec, std::int32_t i,
+                const component_tables& tables, piece_buffer* buffer, piece<ship_section>* out);
+
 // The ships section, valued a piece at a time (section_pieces.h).
 struct ship_section {
   static constexpr std::size_t kSection = kShipsSection;
   static constexpr std::size_t kRecordSize = kShipSize;
   static constexpr const char* kName = "ships section";
+  static constexpr auto kReader = read_ships;
   struct tally {
     std::int32_t capital_ships = 0;
     std::int32_t freighters = 0;
@@ -45,11 +55,6 @@ struct ship_section {
                             piece<ship_section>* out);
   static section_status store(const section& sec, double total, const tally& t, score* entry);
 };
-
-// Values the ships section of the open file into ship_score,
-// no_capital_ships and no_freighters of `entry`. A section that cannot be
-// read values nothing and holds no records.
-section read_ships(const result_file* file, const component_tables& tables, score* entry);
 
 }  // namespace plexrank
 

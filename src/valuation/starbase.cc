@@ -168,8 +168,10 @@ section_status starbase_section::store(const section& sec, double total, const t
   return sec.status;
 }
 
-section read_starbases(const result_file* file, const component_tables& tables, score* entry) {
-  return read_section<starbase_section>(file, tables, entry);
+void read_starbases(const random_access_file& in, const section& sec, std::int32_t i,
+                    const component_tables& tables, piece_buffer* buffer,
+                    piece<starbase_section>* out) {
+  value_piece(in, sec, i, tables, buffer, out);
 }
 
 }  // namespace plexrank

@@ -25,12 +25,24 @@ std::int64_t tech_upgrade(std::int16_t tech);
 // One starbase's value, without the fixed part.
 double starbase_value(const starbase& s, const component_tables& tables);
 
+struct starbase_section;
+
+// Reads piece i of the starbases section `sec` of `in` through `buffer` and
+// values it into `out` (section_pieces.h): every starbase's value beside
+// its fixed part, in file order. The pass calls it for every piece of the
+// section, from any thread.
+void read_starbases(const random_access_file& in, const section& sec, std::int32_t i,
+                    const component_tables& tables, piece_buffer* buffer,
+                    piece<starbase_section>* out);
+
 // The starbases section, valued a piece at a time (section_pieces.h). The
-// fixed part of every starbase the file holds is the total's start.
+// fixed part of every starbase the file holds is the total's start, and
+// every record counts, whatever it holds.
 struct starbase_section {
   static constexpr std::size_t kSection = kStarbasesSection;
   static constexpr std::size_t kRecordSize = kStarbaseSize;
   static constexpr const char* kName = "starbases section";
+  static constexpr auto kReader = read_starbases;
   struct tally {
     void add(const tally&) {}
   };
@@ -39,11 +51,6 @@ struct starbase_section {
                             piece<starbase_section>* out);
   static section_status store(const section& sec, double total, const tally& t, score* entry);
 };
-
-// Values the starbases section of the open file into starbase_score and
-// no_starbases of `entry`. Every record counts, whatever it holds. A
-// section that cannot be read values nothing and holds no records.
-section read_starbases(const result_file* file, const component_tables& tables, score* entry);
 
 }  // namespace plexrank
 
