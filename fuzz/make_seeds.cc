@@ -20,6 +20,7 @@
 #include "leb128.h"
 #include "report/history.h"
 #include "valuation/section_pieces.h"
+#include "whole_run.h"
 
 namespace {
 
@@ -199,8 +200,8 @@ std::vector<std::vector<std::uint8_t>> arithmetic_seeds(std::uint64_t seed,
 }
 
 // The positions of the reference files whose bytes seed the loaders.
-constexpr std::size_t kHullFile = plexrank::reference_index("hull");
-constexpr std::size_t kRaceFile = plexrank::reference_index("race");
+constexpr std::size_t kHullFile = whole_run::reference_index("hull");
+constexpr std::size_t kRaceFile = whole_run::reference_index("race");
 
 // A game's files: the reference files, then player 1's to player 11's.
 constexpr std::size_t player(int n) {

@@ -56,8 +56,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "gamedata/reference_files.h"
 
 namespace whole_run {
+
+// The position in kReferenceFiles of the file that holds `what`; one that
+// no file holds does not compile.
+consteval std::size_t reference_index(std::string_view what) {
+  for (std::size_t i = 0; i < plexrank::kReferenceFiles.size(); ++i) {
+    if (what == plexrank::kReferenceFiles[i].what) return i;
+  }
+  throw "no reference file holds this";
+}
 
 void check(bool ok);
 

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <string_view>
 
 #include "gamedata/component_tables.h"
 #include "gamedata/race_names.h"
@@ -52,15 +51,6 @@ inline constexpr auto kReferenceFiles = std::to_array<reference_file>({
     {"torpspec.dat", "torpedo", reference_detail::load<read_torp, &references::tables>},
     {"race.nm", "race", reference_detail::load<read_race, &references::races>},
 });
-
-// The position in kReferenceFiles of the file that holds `what`; one that
-// no file holds does not compile.
-consteval std::size_t reference_index(std::string_view what) {
-  for (std::size_t i = 0; i < kReferenceFiles.size(); ++i) {
-    if (what == kReferenceFiles[i].what) return i;
-  }
-  throw "no reference file holds this";
-}
 
 }  // namespace plexrank
 
