@@ -5,8 +5,9 @@
 # PLEXRANK_PROCESSORS: the processors this process may run on (nproc reads
 # its affinity, as taskset sets it), at least 1.
 # PLEXRANK_MEMORY_MIB: the memory it may take, the least of the machine's
-# and every limit of its cgroup (cgroup v2 memory.max, as systemd-run -p
-# MemoryMax= or a container sets it) and its ancestors'.
+# and every limit of its cgroup and its ancestors' (memory.max, or
+# memory.limit_in_bytes under cgroup v1, as systemd-run -p MemoryMax= or a
+# container sets it).
 #
 # A compiler or linker may take up to about 1 GiB (the largest test file
 # compiles in about 700 MB), so a Ninja build runs at most one a GiB in
@@ -23,27 +24,40 @@ if(nproc_failed OR NOT PLEXRANK_PROCESSORS MATCHES "^[1-9][0-9]*$")
 endif()
 
 cmake_host_system_information(RESULT PLEXRANK_MEMORY_MIB QUERY TOTAL_PHYSICAL_MEMORY)
-if(EXISTS /proc/self/cgroup)
-  file(STRINGS /proc/self/cgroup unified REGEX "^0::")
-  if(unified)
-    string(REGEX REPLACE "^0::" "" group "${unified}")
-    while(TRUE)
-      set(limit_file "/sys/fs/cgroup${group}/memory.max")
-      if(EXISTS "${limit_file}")
-        file(READ "${limit_file}" limit)
-        string(STRIP "${limit}" limit)
-        if(limit MATCHES "^[0-9]+$")
-          math(EXPR limit_mib "${limit} / 1048576")
-          if(limit_mib LESS PLEXRANK_MEMORY_MIB)
-            set(PLEXRANK_MEMORY_MIB ${limit_mib})
-          endif()
+# The limit of the cgroup `group` and each of its ancestors, in the files
+# named `limit_name` under `root`.
+function(plexrank_lower_to_cgroup_limit root group limit_name)
+  while(TRUE)
+    set(limit_file "${root}${group}/${limit_name}")
+    if(EXISTS "${limit_file}")
+      file(READ "${limit_file}" limit)
+      string(STRIP "${limit}" limit)
+      # "max" for none; cgroup v1 says none with a number past any memory.
+      if(limit MATCHES "^[0-9]+$" AND limit LESS 1000000000000000)
+        math(EXPR limit_mib "${limit} / 1048576")
+        if(limit_mib LESS PLEXRANK_MEMORY_MIB)
+          set(PLEXRANK_MEMORY_MIB ${limit_mib} PARENT_SCOPE)
+          set(PLEXRANK_MEMORY_MIB ${limit_mib})
         endif()
       endif()
-      if(group STREQUAL "/" OR group STREQUAL "")
-        break()
-      endif()
-      get_filename_component(group "${group}" DIRECTORY)
-    endwhile()
+    endif()
+    if(group STREQUAL "/" OR group STREQUAL "")
+      break()
+    endif()
+    get_filename_component(group "${group}" DIRECTORY)
+  endwhile()
+endfunction()
+
+if(EXISTS /proc/self/cgroup)
+  file(STRINGS /proc/self/cgroup unified REGEX "^0::")
+  file(STRINGS /proc/self/cgroup memory_v1 REGEX "^[0-9]+:memory:")
+  if(unified)
+    string(REGEX REPLACE "^0::" "" group "${unified}")
+    plexrank_lower_to_cgroup_limit(/sys/fs/cgroup "${group}" memory.max)
+  endif()
+  if(memory_v1)
+    string(REGEX REPLACE "^[0-9]+:memory:" "" group "${memory_v1}")
+    plexrank_lower_to_cgroup_limit(/sys/fs/cgroup/memory "${group}" memory.limit_in_bytes)
   endif()
 endif()
 
