@@ -86,6 +86,9 @@ class signalled_while_writing final : public system_calls_wrapper {
 int signalled_as_it_writes(const std::string& dir, int sig) {
   return testing::run_in_child([&] {
     if (chdir(dir.c_str()) != 0) return 127;
+    // A suite started in the background, or under nohup, has SIGINT or
+    // SIGHUP ignored, and its children with it.
+    if (sig != SIGKILL) signal(sig, SIG_DFL);
     signalled_while_writing calls("league.csv", sig);
     posix_file_system fs(calls);
     std::vector<const char*> argv = {"plexrank"};
