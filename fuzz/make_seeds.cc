@@ -227,6 +227,11 @@ int main(int argc, char** argv) {
   for (std::uint64_t seed = 1; seed <= 3; ++seed) {
     gamegen::reference_files refs = gamegen::generate_reference_files(seed);
     refs.hulls.resize(12);  // enough for the seeds' ships to name real hulls
+    if (seed == 3) {
+      // Names holding each byte that breaks a line, which the bulletin
+      // writes as a space.
+      for (std::size_t i = 0; i < 4; ++i) refs.races[i].name[3] = "\n\v\f\r"[i];
+    }
     const std::string s = std::to_string(seed);
     const auto references = gamegen::encode_reference_files(refs);
     std::vector<std::vector<std::uint8_t>> files(references.begin(), references.end());

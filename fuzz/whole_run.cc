@@ -40,9 +40,6 @@ constexpr std::size_t kHistoryFile = kInputs, kPageFile = kInputs + 1;
 constexpr std::string_view kCwd = "/game";
 constexpr std::string_view kResults = "/game/g/";
 
-// The race names, unlike the components, can reach the bulletin.
-constexpr std::size_t kRaceNames = reference_index("race");
-
 const std::array<std::string, kInputs> kNames = [] {
   std::array<std::string, kInputs> names;
   for (std::size_t i = 0; i < kInputs; ++i) {
@@ -277,11 +274,6 @@ class capture {
 
 capture out_capture, err_capture;
 
-bool has_line_end(std::span<const std::uint8_t> b) {
-  return std::find(b.begin(), b.end(), '\r') != b.end() ||
-         std::find(b.begin(), b.end(), '\n') != b.end();
-}
-
 bool allowed_line(std::string_view line) {
   return line.empty() || line == "Plexrank v1.2" || line == "error" ||
          line.starts_with("ERROR: Cannot open the result file /game/g/player") ||
@@ -393,9 +385,6 @@ bool load(const std::uint8_t* data, std::size_t size, input* in) {
         static_cast<std::size_t>(std::min<std::uint64_t>(period[i], kMaxFile)), 1,
         std::max<std::size_t>(f.stored.size(), 1));
     game_bytes += f.size;
-    if (i == kRaceNames || (i >= kReferences && i < kInputs)) {
-      in->line_ends = in->line_ends || has_line_end(f.stored);
-    }
   }
   return true;
 }
@@ -438,12 +427,18 @@ void check_run(int status, const input& in) {
   check(!the_game.wrote[kHistory] || in.history);
   check(!the_game.wrote[kPage] || in.html);
 
-  if (the_game.wrote[kBulletin] && !in.line_ends) {
-    const std::string& bulletin = the_game.written[kBulletin];
+  if (the_game.wrote[kBulletin]) {
+    // Twenty lines, each ended by CR LF, whatever the names and dates hold:
+    // a byte of theirs that breaks a line (LF, VT, FF, CR) is written as a
+    // space, so that none ends a row early or forges a line.
+    std::string_view bulletin = the_game.written[kBulletin];
     std::size_t lines = 0;
-    for (std::size_t p = 0; (p = bulletin.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
-    check(lines == 20 && bulletin.ends_with("\r\n"));
-    check(bulletin.find('\n') == bulletin.find("\r\n") + 1);
+    for (std::size_t end; (end = bulletin.find("\r\n")) != std::string_view::npos; ++lines) {
+      const std::string_view line = bulletin.substr(0, end);
+      check(std::none_of(line.begin(), line.end(), [](char c) { return c >= '\n' && c <= '\r'; }));
+      bulletin.remove_prefix(end + 2);
+    }
+    check(lines == 20 && bulletin.empty());
   }
   if (the_game.wrote[kJson]) {
     check(first_invalid_utf8(the_game.written[kJson]) == std::string_view::npos);

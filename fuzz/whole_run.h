@@ -86,7 +86,6 @@ struct input {
   std::uint8_t flags = 0;
   bool breakdown = false, json = false, history = false, html = false;
   bool references = true;  // every reference file is there
-  bool line_ends = false;  // a name or a result file holds a CR or an LF
   bool failures = false;   // the input chose failures
   unsigned failed_thread_starts = 0;
 };

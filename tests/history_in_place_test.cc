@@ -12,9 +12,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "report/history.h"
 #include "system/posix_file_system.h"
@@ -53,26 +55,48 @@ void put_linked_history(const std::string& dir, const std::string& old) {
   ASSERT_EQ(link((dir + "/league.csv").c_str(), (dir + "/league.link").c_str()), 0);
 }
 
-timespec modified(const std::string& path) {
-  struct stat st {};
-  stat(path.c_str(), &st);
-  return st.st_mtim;
-}
-
-// Starts a run that records the turn and sends it `sig` as soon as it
-// starts to write the history (its modification time moves); the run's
-// exit status.
-int stopped_as_it_writes(const std::string& dir, int sig) {
-  const std::string history = dir + "/league.csv";
-  const timespec before = modified(history);
-  const int pid = testing::start_plexrank(dir, kRecord);
-  for (;;) {
-    const timespec now = modified(history);
-    if (now.tv_sec != before.tv_sec || now.tv_nsec != before.tv_nsec) break;
-    if (waitpid(pid, nullptr, WNOHANG) != 0) return -1;  // ended before it wrote
+// Calls whose first write to the file `history` names (its device and
+// inode, which the in-place write keeps) writes half of its bytes and then
+// sends `sig` to the process, in the middle of the write.
+class signalled_while_writing final : public system_calls_wrapper {
+ public:
+  signalled_while_writing(const std::string& history, int sig) : sig_(sig) {
+    stat(history.c_str(), &history_);
   }
-  kill(pid, sig);
-  return testing::wait_for_exit(pid);
+
+  ssize_t write_at(int fd, const void* bytes, size_t size, off_t at) override {
+    struct stat st {};
+    if (sent_ || fstat(fd, &st) != 0 || st.st_dev != history_.st_dev ||
+        st.st_ino != history_.st_ino) {
+      return pwrite(fd, bytes, size, at);
+    }
+    sent_ = true;
+    const ssize_t half = pwrite(fd, bytes, size / 2, at);
+    kill(getpid(), sig_);
+    return half;  // the writer goes on with the rest
+  }
+
+ private:
+  int sig_;
+  struct stat history_ {};
+  bool sent_ = false;
+};
+
+// A whole run in a child, in `dir`, that records the turn and is sent
+// `sig` halfway through its first write to the history; its exit status.
+int signalled_as_it_writes(const std::string& dir, int sig) {
+  return testing::run_in_child([&] {
+    if (chdir(dir.c_str()) != 0) return 127;
+    // A suite started in the background, or under nohup, has SIGINT or
+    // SIGHUP ignored, and its children with it.
+    if (sig != SIGKILL) signal(sig, SIG_DFL);
+    signalled_while_writing calls("league.csv", sig);
+    posix_file_system fs(calls);
+    std::vector<const char*> argv = {"plexrank"};
+    for (const std::string& a : kRecord) argv.push_back(a.c_str());
+    std::FILE* null = std::fopen(testing::kNullDevice, "w");
+    return run(static_cast<int>(argv.size()), argv.data(), null, null, fs);
+  });
 }
 
 // A game and a long hard-linked history in a fresh directory, and what a
@@ -98,51 +122,31 @@ class LongHistory : public ::testing::Test {
   std::string recorded;
 };
 
-// A signal sent once the write has started is held until it ends. On a
-// busy machine it may come only once the run is over (exit 0): such a
-// round shows nothing, and a test in which every round did is skipped.
+// A signal sent once the write has started is held until it ends.
 TEST_F(LongHistory, AStopSignalDuringTheWriteWaitsForItsEnd) {
-  int torn = 0, stopped = 0;
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    for (int round = 0; round < 2; ++round) {
-      put_linked_history(dir.path(), old);
-      const int ended = stopped_as_it_writes(dir.path(), sig);
-      if (ended < 0) continue;
-      EXPECT_TRUE(ended == 128 + sig || ended == 0) << ended;
-      stopped += ended == 128 + sig;
-      const std::string history = read_text(dir / "league.csv");
-      torn += !old_or_new(history);
-      EXPECT_TRUE(history == recorded) << "signal " << sig << ", round " << round;
-      EXPECT_EQ(testing::list_dir(dir.path()).size(), 8u) << "no journal left";
-    }
+    put_linked_history(dir.path(), old);
+    EXPECT_EQ(signalled_as_it_writes(dir.path(), sig), 128 + sig);
+    EXPECT_TRUE(read_text(dir / "league.csv") == recorded) << "signal " << sig;
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 8u) << "no journal left";
   }
-  EXPECT_EQ(torn, 0) << "of " << stopped << " runs stopped";
-  if (stopped == 0) GTEST_SKIP() << "every signal came after the run (a busy machine)";
 }
 
 // A kill is not held: the history is torn, and the next run undoes the
-// write (or keeps it, when it had reached the file whole) and says so.
+// write and says so.
 TEST_F(LongHistory, AKillDuringTheWriteIsFinishedByTheNextRun) {
-  int torn = 0;
-  for (int round = 0; round < 6 && torn == 0; ++round) {
-    put_linked_history(dir.path(), old);
-    if (stopped_as_it_writes(dir.path(), SIGKILL) != 128 + SIGKILL) continue;
-    torn += !old_or_new(read_text(dir / "league.csv"));
-    const bool journal_left = testing::list_dir(dir.path()).size() == 9;
-    const testing::run_result next = testing::run_plexrank(dir.path(), kRecord);
-    EXPECT_EQ(next.exit_code, 0) << next.err;
-    if (journal_left) {
-      const std::string warning = "plexrank: warning: league.csv: an earlier run was stopped ";
-      EXPECT_TRUE(next.err.starts_with(warning) && next.err.find('\n') == next.err.size() - 1)
-          << next.err;
-    } else {
-      EXPECT_EQ(next.err, "");
-    }
-    EXPECT_TRUE(read_text(dir / "league.csv") == recorded);
-    EXPECT_TRUE(read_text(dir / "league.link") == recorded);
-    EXPECT_EQ(testing::list_dir(dir.path()).size(), 8u) << "no journal left";
-  }
-  if (torn == 0) GTEST_SKIP() << "no kill fell inside the write (a busy machine)";
+  put_linked_history(dir.path(), old);
+  ASSERT_EQ(signalled_as_it_writes(dir.path(), SIGKILL), 128 + SIGKILL);
+  EXPECT_FALSE(old_or_new(read_text(dir / "league.csv"))) << "torn";
+  ASSERT_EQ(testing::list_dir(dir.path()).size(), 9u) << "the journal is left";
+  const testing::run_result next = testing::run_plexrank(dir.path(), kRecord);
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(next.err,
+            "plexrank: warning: league.csv: an earlier run was stopped while writing it; its "
+            "write is undone\n");
+  EXPECT_TRUE(read_text(dir / "league.csv") == recorded);
+  EXPECT_TRUE(read_text(dir / "league.link") == recorded);
+  EXPECT_EQ(testing::list_dir(dir.path()).size(), 8u) << "no journal left";
 }
 
 TEST_F(LongHistory, AFileSizeLimitBelowTheNewHistoryLeavesTheOldOne) {

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -58,73 +59,96 @@ struct outcome {
   std::string out, err;
 };
 
-// The threads that read a pass's files.
-struct reading_threads {
-  std::mutex lock;
-  std::set<std::thread::id> ids;
+// Where threads wait until another lets them through, once for all.
+class gate {
+ public:
+  void open() {
+    {
+      const std::lock_guard<std::mutex> held(lock_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void wait_until_open() {
+    std::unique_lock<std::mutex> held(lock_);
+    opened_.wait(held, [&] { return open_; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable opened_;
+  bool open_ = false;
 };
 
 // Opens files of `g`, serving some as failing reads; counts the files
-// alive, and refuses for want of handles beyond `limit` of them; notes the
-// threads that read them. The processors it tells of are those of `calls`.
+// alive, and refuses for want of handles beyond `limit` of them. The
+// processors it tells of are those of `calls`. Made on the thread that
+// runs the pass, which it tells from the pass's other threads.
 struct opener final : memory_file_system {
   explicit opener(const game* of, system_calls& calls = native_system_calls())
       : memory_file_system("/game", calls), g(of) {}
   const game* g;
+  std::thread::id caller = std::this_thread::get_id();
   std::map<std::string, std::int64_t> bad_byte;
   int limit = 1000;
   // Refused once for want of handles, and only once every other file has
-  // closed meanwhile: no file is open when the opening waits for one.
+  // closed meanwhile: another file is open when this opening starts, and
+  // none when it is refused.
   std::string refused_after_a_close;
+  // Refused for want of handles when first asked for. A second ask, which
+  // the pass never makes, is served, so that a pass that keeps asking reads
+  // the file rather than hangs.
+  std::set<std::string> refused_for_good;
+  // Set, the pass's other threads read only once an opening was refused:
+  // until then every file opened stays open.
+  bool others_read_after_a_refusal = false;
+  std::shared_ptr<gate> refusal = std::make_shared<gate>();
   std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> refused = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<reading_threads> readers = std::make_shared<reading_threads>();
+  // The threads of the process at each opening, when set.
+  std::shared_ptr<std::vector<int>> threads_at_openings;
 
-  // Set, reads past a file's header on any other thread run out of memory.
-  std::optional<std::thread::id> only_thread_with_memory;
+  // Set, reads past a file's header on the pass's other threads run out
+  // of memory, and the calling thread's reads after a refusal wait until
+  // one of them has.
+  bool only_caller_has_memory = false;
+  std::shared_ptr<gate> ran_out = std::make_shared<gate>();
 
   class counted final : public random_access_file {
    public:
     counted(std::unique_ptr<random_access_file> in, const opener& by)
-        : in_(std::move(in)),
-          alive_(by.alive),
-          readers_(by.readers),
-          with_memory_(by.only_thread_with_memory) {}
-    ~counted() override { --*alive_; }
+        : in_(std::move(in)), by_(by) {}
+    ~counted() override { --*by_.alive; }
     std::int64_t size() const override { return in_->size(); }
     read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
-      {
-        const std::lock_guard<std::mutex> held(readers_->lock);
-        readers_->ids.insert(std::this_thread::get_id());
-      }
-      if (with_memory_ && std::this_thread::get_id() != *with_memory_ && offset > 64) {
-        throw std::bad_alloc();
+      const bool by_caller = std::this_thread::get_id() == by_.caller;
+      if (!by_caller && by_.others_read_after_a_refusal) by_.refusal->wait_until_open();
+      if (by_.only_caller_has_memory) {
+        if (!by_caller && offset > 64) {
+          by_.ran_out->open();
+          throw std::bad_alloc();
+        }
+        if (by_caller && *by_.refused > 0) by_.ran_out->wait_until_open();
       }
       return in_->read_at(offset, out);
     }
 
    private:
     std::unique_ptr<random_access_file> in_;
-    std::shared_ptr<std::atomic<int>> alive_;
-    std::shared_ptr<reading_threads> readers_;
-    std::optional<std::thread::id> with_memory_;
+    const opener& by_;  // outlives the pass, and so its files
   };
 
   opened_file open_input(const game_dir&, std::string_view name) override {
+    if (threads_at_openings) threads_at_openings->push_back(testing::threads_in_process());
     const auto it = g->files.find(std::string(name));
     if (it == g->files.end()) return {nullptr, open_status::missing};
     if (name == refused_after_a_close) {
       refused_after_a_close.clear();
+      refusal->open();
       while (*alive > 0) std::this_thread::yield();
-      // The pass counts a file closed just after its last read.
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      ++*refused;
-      return {nullptr, open_status::no_handles};
+      return refuse();
     }
-    if (*alive >= limit) {
-      ++*refused;
-      return {nullptr, open_status::no_handles};
-    }
+    if (refused_for_good.erase(std::string(name)) == 1 || *alive >= limit) return refuse();
     ++*alive;
     const auto bad = bad_byte.find(it->first);
     std::unique_ptr<random_access_file> in =
@@ -132,6 +156,12 @@ struct opener final : memory_file_system {
                                     std::span<const std::uint8_t>(it->second)))
                               : std::make_unique<testing::failing_file>(it->second, bad->second);
     return {std::make_unique<counted>(std::move(in), *this), open_status::ok};
+  }
+
+  opened_file refuse() {
+    ++*refused;
+    refusal->open();
+    return {nullptr, open_status::no_handles};
   }
 };
 
@@ -209,8 +239,15 @@ class processors final : public system_calls_wrapper {
   unsigned cores_;
 };
 
+// The threads beside the calling one are counted at each opening: once
+// started, they stay until the last file has opened.
 TEST(ReadGameTest, UnaskedAGameOfManyBytesTakesAThreadMoreThanTheProcessors) {
   const game large = make_game(16);
+  std::size_t before_the_last = 0;
+  for (int n = 1; n <= 10; ++n)
+    before_the_last += large.files.at("player" + std::to_string(n) + ".rst").size();
+  ASSERT_GE(before_the_last, static_cast<std::size_t>(kParallelGameBytes))
+      << "the threads start before the last file opens";
   game small;
   small.tables = large.tables;
   small.files["player1.rst"] = large.files.at("player1.rst");
@@ -219,21 +256,23 @@ TEST(ReadGameTest, UnaskedAGameOfManyBytesTakesAThreadMoreThanTheProcessors) {
   const struct {
     const game* g;
     unsigned cores;
-    std::size_t fewest, most;  // threads that read
+    int beside;  // threads beside the calling one
   } cases[] = {
-      {&large, 1, 1, 1},  // the calling thread alone
-      {&large, 3, 2, 4},
-      {&small, 8, 1, 1},  // threads would cost more than they save
+      {&large, 1, 0},  // the calling thread alone
+      {&large, 3, 3},
+      {&small, 8, 0},  // threads would cost more than they save
   };
   for (const auto& c : cases) {
     const std::string what = std::to_string(c.cores) + " processors, " +
                              (c.g == &large ? "a large game" : "a small game");
     processors cores(c.cores);
     opener open(c.g, cores);
+    open.threads_at_openings = std::make_shared<std::vector<int>>();
+    const int threads_before = testing::threads_in_process();
     const outcome o = run_pass(*c.g, open, 0);
     if (c.g == &large) expect_same(one, o, what);
-    EXPECT_GE(open.readers->ids.size(), c.fewest) << what;
-    EXPECT_LE(open.readers->ids.size(), c.most) << what;
+    ASSERT_EQ(open.threads_at_openings->size(), kPlayers) << what;
+    EXPECT_EQ(std::ranges::max(*open.threads_at_openings) - threads_before, c.beside) << what;
   }
 }
 
@@ -262,6 +301,8 @@ TEST(ReadGameTest, DamagedAndMissingFilesGiveTheSameResultsAndMessages) {
   }
 }
 
+// The other threads read nothing until an opening is refused, so that the
+// files opened before it are still open and one is refused at every limit.
 TEST(ReadGameTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissing) {
   const game g = make_game(13);
   const outcome one = run_pass(g, opener(&g), 1);
@@ -269,6 +310,7 @@ TEST(ReadGameTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissing) {
     for (const int limit : {1, 2, 4}) {
       opener open(&g);
       open.limit = limit;
+      open.others_read_after_a_refusal = true;
       const std::string what =
           std::to_string(jobs) + " jobs, at most " + std::to_string(limit) + " open";
       expect_same(one, run_pass(g, open, jobs), what);
@@ -282,24 +324,53 @@ TEST(ReadGameTest, RunningOutOfDescriptorsWaitsInsteadOfReportingFilesMissing) {
   }
 }
 
+// Player 1's file is open when player 2's opening starts (the other thread
+// reads only once it has), and closed when the opening is refused.
 TEST(ReadGameTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
   const game g = make_game(15);
   const outcome one = run_pass(g, opener(&g), 1);
   opener open(&g);
   open.refused_after_a_close = "player2.rst";
+  open.others_read_after_a_refusal = true;
   const outcome two = run_pass(g, open, 2);
   expect_same(one, two, "2 jobs");
   EXPECT_TRUE(two.pass.read[1]) << "player 2 is read, not reported missing";
   EXPECT_EQ(*open.refused, 1);
 }
 
+// With no file of the pass open, none can close to free a handle: a
+// refused file is reported as not opened, as a missing one is, and the
+// pass goes on to the next.
+TEST(ReadGameTest, AnOpeningRefusedWhileNoFileIsOpenReportsTheFileNotOpened) {
+  const game g = make_game(17);
+  const struct {
+    int first_refused;  // players from this one on are refused
+    unsigned jobs;
+  } cases[] = {{1, 1}, {1, 4}, {2, 1}};
+  for (const auto& c : cases) {
+    const std::string what = "refused from player " + std::to_string(c.first_refused) + ", " +
+                             std::to_string(c.jobs) + " jobs";
+    game missing = g;
+    opener open(&g);
+    for (int n = c.first_refused; n <= 11; ++n) {
+      const std::string name = "player" + std::to_string(n) + ".rst";
+      missing.files.erase(name);
+      open.refused_for_good.insert(name);
+    }
+    expect_same(run_pass(missing, opener(&missing), 1), run_pass(g, open, c.jobs), what);
+    EXPECT_EQ(*open.refused, 12 - c.first_refused) << what << ": each refused file is asked once";
+  }
+}
+
 // A thread that runs out of memory leaves its file open for good: a pass
 // that waits for a handle then stops, out of memory, rather than wait on.
+// Player 2's opening is refused while player 1's file is open, and the
+// calling thread's reads wait until another thread has run out.
 TEST(ReadGameTest, AThreadOutOfMemoryWhileAnOpeningWaitsForAHandleStopsThePass) {
   const game g = make_game(16);
   opener open(&g);
   open.limit = 1;
-  open.only_thread_with_memory = std::this_thread::get_id();
+  open.only_caller_has_memory = true;
   bool ran_out = false;
   testing::capture_output([&](std::FILE* out, std::FILE* err) {
     try {
@@ -309,6 +380,7 @@ TEST(ReadGameTest, AThreadOutOfMemoryWhileAnOpeningWaitsForAHandleStopsThePass) 
     }
   });
   EXPECT_TRUE(ran_out);
+  EXPECT_GT(*open.refused, 0);
 }
 
 TEST(ReadGameTest, AFewDescriptorsGiveTheUnlimitedBulletin) {

@@ -3,6 +3,7 @@
 #include "test_util.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -260,5 +261,47 @@ void put32(bytes* b, std::size_t offset, std::int32_t v) {
   for (int i = 0; i < 4; ++i)
     (*b)[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
 }
+
+namespace {
+
+// Adds "NAME: REASON" to the file PLEXRANK_SKIPPED_LOG names for each test
+// that skips, so that ctest, whose own lines say only "***Skipped", can
+// print the reasons once the tests are over (cmake/skipped_tests.cmake).
+// Each line is written in one call on a file opened for appending, so that
+// tests running at once do not mix their lines.
+class skip_reasons final : public ::testing::EmptyTestEventListener {
+ public:
+  explicit skip_reasons(std::string log) : log_(std::move(log)) {}
+  // GoogleTest calls this holding its own lock, so the test's name is
+  // taken once it has ended.
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (result.skipped() && reason_.empty()) reason_ = result.message();
+  }
+  void OnTestEnd(const ::testing::TestInfo& test) override {
+    if (!test.result()->Skipped()) return;
+    std::string line = std::string(test.test_suite_name()) + "." + test.name() + ": " +
+                       (reason_.empty() ? "(no reason given)" : reason_);
+    reason_.clear();
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line += '\n';
+    if (std::FILE* f = std::fopen(log_.c_str(), "a")) {
+      std::fwrite(line.data(), 1, line.size(), f);
+      std::fclose(f);
+    }
+  }
+
+ private:
+  std::string log_;
+  std::string reason_;  // of the test running
+};
+
+const bool kSkipReasonsKept = [] {
+  if (const char* log = std::getenv("PLEXRANK_SKIPPED_LOG"); log != nullptr && *log != '\0') {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new skip_reasons(log));
+  }
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace plexrank::testing

@@ -228,6 +228,9 @@ void add_mixed_turn(gamegen::memory_game* game, const std::string& dir,
 // player number; every name is "Empire p", every date 01-02-2027.
 std::vector<history_row> history_turn(std::int16_t day);
 
+// The threads the process has now, the calling one included.
+int threads_in_process();
+
 // Little-endian builders for hand-made records.
 void put16(bytes* b, std::size_t offset, std::int16_t v);
 void put32(bytes* b, std::size_t offset, std::int32_t v);

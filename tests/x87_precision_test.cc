@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <thread>
 
 #ifdef _WIN32
@@ -10,6 +11,25 @@
 
 namespace plexrank {
 namespace {
+
+// The calling thread's floating-point state, kept for the object's life
+// and put back after it, its exception flags clear meanwhile. A thread
+// starts with its creator's state, flags raised by earlier arithmetic
+// among them, and a flag left raised under an exception it unmasks traps
+// at the next x87 instruction.
+class floating_point_state_kept {
+ public:
+  floating_point_state_kept() {
+    std::fegetenv(&before_);
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+  ~floating_point_state_kept() { std::fesetenv(&before_); }
+  floating_point_state_kept(const floating_point_state_kept&) = delete;
+  floating_point_state_kept& operator=(const floating_point_state_kept&) = delete;
+
+ private:
+  std::fenv_t before_;
+};
 
 TEST(X87PrecisionTest, ExtendedArithmeticHoldsOnTheMainThread) {
   EXPECT_TRUE(extended_arithmetic_holds<long double>());
@@ -30,6 +50,7 @@ TEST(X87PrecisionTest, AThreadStartedWithAnotherControlWordIsCaughtAndMended) {
       {0x0b7f, "rounding upward"},  {0x0f7f, "rounding toward zero"},
   };
   std::thread([&cases] {
+    const floating_point_state_kept kept;
     for (const auto& c : cases) {
       set_x87_control_word(c.word);
       EXPECT_FALSE(extended_arithmetic_holds<long double>()) << c.what;
@@ -45,10 +66,10 @@ TEST(X87PrecisionTest, AThreadStartedWithAnotherControlWordIsCaughtAndMended) {
 TEST(X87PrecisionTest, SettingThePrecisionKeepsTheExceptionMasks) {
   if (!kHasX87) GTEST_SKIP() << "no x87 unit on this processor";
   std::thread([] {
+    const floating_point_state_kept kept;
     set_x87_control_word(0x027e);  // invalid operation unmasked, 53 bits
     set_extended_precision();
     EXPECT_EQ(x87_control_word(), 0x037e);
-    set_x87_control_word(0x037f);
   }).join();
 }
 
