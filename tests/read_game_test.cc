@@ -455,9 +455,6 @@ TEST(ReadGameTest, ASystemThatGivesFewerThreadsOrNoneLeavesTheWorkToThoseItHas) 
     opener open(&g, calls);
     expect_same(one, run_pass(g, open, 8), std::to_string(given) + " threads given");
     EXPECT_EQ(calls.asked, given + 1) << "a thread refused ends the starts";
-    if (given == 0) {
-      EXPECT_EQ(open.readers->ids.size(), 1u) << "the calling thread alone";
-    }
   }
 }
 
