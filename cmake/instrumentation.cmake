@@ -27,4 +27,19 @@ endif()
 if(PLEXRANK_COVERAGE)
   add_compile_options(--coverage -fprofile-update=atomic)
   add_link_options(--coverage)
+  # What of src/ the suite ran, printed by the coverage workflow's last
+  # step; branches the compiler adds for exceptions are not the program's.
+  # The coverage test preset leaves out the two tests whose program runs
+  # under a limit on file sizes, which stops its counts' own write too
+  # (every other build runs them).
+  find_program(PLEXRANK_GCOVR gcovr)
+  if(NOT PLEXRANK_GCOVR)
+    set(PLEXRANK_GCOVR ${CMAKE_COMMAND} -E echo "gcovr is missing: tools/install-deps --coverage"
+        && ${CMAKE_COMMAND} -E false)
+  endif()
+  add_custom_target(coverage_summary
+    COMMAND ${PLEXRANK_GCOVR} --root ${CMAKE_SOURCE_DIR} --filter ${CMAKE_SOURCE_DIR}/src/
+            --object-directory ${CMAKE_BINARY_DIR} --exclude-throw-branches
+            --exclude-unreachable-branches --print-summary --txt ${CMAKE_BINARY_DIR}/coverage.txt
+    VERBATIM)
 endif()
