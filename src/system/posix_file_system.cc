@@ -142,9 +142,11 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
+  off_t at = 0;
   const auto next = [&](char* buffer, std::size_t want) {
     for (;;) {
-      const ssize_t n = read(fd.get(), buffer, want);
+      const ssize_t n = calls().read_at(fd.get(), buffer, want, at);
+      if (n > 0) at += n;
       if (n >= 0 || errno != EINTR) return n;
     }
   };
@@ -173,7 +175,15 @@ lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view n
 }
 
 recovery_result posix_file_system::recover_file(const game_dir& dir, std::string_view name) {
-  const recovery_status status = recover_file_at(fd_of(dir), name, calls());
+  kept_journal kept;
+  const recovery_status status = recover_file_at(fd_of(dir), name, calls(), &kept);
+  if (status == recovery_status::kept) {
+    return {status, "the journal " + kept.name +
+                        " beside it, of an earlier run's unfinished write, " +
+                        "may not be this file's: " + kept.why +
+                        "; both are kept as they are: remove the journal to go on with the file "
+                        "as it is"};
+  }
   if (status != recovery_status::failed) return {status, {}};
   return {status, std::strerror(errno)};
 }

@@ -47,6 +47,7 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <string_view>
 
 #include "system/file_system.h"
@@ -81,8 +82,16 @@ write_status write_in_place(unique_fd file, const resolved_path& t, std::string_
 // contents are written back, cut to length and flushed, then the journal
 // is removed (restored). Stop signals are held throughout, and a recovery
 // stopped part way is done again by the next. On failed, errno is set.
+// A journal that recover_file_at kept because it cannot tell whether it is
+// the file's: its name beside the file, and why.
+struct kept_journal {
+  std::string name;
+  const char* why = "";
+};
+
 recovery_status recover_file_at(int dir, std::string_view name,
-                                system_calls& calls = native_system_calls());
+                                system_calls& calls = native_system_calls(),
+                                kept_journal* kept = nullptr);
 
 }  // namespace plexrank
 

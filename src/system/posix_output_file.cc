@@ -274,11 +274,21 @@ class temporary {
     return true;
   }
 
-  void discard() {
+  // Removes it; false, with errno set, when its name stays (the next run
+  // that finds it unlocked removes it).
+  bool removed() {
     fd_.reset();
-    if (!name_.empty()) unlinkat(dir_, name_.c_str(), 0);
+    const bool gone = name_.empty() || calls_.remove_at(dir_, name_.c_str(), 0) == 0;
     name_.clear();
     lock_.reset();  // unlocked only once the name is gone
+    return gone;
+  }
+
+  // Removes it on the way out of a write, leaving errno as the failure set it.
+  void discard() {
+    const int error = errno;
+    static_cast<void>(removed());
+    errno = error;
   }
 
  private:
@@ -302,7 +312,8 @@ class temporary {
 bool take_new_file_attributes(int dir, const std::string& target, int fd, system_calls& calls) {
   temporary plain(dir, target, calls);
   struct stat st;
-  return plain.create(0666) && fstat(plain.fd(), &st) == 0 && take_attributes(fd, plain.fd(), st);
+  return plain.create(0666) && fstat(plain.fd(), &st) == 0 && take_attributes(fd, plain.fd(), st) &&
+         plain.removed();
 }
 
 // Opens the existing file at `t` for writing; false when a plain write
