@@ -15,7 +15,9 @@ constexpr std::size_t kMagicSize = kMagicStart.size() + 2;  // the version's dig
 constexpr std::size_t kFieldSize = 17;
 constexpr std::size_t kVersion2Fields = 9, kVersion1Fields = 6;
 
-constexpr std::size_t size_of_header(std::size_t fields) { return kMagicSize + fields * kFieldSize; }
+constexpr std::size_t size_of_header(std::size_t fields) {
+  return kMagicSize + fields * kFieldSize;
+}
 static_assert(size_of_header(kVersion2Fields) == kHeaderSize);
 
 void put_field(char* at, std::uint64_t value) {

@@ -112,6 +112,7 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
       fd = unique_fd(openat(t.dir, t.name.c_str(),
                             O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd && errno == EEXIST) continue;  // another run created it first
+      if (!fd && (errno == EMFILE || errno == ENFILE)) return {lock_status::failed, nullptr, errno};
       if (!fd) return {lock_status::nothing, nullptr, 0};
     }
     auto held = std::make_unique<file_lock>(std::move(fd));

@@ -58,7 +58,10 @@ format::file_identity identity_of(int fd, const struct stat& st) {
 bool name_flushed(int dir, int file, system_calls& calls) {
   const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd) return calls.flush_directory(fd.get()) == 0 || errno == EINVAL;
-  return errno == EACCES && calls.flush_file_system(file) == 0;
+  if (errno != EACCES) return false;
+  if (calls.flush_file_system(file) == 0) return true;
+  if (errno == ENOSYS) errno = EACCES;  // the directory's refusal is the reason
+  return false;
 }
 
 // Reads `size` bytes into `to` from offset `at`; false, with errno set,
