@@ -105,8 +105,7 @@ int write_killed(const std::string& path, const std::string& contents, int stop_
   const ino_t target = inode_of(path);
   return testing::run_in_child([&] {
     killed_at calls(stop_at, target);
-    return static_cast<int>(
-        replace_file_at(AT_FDCWD, path, contents, durability::flushed, calls));
+    return static_cast<int>(replace_file_at(AT_FDCWD, path, contents, durability::flushed, calls));
   });
 }
 
@@ -182,9 +181,9 @@ TEST(JournalTest, APowerCutAtAnyStepOfTheWriteLeavesTheOldFileOrTheNewOnceRecove
 // A journal's header as the file system wrote it, and written back.
 journal_format::header header_of(const std::string& journal) {
   journal_format::header h;
-  EXPECT_EQ(journal_format::parse_header(read_text(journal).substr(0, journal_format::kHeaderSize),
-                                         &h),
-            journal_format::parsed::whole);
+  EXPECT_EQ(
+      journal_format::parse_header(read_text(journal).substr(0, journal_format::kHeaderSize), &h),
+      journal_format::parsed::whole);
   return h;
 }
 
@@ -298,9 +297,9 @@ std::string first_version_journal(const std::string& old, const std::string& now
     std::snprintf(f, sizeof f, "%016llx\n", static_cast<unsigned long long>(v));
     text += f;
   };
-  for (const std::uint64_t v : {std::uint64_t{old.size()}, journal_format::hash_of(old),
-                                std::uint64_t{now.size()}, journal_format::hash_of(now),
-                                std::uint64_t{number}}) {
+  for (const std::uint64_t v :
+       {std::uint64_t{old.size()}, journal_format::hash_of(old), std::uint64_t{now.size()},
+        journal_format::hash_of(now), std::uint64_t{number}}) {
     field(v);
   }
   field(journal_format::hash_of(text));
@@ -338,7 +337,9 @@ TEST(JournalTest, TwoLongNamesNeverShareAJournal) {
 }
 
 // A file the test process owns, given to the user nobody.
-void give_to_nobody(const std::string& path) { ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0); }
+void give_to_nobody(const std::string& path) {
+  ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+}
 
 // In a shared directory, another user's link or FIFO at the journal's name
 // is neither followed nor taken for a journal: runs go on, and the write
@@ -387,14 +388,16 @@ TEST(JournalTest, TheFilesOwnerCanFinishAWriteThatRootLeft) {
       [&] { return static_cast<int>(recover_file_at(AT_FDCWD, history)); }, true);
   EXPECT_EQ(recovered, static_cast<int>(recovery_status::restored));
   EXPECT_TRUE(read_text(history) == old_text);
-  EXPECT_EQ(sorted(list_dir(dir.path())), (std::vector<std::string>{"history.csv", "history.csv.link"}));
+  EXPECT_EQ(sorted(list_dir(dir.path())),
+            (std::vector<std::string>{"history.csv", "history.csv.link"}));
 }
 
 // Records what a write flushes, and whether any flush of the journal's name
 // came before the first write of `target`.
 class name_flushes final : public system_calls_wrapper {
  public:
-  name_flushes(ino_t target, bool file_system_flushes) : target_(target), can_(file_system_flushes) {}
+  name_flushes(ino_t target, bool file_system_flushes)
+      : target_(target), can_(file_system_flushes) {}
 
   ssize_t write_at(int fd, const void* bytes, size_t size, off_t at) override {
     struct stat st {};
@@ -448,7 +451,8 @@ TEST(JournalTest, InADirectoryThatCannotBeReadTheJournalsNameIsFlushedOrTheWrite
     EXPECT_EQ(ended, file_system_flushes ? 0 : 2);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     EXPECT_EQ(read_text(history), file_system_flushes ? "new\n" : "old\n");
-    EXPECT_EQ(sorted(list_dir(dir.path())), (std::vector<std::string>{"history.csv", "history.csv.link"}));
+    EXPECT_EQ(sorted(list_dir(dir.path())),
+              (std::vector<std::string>{"history.csv", "history.csv.link"}));
   }
 }
 
@@ -540,7 +544,7 @@ TEST(JournalTest, ARunOutOfDescriptorsLeavesNothingAndSaysWhy) {
     put(dir / "history.csv", "old\n");
     const int free_fd = dup(0);
     close(free_fd);
-    rlimit limit {};
+    rlimit limit{};
     if (dir_fd < 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
     limit.rlim_cur = static_cast<rlim_t>(free_fd);  // none to spare
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;

@@ -314,10 +314,13 @@ class file_system {
 
   // Finishes a flushed in-place write of `name` that a run did not: the
   // file then holds its old contents or its new ones whole. Only the file
-  // that write was made on is touched, and only while it is as that write
-  // left it (each byte its old contents' or its new ones'): a file written
+  // that write was made on is touched, and only while it is as that write,
+  // or a power cut in it, can have left it (each byte its old contents' or
+  // its new ones', or zero where neither reached the disk): a file written
   // since through a name that does not lead to the unfinished write's
-  // record (a hard link elsewhere), or replaced, is kept (outdated). Called
+  // record (a hard link elsewhere), emptied, or replaced, is kept
+  // (outdated); where it cannot tell, the file and the record are kept
+  // (kept). Called
   // with the file's lock held, before it is read. A file system that never leaves
   // one (its writes are atomic, or kept in memory) has nothing to do.
   virtual recovery_result recover_file(const game_dir& /*dir*/, std::string_view /*name*/) {

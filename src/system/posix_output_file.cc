@@ -36,7 +36,8 @@
 // never carried over) and then its extended attributes, POSIX ACLs among
 // them (posix_extended_attributes.h); for a new file, what a plain create
 // gives one (0666 less the umask, or as the directory's default ACL has it),
-// learnt from an empty file made so. Only after every write and the close
+// learnt from an empty file made so, which is removed again before the
+// rename: where it cannot be, the write fails (cannot_write). Only after every write and the close
 // succeeded is it renamed over the target; any failure removes it and
 // leaves the old file byte-identical. A file system that cannot change
 // owners or modes is no error where no change is needed.
