@@ -5,8 +5,9 @@
 // what a run leaves and says when reads come short or descriptors run out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,11 +102,44 @@ class killed_at final : public system_calls_wrapper {
   ino_t target_;
 };
 
+// Forces the file system's journal to commit what is pending, its metadata
+// (the history's new length among them), by flushing a new file; data
+// written to blocks not yet allocated stays in memory.
+void commit_metadata(const std::string& dir) {
+  const int fd = open((dir + "/nudge").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0 && write(fd, "x", 1) == 1) fsync(fd);
+}
+
+// Kills the process once the history is written and before it is flushed,
+// its metadata committed: what a power cut at that moment leaves on the disk.
+class cut_before_the_flush final : public system_calls_wrapper {
+ public:
+  cut_before_the_flush(ino_t target, std::string dir) : target_(target), dir_(std::move(dir)) {}
+  int flush_file(int fd) override {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_ino == target_) {
+      commit_metadata(dir_);
+      kill(getpid(), SIGKILL);
+    }
+    return fdatasync(fd);
+  }
+
+ private:
+  ino_t target_;
+  std::string dir_;
+};
+
 // The exit status of a child that writes `contents` over `path` in place
-// (flushed) and is killed as `stop_at` says.
+// (flushed) and is killed as `stop_at` says, or with `stop_at` -1 as a
+// power cut would leave it once the file is written and not flushed.
 int write_killed(const std::string& path, const std::string& contents, int stop_at) {
   const ino_t target = inode_of(path);
   return testing::run_in_child([&] {
+    if (stop_at < 0) {
+      cut_before_the_flush calls(target, path.substr(0, path.rfind('/')));
+      return static_cast<int>(
+          replace_file_at(AT_FDCWD, path, contents, durability::flushed, calls));
+    }
     killed_at calls(stop_at, target);
     return static_cast<int>(replace_file_at(AT_FDCWD, path, contents, durability::flushed, calls));
   });
@@ -176,6 +212,72 @@ TEST(JournalTest, APowerCutAtAnyStepOfTheWriteLeavesTheOldFileOrTheNewOnceRecove
     }
   }
   EXPECT_GT(cut_inside, 0) << "some cut fell inside the file's write";
+}
+
+// Runs `body` in a child with a mount namespace of its own, in which the
+// ext4 image `image` is mounted at `at` through a loop device; whatever it
+// mounted goes with the child. 100 and more: the disk could not be mounted.
+int on_disk_image(const std::string& image, const std::string& at,
+                  const std::function<int()>& body) {
+  return testing::run_in_child([&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return 100;
+    }
+    if (std::system(("mount -o loop '" + image + "' '" + at + "' 2>/dev/null").c_str()) != 0) {
+      return 101;
+    }
+    return body();
+  });
+}
+
+// On a real ext4 (data=ordered), a run cut off after it wrote the history
+// and before the flush: the disk image copied there, as the cut leaves it,
+// and mounted again. The next run puts the old history back.
+TEST(JournalTest, OnARealDiskAPowerCutAfterTheWriteLeavesWhatTheNextRunRestores) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a disk image";
+  if (std::system("command -v mkfs.ext4 >/dev/null && command -v mount >/dev/null") != 0) {
+    GTEST_SKIP() << "needs mkfs.ext4 and mount (tools/install-deps)";
+  }
+  temp_dir tmp;
+  const std::string image = tmp / "disk.img", copy = tmp / "cut.img", at = tmp / "disk";
+  testing::make_directory(at);
+  if (std::system(("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F -E " +
+                   "lazy_itable_init=0,lazy_journal_init=0 '" + image + "' >/dev/null 2>&1")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "mkfs.ext4 failed here";
+  }
+  const std::string old_text = rows_of('o', 150000), new_text = rows_of('n', 230000);
+  const std::string history = at + "/history.csv";
+  const int cut = on_disk_image(image, at, [&] {
+    put(history, old_text);
+    if (link(history.c_str(), (history + ".link").c_str()) != 0) return 1;
+    sync();
+    if (write_killed(history, new_text, -1) != 128 + SIGKILL) return 2;
+    // The image as the disk holds it, the file system still mounted and
+    // its unflushed pages in memory only.
+    return std::system(("cp --sparse=never '" + image + "' '" + copy + "'").c_str()) == 0 ? 0 : 3;
+  });
+  if (cut >= 100) GTEST_SKIP() << "cannot mount a disk image here";
+  ASSERT_EQ(cut, 0);
+  const int recovered = on_disk_image(copy, at, [&] {
+    const std::string left = read_text(history);
+    if (!exists(journal_of(at, "history.csv"))) return 4;
+    std::printf("after the cut: %zu bytes, %s\n", left.size(),
+                left == old_text ? "the old history"
+                : left.starts_with(old_text) &&
+                        left.find_first_not_of('\0', old_text.size()) == std::string::npos
+                    ? "the old history and zeros"
+                : left == new_text ? "the new history"
+                                   : "a mix");
+    std::fflush(stdout);
+    const recovery_status s = recover_file_at(AT_FDCWD, history);
+    const std::string now = read_text(history);
+    if (now != old_text && now != new_text) return 5;
+    if (left != new_text && now != old_text) return 6;
+    return s == recovery_status::failed || exists(journal_of(at, "history.csv")) ? 7 : 0;
+  });
+  EXPECT_EQ(recovered, 0);
 }
 
 // A journal's header as the file system wrote it, and written back.
