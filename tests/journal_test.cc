@@ -24,6 +24,7 @@
 #include "gamegen/game_generator.h"
 #include "report/history.h"
 #include "system/journal_format.h"
+#include "system/posix_features.h"
 #include "system/posix_file_system.h"
 #include "system/posix_in_place.h"
 #include "system/system_calls.h"
@@ -310,10 +311,10 @@ TEST(JournalTest, AJournalLeftBeforeTheFileWasEmptiedOrReplacedIsNeverApplied) {
   } cases[] = {
       {"emptied", then::emptied, recovery_status::outdated},
       {"cut shorter than either contents", then::cut_short, recovery_status::outdated},
-      {"removed, and a new file given its number", then::new_file_at_its_number,
-       recovery_status::outdated},
       {"on a renumbered device that gives no birth time", then::moved_to_another_device,
        recovery_status::kept},
+      {"removed, and a new file given its number", then::new_file_at_its_number,
+       recovery_status::outdated},  // last: skipped where there are no birth times
   };
   for (const auto& c : cases) {
     temp_dir dir;
@@ -461,8 +462,13 @@ TEST(JournalTest, AnotherUsersLinkOrFifoAtTheJournalsNameStopsNoRun) {
     }
     give_to_nobody(journal);
     EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none) << fifo;
-    EXPECT_EQ(replace_file_at(AT_FDCWD, history, "new\n", durability::flushed),
-              write_status::unprotected);
+    posix_file_system fs;
+    const write_result refused = fs.replace_file(game_dir(), history, "new\n", durability::flushed);
+    EXPECT_EQ(refused.status, write_status::unprotected);
+    EXPECT_EQ(refused.reason,
+              "it must be written in place, and no journal to undo a stopped write can be made "
+              "beside it: its name is taken by something that is not a journal (a link, a FIFO, "
+              "another user's file)");
     EXPECT_EQ(read_text(history), "old\n");
     EXPECT_EQ(read_text(dir / "elsewhere"), "theirs\n");
     // Written by a rename, the file needs no journal.
@@ -534,6 +540,9 @@ class name_flushes final : public system_calls_wrapper {
 // written.
 TEST(JournalTest, InADirectoryThatCannotBeReadTheJournalsNameIsFlushedOrTheWriteRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become a user the directory shuts out";
+  if (!PLEXRANK_HAS_O_PATH && !PLEXRANK_HAS_O_SEARCH) {
+    GTEST_SKIP() << "this build opens directories for reading to walk them";
+  }
   for (const bool file_system_flushes : {true, false}) {
     temp_dir dir;
     const std::string history = linked(dir.path(), "history.csv", "old\n");

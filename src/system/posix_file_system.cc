@@ -162,9 +162,15 @@ write_result posix_file_system::replace_file(const game_dir& dir, std::string_vi
   if (status == write_status::ok) return {};
   if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
   if (status == write_status::unprotected) {
-    return {status, std::string("it must be written in place, and no journal to undo a stopped "
-                                "write can be made beside it: ") +
-                        std::strerror(errno)};
+    // Recovery has removed or finished every journal of the program's own
+    // there, so what stands at the name is none.
+    const std::string why = errno == EEXIST ? "its name is taken by something that is not a "
+                                              "journal (a link, a FIFO, another user's file)"
+                                            : std::strerror(errno);
+    return {status,
+            "it must be written in place, and no journal to undo a stopped write can be "
+            "made beside it: " +
+                why};
   }
   return {status,
           reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
