@@ -6,12 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 
