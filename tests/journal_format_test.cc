@@ -51,7 +51,8 @@ TEST(JournalFormatTest, AHeaderIsReadBackAndOneCutShortOrOfALaterVersionIsToldAp
 TEST(JournalFormatTest, AFileIsTornOnlyWhereAWriteOrAPowerCutInItCanLeaveIt) {
   const std::string old_text = "old contents", new_text = "NEW CONTENTS, longer";
   const header h{2, old_text.size(), 0, new_text.size(), 0, {}};
-  const std::string zeros_past_old = old_text + std::string(new_text.size() - old_text.size(), '\0');
+  const std::string zeros_past_old =
+      old_text + std::string(new_text.size() - old_text.size(), '\0');
   const struct {
     const char* what;
     std::string file;
@@ -95,11 +96,17 @@ TEST(JournalFormatTest, AFileIsTheJournalsByItsNumberAndBirthOrElseItsDevice) {
       {"the same file on a renumbered device", h, {4, 99, 1700000000, 5}, stands::torn},
       {"a file born later at its number", h, {3, 99, 1700000001, 5}, stands::other},
       {"another number", h, {3, 98, 1700000000, 5}, stands::other},
-      {"no birth time, the same device", {2, 0, 0, 0, 0, {3, 99, 0, 0}}, {3, 99, 0, 0},
+      {"no birth time, the same device",
+       {2, 0, 0, 0, 0, {3, 99, 0, 0}},
+       {3, 99, 0, 0},
        stands::torn},
-      {"no birth time, another device", {2, 0, 0, 0, 0, {3, 99, 0, 0}}, {4, 99, 0, 0},
+      {"no birth time, another device",
+       {2, 0, 0, 0, 0, {3, 99, 0, 0}},
+       {4, 99, 0, 0},
        stands::unknown},
-      {"an earlier release's, by number", {1, 0, 0, 0, 0, {0, 99, 0, 0}}, {4, 99, 7, 7},
+      {"an earlier release's, by number",
+       {1, 0, 0, 0, 0, {0, 99, 0, 0}},
+       {4, 99, 7, 7},
        stands::torn},
   };
   for (const auto& c : cases) EXPECT_EQ(identity(c.journal, c.now), c.result) << c.what;

@@ -34,8 +34,11 @@ namespace plexrank {
 namespace {
 
 using testing::exists;
+using testing::history_of;
 using testing::list_dir;
 using testing::read_text;
+using testing::rows_of;
+using testing::run_in;
 using testing::temp_dir;
 
 void put(const std::string& path, const std::string& text) {
@@ -48,15 +51,6 @@ void put_in_place(const std::string& path, const std::string& text) {
   ASSERT_GE(fd, 0) << path;
   ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(fd);
-}
-
-// Rows of text, so that a torn file shows where its halves meet.
-std::string rows_of(char mark, std::size_t size) {
-  std::string text;
-  for (std::size_t row = 0; text.size() < size; ++row) {
-    text += mark + std::to_string(row) + ",some score fields\r\n";
-  }
-  return text;
 }
 
 ino_t inode_of(const std::string& path) {
@@ -359,17 +353,6 @@ TEST(JournalTest, AJournalLeftBeforeTheFileWasEmptiedOrReplacedIsNeverApplied) {
 
 const std::vector<std::string> kRecord = {"--history=league.csv", "turn01"};
 
-// A history of `days` turns.
-std::string history_of(int days) {
-  std::vector<history_row> rows;
-  for (int day = 100; day < 100 + days; ++day) {
-    for (history_row& row : testing::history_turn(static_cast<std::int16_t>(day))) {
-      rows.push_back(std::move(row));
-    }
-  }
-  return format_history(rows);
-}
-
 // A journal a later version of the program wrote is kept, and the run
 // stops and says what to do, rather than take it for one cut short.
 TEST(JournalTest, AJournalOfALaterVersionIsKeptAndTheRunSaysWhatToDo) {
@@ -591,23 +574,6 @@ class reads_cut final : public system_calls_wrapper {
   off_t from_;
   int zeros_;
 };
-
-// A whole run in a child, in `dir`, on the program's files making `calls`;
-// its standard error in `dir`/err.
-int run_in(const std::string& dir, const std::vector<std::string>& args, system_calls& calls) {
-  return testing::run_in_child([&] {
-    if (chdir(dir.c_str()) != 0) return 127;
-    std::vector<const char*> argv = {"plexrank"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::FILE* out = std::fopen(testing::kNullDevice, "w");
-    std::FILE* err = std::fopen("err", "w");
-    posix_file_system fs(calls);
-    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, fs);
-    std::fclose(out);
-    std::fclose(err);
-    return status;
-  });
-}
 
 // A history read short is not taken for the whole file: reads that give
 // less than asked, or nothing once, are read again; a history that ends
