@@ -21,10 +21,11 @@
 // was. One killed in that window leaves the empty file, which the next run
 // reads as an empty history. Where the file cannot be created, no run of
 // this user could write the history either, and the run goes on to report
-// that; where no descriptor is left for the file or its directory, the lock
-// fails with that error and nothing is created. A read of a history that is not there needs no
-// lock. Nor is one taken where the rule for shared directories (posix_resolve.h) refuses a link on
-// the way or the file at the end: the read refuses them the same way.
+// that; where no descriptor is left for the file or its directory, the
+// lock fails with that error and nothing is created. A read of a history
+// that is not there needs no lock. Nor is one taken where the rule for
+// shared directories (posix_resolve.h) refuses a link on the way or the
+// file at the end: the read refuses them the same way.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
