@@ -27,6 +27,10 @@ set(PLEXRANK_POSIX_FEATURES
   PLEXRANK_HAS_FDATASYNC
   # Extended attributes through the Linux calls (macOS's take other arguments).
   PLEXRANK_HAS_LINUX_XATTR
+  # A file's birth time, which tells a file from a later one given its inode number.
+  PLEXRANK_HAS_STATX
+  # Flushing a whole file system through any file of it (a directory the user may not read).
+  PLEXRANK_HAS_SYNCFS
 )
 if(PLEXRANK_POSIX_FALLBACKS)
   message(STATUS "plexrank: PLEXRANK_POSIX_FALLBACKS: the POSIX way for every system call")
@@ -62,6 +66,16 @@ else()
                               fgetxattr(0, "user.a", buffer, sizeof buffer) +
                               fsetxattr(0, "user.a", buffer, 1, 0) + fremovexattr(0, "user.a"));
     }]] PLEXRANK_HAS_LINUX_XATTR)
+  check_cxx_source_compiles([[
+    #include <fcntl.h>
+    #include <sys/stat.h>
+    int main() {
+      struct statx st;
+      return statx(0, "", AT_EMPTY_PATH, STATX_BTIME, &st) + static_cast<int>(st.stx_btime.tv_sec);
+    }]] PLEXRANK_HAS_STATX)
+  check_cxx_source_compiles([[
+    #include <unistd.h>
+    int main() { return syncfs(0); }]] PLEXRANK_HAS_SYNCFS)
 endif()
 
 set(PLEXRANK_POSIX_FEATURE_DEFINES "")

@@ -31,17 +31,9 @@ using testing::temp_dir;
 
 const std::vector<std::string> kRecord = {"--history=league.csv", "turn01"};
 
-// A history of `days` turns after the game's own day, so that the run's
-// turn goes first and moves every byte of the file.
-std::string history_of(int days) {
-  std::vector<history_row> rows;
-  for (int day = 100; day < 100 + days; ++day) {
-    for (history_row& row : testing::history_turn(static_cast<std::int16_t>(day))) {
-      rows.push_back(std::move(row));
-    }
-  }
-  return format_history(rows);
-}
+// A history of turns after the game's own day, so that the run's turn goes
+// first and moves every byte of the file.
+using testing::history_of;
 
 void put(const std::string& path, const std::string& text) {
   testing::write_bytes(path, testing::bytes(text.begin(), text.end()));

@@ -93,23 +93,7 @@ TEST(InputFileTest, TheWatchKeepsTheFirstFailuresErrorNumber) {
   EXPECT_EQ(watch.error, EIO);
 }
 
-// A whole run in a child, in `dir`, on the program's files making `calls`,
-// its streams kept in out and err there.
-int run_in(const std::string& dir, const std::vector<std::string>& args,
-           system_calls& calls = native_system_calls()) {
-  return testing::run_in_child([&] {
-    if (chdir(dir.c_str()) != 0) return 127;
-    std::vector<const char*> argv = {"plexrank"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::FILE* out = std::fopen("out", "w");
-    std::FILE* err = std::fopen("err", "w");
-    posix_file_system fs(calls);
-    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, fs);
-    std::fclose(out);
-    std::fclose(err);
-    return status;
-  });
-}
+using testing::run_in;
 
 TEST(InputFileTest, AResultFileWhoseReadsFailIsOneThatCouldNotBeRead) {
   temp_dir dir;

@@ -823,14 +823,7 @@ class stopped_at_event final : public system_calls_wrapper {
   stop how_;
 };
 
-// Rows of text, so that a torn file shows where its halves meet.
-std::string rows_of(char mark, std::size_t size) {
-  std::string text;
-  for (std::size_t row = 0; text.size() < size; ++row) {
-    text += mark + std::to_string(row) + ",some score fields\r\n";
-  }
-  return text;
-}
+using testing::rows_of;
 
 TEST(OutputFileJournalTest, AFlushedWriteInPlaceStoppedAtAnyStepLeavesTheOldFileOrTheNew) {
   // Longer than a piece of the journal's copy, so that it takes several.

@@ -250,6 +250,24 @@ std::vector<history_row> history_turn(std::int16_t day) {
   return rows;
 }
 
+std::string history_of(int days) {
+  std::vector<history_row> rows;
+  for (int day = 100; day < 100 + days; ++day) {
+    for (history_row& row : history_turn(static_cast<std::int16_t>(day))) {
+      rows.push_back(std::move(row));
+    }
+  }
+  return format_history(rows);
+}
+
+std::string rows_of(char mark, std::size_t size) {
+  std::string text;
+  for (std::size_t row = 0; text.size() < size; ++row) {
+    text += mark + std::to_string(row) + ",some score fields\r\n";
+  }
+  return text;
+}
+
 void put16(bytes* b, std::size_t offset, std::int16_t v) {
   const auto u = static_cast<std::uint16_t>(v);
   (*b)[offset] = static_cast<std::uint8_t>(u & 0xFF);

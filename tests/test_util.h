@@ -19,6 +19,7 @@
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
 #include "report/history.h"
+#include "system/system_calls.h"
 #include "valuation/score.h"
 
 namespace gamegen {
@@ -71,6 +72,12 @@ struct run_result {
 // groups), and ends with kCannotDropPrivileges when it cannot.
 constexpr int kCannotDropPrivileges = 125;
 int run_in_child(const std::function<int()>& body, bool unprivileged = false);
+
+// A whole run in a forked child, in `dir`, on the program's files making
+// `calls`, its standard output and error kept in `dir`/out and `dir`/err;
+// its exit status.
+int run_in(const std::string& dir, const std::vector<std::string>& args,
+           system_calls& calls = native_system_calls());
 
 // chdir, also to a directory whose path is longer than the system allows in
 // one call (one component at a time).
@@ -230,6 +237,13 @@ std::vector<history_row> history_turn(std::int16_t day);
 
 // The threads the process has now, the calling one included.
 int threads_in_process();
+
+// A history of `days` such turns, from day 100 on.
+std::string history_of(int days);
+
+// Rows of text of at least `size` bytes, each starting with `mark`, so
+// that a torn file shows where its halves meet.
+std::string rows_of(char mark, std::size_t size);
 
 // Little-endian builders for hand-made records.
 void put16(bytes* b, std::size_t offset, std::int16_t v);

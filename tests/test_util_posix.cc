@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "driver/run.h"
+#include "system/posix_file_system.h"
 #include "test_util.h"
 
 namespace plexrank::testing {
@@ -84,6 +86,21 @@ output_text capture_output(const std::function<void(std::FILE* out, std::FILE* e
   std::free(out_text);
   std::free(err_text);
   return text;
+}
+
+int run_in(const std::string& dir, const std::vector<std::string>& args, system_calls& calls) {
+  return run_in_child([&] {
+    if (chdir(dir.c_str()) != 0) return 127;
+    std::vector<const char*> argv = {"plexrank"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::FILE* out = std::fopen("out", "w");
+    std::FILE* err = std::fopen("err", "w");
+    posix_file_system fs(calls);
+    const int status = run(static_cast<int>(argv.size()), argv.data(), out, err, fs);
+    std::fclose(out);
+    std::fclose(err);
+    return status;
+  });
 }
 
 run_result run_plexrank(const std::string& cwd, const std::vector<std::string>& given_args,

@@ -185,6 +185,9 @@ bool recover_history(file_system& fs, const place& at, std::FILE* err) {
     case recovery_status::restored: how = "while writing it; its write is undone"; break;
     case recovery_status::finished: how = "after writing it whole; its write is kept"; break;
     case recovery_status::outdated: how = "before a later write; the later write is kept"; break;
+    case recovery_status::kept:
+      std::fprintf(err, "plexrank: %s: %s\n", at.path().c_str(), got.reason.c_str());
+      return false;
     case recovery_status::failed:
       std::fprintf(err, "plexrank: %s: an earlier run's unfinished write cannot be undone: %s\n",
                    at.path().c_str(), got.reason.c_str());

@@ -38,6 +38,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "gamedata/random_access_file.h"
 #include "system/system_calls.h"
@@ -168,19 +169,31 @@ inline whole_file_result read_within(read_limit limit, std::string* contents) {
 // none (the end) or the limit is passed. Each time it asks up to one byte
 // past the limit, which tells a file that grew meanwhile. `next` returns
 // how many bytes it gave, or a negative count when the read failed, and
-// the result is then `failed()`.
+// the result is then `failed()`. A file that ends before `size` is asked
+// once more, and where it still gives nothing it has grown shorter while
+// it was read: cannot_read, since what was read is not the file.
 template <typename Next, typename Failed>
 whole_file_result read_limited(read_limit limit, std::uint64_t size, std::string* contents,
                                Next&& next, Failed&& failed) {
   contents->clear();
   if (size > limit.bytes && !limit.cut) return {whole_file_status::too_large, {}};
-  contents->reserve(read_room(std::min<std::uint64_t>(size, limit.bytes)));
+  const std::uint64_t expected = std::min<std::uint64_t>(size, limit.bytes);
+  contents->reserve(read_room(expected));
   char buffer[65536];
-  for (;;) {
+  for (bool ended_early = false;;) {
     const std::size_t left = limit.bytes - contents->size();
     const auto n = next(buffer, left < sizeof buffer ? left + 1 : sizeof buffer);
     if (n < 0) return failed();
     contents->append(buffer, static_cast<std::size_t>(n));
+    if (n == 0 && contents->size() < expected) {
+      if (std::exchange(ended_early, true)) {
+        contents->clear();
+        return {whole_file_status::cannot_read,
+                "the file grew shorter while it was read, so it is left as it is"};
+      }
+      continue;
+    }
+    ended_early = false;
     if (n == 0 || contents->size() > limit.bytes) return read_within(limit, contents);
   }
 }
@@ -193,12 +206,14 @@ enum class recovery_status {
   finished,  // one whose new contents had all reached the file: kept
   outdated,  // one that the file has been written past since (through
              // another name, or replaced): the file is kept as it is
+  kept,      // one that may not be the file's (see `reason`, which says
+             // what to do): the file and the record kept as they are
   failed,    // one that cannot be undone (see `reason`): the file may be torn
 };
 
 struct recovery_result {
   recovery_status status = recovery_status::none;
-  std::string reason;  // failed: the system's error text
+  std::string reason;  // failed: the system's error text; kept: why, and what to do
 };
 
 // Held until it is destroyed.
@@ -304,10 +319,13 @@ class file_system {
 
   // Finishes a flushed in-place write of `name` that a run did not: the
   // file then holds its old contents or its new ones whole. Only the file
-  // that write was made on is touched, and only while it is as that write
-  // left it (each byte its old contents' or its new ones'): a file written
+  // that write was made on is touched, and only while it is as that write,
+  // or a power cut in it, can have left it (each byte its old contents' or
+  // its new ones', or zero where neither reached the disk): a file written
   // since through a name that does not lead to the unfinished write's
-  // record (a hard link elsewhere), or replaced, is kept (outdated). Called
+  // record (a hard link elsewhere), emptied, or replaced, is kept
+  // (outdated); where it cannot tell, the file and the record are kept
+  // (kept). Called
   // with the file's lock held, before it is read. A file system that never leaves
   // one (its writes are atomic, or kept in memory) has nothing to do.
   virtual recovery_result recover_file(const game_dir& /*dir*/, std::string_view /*name*/) {

@@ -21,9 +21,11 @@
 // was. One killed in that window leaves the empty file, which the next run
 // reads as an empty history. Where the file cannot be created, no run of
 // this user could write the history either, and the run goes on to report
-// that. A read of a history that is not there needs no lock. Nor is one
-// taken where the rule for shared directories (posix_resolve.h) refuses a
-// link on the way or the file at the end: the read refuses them the same way.
+// that; where no descriptor is left for the file or its directory, the
+// lock fails with that error and nothing is created. A read of a history
+// that is not there needs no lock. Nor is one taken where the rule for
+// shared directories (posix_resolve.h) refuses a link on the way or the
+// file at the end: the read refuses them the same way.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -97,7 +99,7 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     // not read either.
     if (!resolve(dir, name, &t)) return {lock_status::nothing, nullptr, 0};
     if (t.exists && !S_ISREG(t.st.st_mode)) return {lock_status::nothing, nullptr, 0};
-    bool created = false;
+    unique_fd created_in;  // the directory of a file the lock creates
     unique_fd fd;
     if (t.exists) {
       fd = unique_fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -105,16 +107,18 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
       if (!fd) return {lock_status::nothing, nullptr, 0};        // the read will fail the same way
     } else {
       if (use == lock_use::read) return {lock_status::nothing, nullptr, 0};
+      // Opened first, so that the file is never made where it could not be
+      // removed again.
+      created_in = unique_fd(openat(t.dir, ".", kLookupDirectory));
+      if (!created_in) return {lock_status::failed, nullptr, errno};
       fd = unique_fd(openat(t.dir, t.name.c_str(),
                             O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd && errno == EEXIST) continue;  // another run created it first
+      if (!fd && (errno == EMFILE || errno == ENFILE)) return {lock_status::failed, nullptr, errno};
       if (!fd) return {lock_status::nothing, nullptr, 0};
-      created = true;
     }
     auto held = std::make_unique<file_lock>(std::move(fd));
-    if (created) {
-      held->created(unique_fd(openat(t.dir, ".", kLookupDirectory)), t.name);
-    }
+    if (created_in) held->created(std::move(created_in), t.name);
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;
       if (error != EWOULDBLOCK) return {lock_status::failed, nullptr, error};  // removed again

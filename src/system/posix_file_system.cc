@@ -143,9 +143,11 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
+  off_t at = 0;
   const auto next = [&](char* buffer, std::size_t want) {
     for (;;) {
-      const ssize_t n = read(fd.get(), buffer, want);
+      const ssize_t n = calls().read_at(fd.get(), buffer, want, at);
+      if (n > 0) at += n;
       if (n >= 0 || errno != EINTR) return n;
     }
   };
@@ -161,9 +163,15 @@ write_result posix_file_system::replace_file(const game_dir& dir, std::string_vi
   if (status == write_status::ok) return {};
   if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
   if (status == write_status::unprotected) {
-    return {status, std::string("it must be written in place, and no journal to undo a stopped "
-                                "write can be made beside it: ") +
-                        std::strerror(errno)};
+    // Recovery has removed or finished every journal of the program's own
+    // there, so what stands at the name is none.
+    const std::string why = errno == EEXIST ? "its name is taken by something that is not a "
+                                              "journal (a link, a FIFO, another user's file)"
+                                            : std::strerror(errno);
+    return {status,
+            "it must be written in place, and no journal to undo a stopped write can be "
+            "made beside it: " +
+                why};
   }
   return {status,
           reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
@@ -174,7 +182,15 @@ lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view n
 }
 
 recovery_result posix_file_system::recover_file(const game_dir& dir, std::string_view name) {
-  const recovery_status status = recover_file_at(fd_of(dir), name, calls());
+  kept_journal kept;
+  const recovery_status status = recover_file_at(fd_of(dir), name, calls(), &kept);
+  if (status == recovery_status::kept) {
+    return {status, "the journal " + kept.name +
+                        " beside it, of an earlier run's unfinished write, " +
+                        "may not be this file's: " + kept.why +
+                        "; both are kept as they are: remove the journal to go on with the file "
+                        "as it is"};
+  }
   if (status != recovery_status::failed) return {status, {}};
   return {status, std::strerror(errno)};
 }

@@ -6,125 +6,59 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "system/journal_format.h"
+#include "system/posix_features.h"
 #include "system/posix_signals.h"
 
 namespace plexrank {
 
 namespace {
 
-constexpr std::string_view kJournalMark = ".plexrank-journal";
-constexpr std::string_view kMagic = "plexrank journal 1\n";
-// The header's fields, each 16 hexadecimal digits and a line end: the old
-// contents' length and hash, the new contents' length and hash, the file's
-// inode number, and the hash of the header before it.
-constexpr std::size_t kFieldSize = 17;
-constexpr std::size_t kFields = 6;
-constexpr std::size_t kHeaderSize = kMagic.size() + kFields * kFieldSize;
+namespace format = journal_format;
+
+std::string journal_name(const std::string& target) {
+  return format::name_for(target, NAME_MAX);
+}
+
 constexpr std::size_t kPiece = 64 * 1024;
 
-// Cut, like a temporary's name, so that it never grows past a name's limit.
-std::string journal_name(const std::string& target) {
-  return target.substr(0, std::min(target.size(), NAME_MAX - kJournalMark.size())) +
-         std::string(kJournalMark);
+// What tells the file open at `fd` (of status `st`) from another that may
+// later have its number: its device, its number and, where the system
+// gives it, its birth time.
+format::file_identity identity_of(int fd, const struct stat& st) {
+  format::file_identity id{static_cast<std::uint64_t>(st.st_dev),
+                           static_cast<std::uint64_t>(st.st_ino), 0, 0};
+#if PLEXRANK_HAS_STATX
+  struct statx sx;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0) {
+    id.birth_seconds = static_cast<std::uint64_t>(sx.stx_btime.tv_sec);
+    id.birth_nanoseconds = sx.stx_btime.tv_nsec;
+  }
+#else
+  static_cast<void>(fd);
+#endif
+  return id;
 }
 
-// A 64-bit hash of bytes that come in pieces, however they are cut: each
-// eight bytes (little-endian) folded in by a multiply and a rotation, the
-// result mixed once more at the end. It tells a journal cut short from a
-// whole one; no one is expected to forge it.
-class hash64 {
- public:
-  void add(std::string_view bytes) {
-    std::size_t at = 0;
-    for (; at < bytes.size() && filled_ != 0; ++at) take(bytes[at]);
-    for (; at + 8 <= bytes.size(); at += 8) {
-      std::uint64_t word = 0;
-      for (std::size_t k = 0; k < 8; ++k) {
-        word |= std::uint64_t{static_cast<unsigned char>(bytes[at + k])} << (8 * k);
-      }
-      fold(word);
-    }
-    for (; at < bytes.size(); ++at) take(bytes[at]);
-  }
-
-  std::uint64_t value() const {
-    std::uint64_t x = value_ ^ pending_ ^ (std::uint64_t{filled_} << 59) ^ size_;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
-    return x ^ (x >> 31);
-  }
-
- private:
-  void fold(std::uint64_t word) {
-    value_ = std::rotl((value_ ^ word) * 0x9E3779B97F4A7C15u, 29);
-    size_ += 8;
-  }
-  void take(char c) {
-    pending_ |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * filled_);
-    if (++filled_ < 8) return;
-    filled_ = 0;
-    fold(std::exchange(pending_, 0));
-  }
-
-  std::uint64_t value_ = 0xCBF29CE484222325u;
-  std::uint64_t pending_ = 0;  // the bytes of an eight not yet complete
-  unsigned filled_ = 0;
-  std::uint64_t size_ = 0;
-};
-
-std::uint64_t hash_of(std::string_view bytes) {
-  hash64 h;
-  h.add(bytes);
-  return h.value();
-}
-
-struct journal_header {
-  std::uint64_t old_size = 0, old_hash = 0, new_size = 0, new_hash = 0, inode = 0;
-};
-
-using header_bytes = std::array<char, kHeaderSize>;
-
-void put_field(char* at, std::uint64_t value) {
-  char field[kFieldSize + 1];
-  std::snprintf(field, sizeof field, "%016llx\n", static_cast<unsigned long long>(value));
-  std::copy_n(field, kFieldSize, at);
-}
-
-// Made without allocating, as it is once the journal's file exists.
-header_bytes header_text(const journal_header& h) {
-  header_bytes text;
-  std::copy(kMagic.begin(), kMagic.end(), text.begin());
-  char* at = text.data() + kMagic.size();
-  for (const std::uint64_t value : {h.old_size, h.old_hash, h.new_size, h.new_hash, h.inode}) {
-    put_field(at, value);
-    at += kFieldSize;
-  }
-  put_field(at, hash_of(std::string_view(text.data(), kHeaderSize - kFieldSize)));
-  return text;
-}
-
-// False for anything but a header that header_text wrote.
-bool parse_header(std::string_view text, journal_header* h) {
-  if (text.size() != kHeaderSize || !text.starts_with(kMagic)) return false;
-  std::uint64_t v[kFields];
-  for (std::size_t i = 0; i < kFields; ++i) {
-    const char* field = text.data() + kMagic.size() + i * kFieldSize;
-    const char* digits_end = field + kFieldSize - 1;
-    const auto [end, error] = std::from_chars(field, digits_end, v[i], 16);
-    if (error != std::errc() || end != digits_end || *end != '\n') return false;
-  }
-  if (hash_of(text.substr(0, kHeaderSize - kFieldSize)) != v[kFields - 1]) return false;
-  *h = {v[0], v[1], v[2], v[3], v[4]};
-  return true;
+// Flushes the journal just made, open at `file`, into the directory `dir`
+// by name: the directory is flushed (fsync). One its user may write and
+// search but not read cannot be opened to flush it; the whole file system
+// is then flushed through the journal (syncfs), and where the system has
+// no such call the journal is refused (EACCES), since without its name on
+// the disk a power cut could leave the file torn and nothing to undo it.
+bool name_flushed(int dir, int file, system_calls& calls) {
+  const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) return calls.flush_directory(fd.get()) == 0 || errno == EINVAL;
+  if (errno != EACCES) return false;
+  if (calls.flush_file_system(file) == 0) return true;
+  if (errno == ENOSYS) errno = EACCES;  // the directory's refusal is the reason
+  return false;
 }
 
 // Reads `size` bytes into `to` from offset `at`; false, with errno set,
@@ -166,8 +100,9 @@ bool read_pieces(int from, off_t at, std::uint64_t size, std::string& buffer, Ea
 // holds, after its header, the file's old contents and then its new ones.
 class journal {
  public:
-  journal(const resolved_path& t, system_calls& calls)
-      : dir_(t.dir), name_(journal_name(t.name)), buffer_(kPiece, '\0'), calls_(calls) {}
+  // The journal at `name` beside the file `t` resolved.
+  journal(const resolved_path& t, std::string name, system_calls& calls)
+      : dir_(t.dir), name_(std::move(name)), buffer_(kPiece, '\0'), calls_(calls) {}
   journal(const journal&) = delete;
   journal& operator=(const journal&) = delete;
 
@@ -199,67 +134,73 @@ class journal {
     return false;
   }
 
-  enum class found { none, whole, unreadable };
+  enum class found {
+    none,        // no journal: nothing there, or nothing this program made
+    whole,       // a whole journal, whose header is read
+    later,       // a journal of a later version of the program: kept
+    unreadable,  // one that cannot be read: errno set
+  };
 
-  // Opens a journal a run left. One that is not whole (its run stopped
-  // before it touched the file) is removed, and counts as none; one that
-  // cannot be opened is unreadable, with errno set.
-  found open() {
+  // Opens a journal a run left. Anything but a regular file of the
+  // program's own at the name (a link, a FIFO, another user's file in a
+  // shared directory) is none of its, and is neither followed nor touched.
+  // One that is not whole (its run stopped before it touched the file) is
+  // removed where `removable`, and counts as none.
+  found open(bool removable) {
+    struct stat st;
+    if (fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return errno == ENOENT ? found::none : found::unreadable;
+    }
+    if (!S_ISREG(st.st_mode) || !shared_entry_trusted(dir_, st.st_uid)) return found::none;
     fd_ = unique_fd(openat(dir_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd_) return errno == ENOENT ? found::none : found::unreadable;
-    struct stat st;
     if (fstat(fd_.get(), &st) != 0) return found::unreadable;
-    // Not a journal this program made, or one another user planted in a
-    // shared directory.
     if (!S_ISREG(st.st_mode) || !shared_entry_trusted(dir_, st.st_uid)) return found::none;
-    header_bytes header;
-    if (read_exactly(fd_.get(), header.data(), kHeaderSize, 0) &&
-        parse_header(std::string_view(header.data(), kHeaderSize), &header_) &&
-        static_cast<std::uint64_t>(st.st_size) ==
-            kHeaderSize + header_.old_size + header_.new_size &&
-        hashes_to(old_at(), header_.old_size, header_.old_hash) &&
-        hashes_to(new_at(), header_.new_size, header_.new_hash)) {
-      return found::whole;
+    std::array<char, format::kHeaderSize> start;
+    const std::size_t have =
+        std::min<std::size_t>(start.size(), static_cast<std::size_t>(st.st_size));
+    if (!read_exactly(fd_.get(), start.data(), have, 0)) return found::unreadable;
+    switch (format::parse_header(std::string_view(start.data(), have), &header_)) {
+      case format::parsed::later: return found::later;
+      case format::parsed::whole:
+        if (static_cast<std::uint64_t>(st.st_size) ==
+                format::header_size(header_) + header_.old_size + header_.new_size &&
+            hashes_to(old_at(), header_.old_size, header_.old_hash) &&
+            hashes_to(new_at(), header_.new_size, header_.new_hash)) {
+          return found::whole;
+        }
+        break;
+      case format::parsed::cut: break;
     }
-    remove();
+    if (removable) remove();
     return found::none;
   }
 
   // How the file open at `file` stands to the write this journal was made
-  // for: written (it holds the new contents), torn (each byte of it is the
-  // old contents' or the new ones' at its place, which is all that a write
-  // stopped part way leaves), or later (another file, or one written since
-  // through another name). Failed, with errno set, when it cannot be read.
-  enum class stands { written, torn, later, failed };
+  // for (journal_format.h); failed, with errno set, when it cannot be read.
+  enum class stands { written, torn, later, other, unknown, failed };
   stands compare(int file) {
     struct stat st;
     if (fstat(file, &st) != 0) return stands::failed;
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    if (st.st_ino != header_.inode || size > std::max(header_.old_size, header_.new_size)) {
-      return stands::later;
-    }
+    const format::stands same = format::identity(header_, identity_of(file, st));
+    if (same != format::stands::torn) return as_stands(same);
+    format::comparison bytes(header_, static_cast<std::uint64_t>(st.st_size));
+    if (bytes.result() == format::stands::later) return stands::later;  // a length it cannot leave
     std::string was(kPiece, '\0'), will(kPiece, '\0');
-    bool written = size == header_.new_size, torn = true;
-    const bool read = read_pieces(file, 0, size, buffer_, [&](std::string_view piece, off_t at) {
-      const auto part = [&](std::uint64_t length) {
-        const std::uint64_t from = static_cast<std::uint64_t>(at);
-        return static_cast<std::size_t>(
-            std::min<std::uint64_t>(piece.size(), length - std::min(length, from)));
-      };
-      const std::size_t olds = part(header_.old_size), news = part(header_.new_size);
-      if (!read_exactly(fd_.get(), was.data(), olds, old_at() + at) ||
-          !read_exactly(fd_.get(), will.data(), news, new_at() + at)) {
-        return false;
-      }
-      for (std::size_t i = 0; i < piece.size() && torn; ++i) {
-        const bool is_new = i < news && piece[i] == will[i];
-        written = written && is_new;
-        torn = is_new || (i < olds && piece[i] == was[i]);
-      }
-      return true;
-    });
+    const bool read = read_pieces(
+        file, 0, static_cast<std::uint64_t>(st.st_size), buffer_,
+        [&](std::string_view piece, off_t at) {
+          const std::size_t olds = part(piece, at, header_.old_size),
+                            news = part(piece, at, header_.new_size);
+          if (!read_exactly(fd_.get(), was.data(), olds, old_at() + at) ||
+              !read_exactly(fd_.get(), will.data(), news, new_at() + at)) {
+            return false;
+          }
+          bytes.add(piece, std::string_view(was.data(), olds), std::string_view(will.data(), news));
+          return true;
+        });
     if (!read) return stands::failed;
-    return written ? stands::written : torn ? stands::torn : stands::later;
+    return as_stands(bytes.result());
   }
 
   // Puts the old contents back into `file`, cut to length and flushed.
@@ -277,17 +218,41 @@ class journal {
     unlinkat(dir_, name_.c_str(), 0);
   }
 
+  const std::string& name() const { return name_; }
+
  private:
-  off_t old_at() const { return static_cast<off_t>(kHeaderSize); }
-  off_t new_at() const { return static_cast<off_t>(kHeaderSize + header_.old_size); }
+  off_t old_at() const { return static_cast<off_t>(format::header_size(header_)); }
+  off_t new_at() const { return old_at() + static_cast<off_t>(header_.old_size); }
+
+  // How many bytes of contents `length` long lie under `piece` at `at`.
+  static std::size_t part(std::string_view piece, off_t at, std::uint64_t length) {
+    const std::uint64_t from = static_cast<std::uint64_t>(at);
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(piece.size(), length - std::min(length, from)));
+  }
+
+  static stands as_stands(format::stands s) {
+    switch (s) {
+      case format::stands::written: return stands::written;
+      case format::stands::torn: return stands::torn;
+      case format::stands::later: return stands::later;
+      case format::stands::other: return stands::other;
+      case format::stands::unknown: break;
+    }
+    return stands::unknown;
+  }
 
   // Fills the journal just made from the file open at `old` (of status
   // `st`) and `contents`, and flushes it.
   bool filled(int old, const struct stat& st, std::string_view contents) {
-    // Readable by those who may read the file, where the creator may give it
-    // the file's group; else by fewer.
-    static_cast<void>(fchown(fd_.get(), static_cast<uid_t>(-1), st.st_gid) == 0);
-    hash64 old_hash;
+    // Owned as the file is, where the creator may give it the file's owner
+    // (root may), so that the file's owner can finish a write another user
+    // left; else in the file's group where it may, so that it is readable
+    // by those who may read the file; else by fewer.
+    if (fchown(fd_.get(), st.st_uid, st.st_gid) != 0) {
+      static_cast<void>(fchown(fd_.get(), static_cast<uid_t>(-1), st.st_gid) == 0);
+    }
+    format::hash64 old_hash;
     header_.old_size = static_cast<std::uint64_t>(st.st_size);
     if (!read_pieces(old, 0, header_.old_size, buffer_, [&](std::string_view piece, off_t at) {
           old_hash.add(piece);
@@ -295,17 +260,21 @@ class journal {
         })) {
       return false;
     }
-    header_ = {header_.old_size, old_hash.value(), contents.size(), hash_of(contents),
-               static_cast<std::uint64_t>(st.st_ino)};
-    const header_bytes header = header_text(header_);
+    header_ = {2,
+               header_.old_size,
+               old_hash.value(),
+               contents.size(),
+               format::hash_of(contents),
+               identity_of(old, st)};
+    const auto header = format::header_text(header_);
     return write_all(fd_.get(), contents, new_at(), calls_) &&
-           write_all(fd_.get(), std::string_view(header.data(), kHeaderSize), 0, calls_) &&
-           calls_.flush_file(fd_.get()) == 0 && directory_flushed(dir_, calls_);
+           write_all(fd_.get(), std::string_view(header.data(), header.size()), 0, calls_) &&
+           calls_.flush_file(fd_.get()) == 0 && name_flushed(dir_, fd_.get(), calls_);
   }
 
   // Whether the journal's `size` bytes from `at` have the hash `hash`.
   bool hashes_to(off_t at, std::uint64_t size, std::uint64_t hash) {
-    hash64 h;
+    format::hash64 h;
     return read_pieces(fd_.get(), at, size, buffer_,
                        [&](std::string_view piece, off_t) {
                          h.add(piece);
@@ -319,7 +288,7 @@ class journal {
   unique_fd fd_;
   std::string buffer_;  // the pieces read pass through it: had before the journal is made
   system_calls& calls_;
-  journal_header header_;
+  format::header header_;
 };
 
 // Written, cut to length and, when flushed, on the disk.
@@ -358,7 +327,7 @@ write_status write_in_place(unique_fd file, const resolved_path& t, std::string_
     ok = file.close() && ok;
     return ok ? write_status::ok : write_status::cannot_write;
   }
-  journal undo(t, calls);
+  journal undo(t, journal_name(t.name), calls);
   if (!undo.create(t, file.get(), contents)) return write_status::unprotected;
   if (written(file.get(), contents, kind, calls)) {
     undo.remove();
@@ -370,24 +339,37 @@ write_status write_in_place(unique_fd file, const resolved_path& t, std::string_
   return write_status::cannot_write;
 }
 
-recovery_status recover_file_at(int dir, std::string_view name, system_calls& calls) {
-  const file_size_signal_ignored file_size_signal;
-  const stop_signals_held stop_signals;
-  resolved_path t;
-  // A history that is not there, or not the program's own, is not read either.
-  if (!resolve(dir, name, &t) || !t.exists || !S_ISREG(t.st.st_mode)) {
-    return recovery_status::none;
-  }
-  journal undo(t, calls);
-  switch (undo.open()) {
+namespace {
+
+// recover_file_at's rules for the journal `undo` beside the file `t`
+// resolved. A journal at the name an earlier release gave it, which two
+// long names could share (`own` false), is used only on the file it names;
+// any other's is left as it is.
+recovery_status recover_from(journal& undo, const resolved_path& t, bool own, system_calls& calls,
+                             kept_journal* kept) {
+  const auto keep = [&](const char* why) {
+    if (kept != nullptr) *kept = {undo.name(), why};
+    return recovery_status::kept;
+  };
+  switch (undo.open(own)) {
     case journal::found::none: return recovery_status::none;
     case journal::found::unreadable: return recovery_status::failed;
+    case journal::found::later:
+      if (!own) return recovery_status::none;
+      return keep("it was made by a later version of the program, which can finish it");
     case journal::found::whole: break;
   }
   const unique_fd file(openat(t.dir, t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file) return recovery_status::failed;
   switch (undo.compare(file.get())) {
     case journal::stands::failed: return recovery_status::failed;
+    case journal::stands::unknown:
+      return keep(
+          "the file's device has changed since it was made, and its file system gives no birth "
+          "time to tell the file by");
+    case journal::stands::other:
+      if (!own) return recovery_status::none;
+      [[fallthrough]];
     case journal::stands::later: undo.remove(); return recovery_status::outdated;
     case journal::stands::written:
       if (calls.flush_file(file.get()) != 0) return recovery_status::failed;
@@ -398,6 +380,25 @@ recovery_status recover_file_at(int dir, std::string_view name, system_calls& ca
   if (!undo.restore(file.get())) return recovery_status::failed;
   undo.remove();
   return recovery_status::restored;
+}
+
+}  // namespace
+
+recovery_status recover_file_at(int dir, std::string_view name, system_calls& calls,
+                                kept_journal* kept) {
+  const file_size_signal_ignored file_size_signal;
+  const stop_signals_held stop_signals;
+  resolved_path t;
+  // A history that is not there, or not the program's own, is not read either.
+  if (!resolve(dir, name, &t) || !t.exists || !S_ISREG(t.st.st_mode)) {
+    return recovery_status::none;
+  }
+  journal own(t, journal_name(t.name), calls);
+  const recovery_status status = recover_from(own, t, true, calls, kept);
+  const std::string old_name = format::old_name_for(t.name, NAME_MAX);
+  if (status != recovery_status::none || old_name == own.name()) return status;
+  journal shared(t, old_name, calls);
+  return recover_from(shared, t, false, calls, kept);
 }
 
 }  // namespace plexrank

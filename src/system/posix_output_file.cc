@@ -36,7 +36,8 @@
 // never carried over) and then its extended attributes, POSIX ACLs among
 // them (posix_extended_attributes.h); for a new file, what a plain create
 // gives one (0666 less the umask, or as the directory's default ACL has it),
-// learnt from an empty file made so. Only after every write and the close
+// learnt from an empty file made so, which is removed again before the
+// rename: where it cannot be, the write fails (cannot_write). Only after every write and the close
 // succeeded is it renamed over the target; any failure removes it and
 // leaves the old file byte-identical. A file system that cannot change
 // owners or modes is no error where no change is needed.
@@ -274,11 +275,21 @@ class temporary {
     return true;
   }
 
-  void discard() {
+  // Removes it; false, with errno set, when its name stays (the next run
+  // that finds it unlocked removes it).
+  bool removed() {
     fd_.reset();
-    if (!name_.empty()) unlinkat(dir_, name_.c_str(), 0);
+    const bool gone = name_.empty() || calls_.remove_at(dir_, name_.c_str(), 0) == 0;
     name_.clear();
     lock_.reset();  // unlocked only once the name is gone
+    return gone;
+  }
+
+  // Removes it on the way out of a write, leaving errno as the failure set it.
+  void discard() {
+    const int error = errno;
+    static_cast<void>(removed());
+    errno = error;
   }
 
  private:
@@ -302,7 +313,8 @@ class temporary {
 bool take_new_file_attributes(int dir, const std::string& target, int fd, system_calls& calls) {
   temporary plain(dir, target, calls);
   struct stat st;
-  return plain.create(0666) && fstat(plain.fd(), &st) == 0 && take_attributes(fd, plain.fd(), st);
+  return plain.create(0666) && fstat(plain.fd(), &st) == 0 && take_attributes(fd, plain.fd(), st) &&
+         plain.removed();
 }
 
 // Opens the existing file at `t` for writing; false when a plain write

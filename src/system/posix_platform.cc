@@ -60,6 +60,18 @@ class posix_calls final : public system_calls {
   int flush_directory(int fd) override {
     return fsync(fd);
   }
+  int flush_file_system(int fd) override {
+#if PLEXRANK_HAS_SYNCFS
+    return syncfs(fd);
+#else
+    static_cast<void>(fd);
+    errno = ENOSYS;
+    return -1;
+#endif
+  }
+  int remove_at(int dir, const char* name, int flags) override {
+    return unlinkat(dir, name, flags);
+  }
 };
 
 }  // namespace

@@ -58,11 +58,18 @@ class system_calls {
   // The calls that read an input file's bytes, write a file's, rename a
   // temporary over its target and flush a file's contents and a directory:
   // pread, pwrite, renameat, fdatasync and fsync, with their results.
+  // Reads of the score history go through read_at too.
   virtual ssize_t read_at(int fd, void* bytes, std::size_t size, off_t at) = 0;
   virtual ssize_t write_at(int fd, const void* bytes, std::size_t size, off_t at) = 0;
   virtual int rename_at(int from_dir, const char* from, int to_dir, const char* to) = 0;
   virtual int flush_file(int fd) = 0;
   virtual int flush_directory(int fd) = 0;
+  // Flushes the whole file system that the file open at `fd` is on
+  // (syncfs), for a directory that cannot be opened to flush it; -1 with
+  // errno ENOSYS where the system has no such call.
+  virtual int flush_file_system(int fd) = 0;
+  // Removes the name `name` in `dir` (unlinkat).
+  virtual int remove_at(int dir, const char* name, int flags) = 0;
 #endif
 };
 
@@ -98,6 +105,12 @@ class system_calls_wrapper : public system_calls {
   }
   int flush_directory(int fd) override {
     return target_.flush_directory(fd);
+  }
+  int flush_file_system(int fd) override {
+    return target_.flush_file_system(fd);
+  }
+  int remove_at(int dir, const char* name, int flags) override {
+    return target_.remove_at(dir, name, flags);
   }
 #endif
 
