@@ -105,8 +105,9 @@ struct opener final : memory_file_system {
   std::shared_ptr<gate> refusal = std::make_shared<gate>();
   std::shared_ptr<std::atomic<int>> alive = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> refused = std::make_shared<std::atomic<int>>(0);
-  // The threads of the process at each opening, when set.
+  // The threads the pass had started at each opening, when set.
   std::shared_ptr<std::vector<int>> threads_at_openings;
+  std::shared_ptr<std::atomic<int>> threads_started;
 
   // Set, reads past a file's header on the pass's other threads run out
   // of memory, and the calling thread's reads after a refusal wait until
@@ -139,7 +140,7 @@ struct opener final : memory_file_system {
   };
 
   opened_file open_input(const game_dir&, std::string_view name) override {
-    if (threads_at_openings) threads_at_openings->push_back(testing::threads_in_process());
+    if (threads_at_openings) threads_at_openings->push_back(*threads_started);
     const auto it = g->files.find(std::string(name));
     if (it == g->files.end()) return {nullptr, open_status::missing};
     if (name == refused_after_a_close) {
@@ -229,18 +230,25 @@ TEST(ReadGameTest, EveryThreadCountGivesTheOneThreadPass) {
   }
 }
 
-// Calls that tell of `cores` processors.
+// Calls that tell of `cores` processors, and count the threads the pass
+// has started through them.
 class processors final : public system_calls_wrapper {
  public:
   explicit processors(unsigned cores) : cores_(cores) {}
   unsigned available_cores() override { return cores_; }
+  std::unique_ptr<started_thread> start_thread(std::function<void()> work) override {
+    std::unique_ptr<started_thread> thread = system_calls_wrapper::start_thread(std::move(work));
+    if (thread) ++*started;
+    return thread;
+  }
+  std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
 
  private:
   unsigned cores_;
 };
 
-// The threads beside the calling one are counted at each opening: once
-// started, they stay until the last file has opened.
+// The threads beside the calling one, as the pass starts them through the
+// system's calls, are counted at each opening.
 TEST(ReadGameTest, UnaskedAGameOfManyBytesTakesAThreadMoreThanTheProcessors) {
   const game large = make_game(16);
   std::size_t before_the_last = 0;
@@ -267,12 +275,14 @@ TEST(ReadGameTest, UnaskedAGameOfManyBytesTakesAThreadMoreThanTheProcessors) {
                              (c.g == &large ? "a large game" : "a small game");
     processors cores(c.cores);
     opener open(c.g, cores);
+    open.threads_started = cores.started;
     open.threads_at_openings = std::make_shared<std::vector<int>>();
-    const int threads_before = testing::threads_in_process();
     const outcome o = run_pass(*c.g, open, 0);
     if (c.g == &large) expect_same(one, o, what);
     ASSERT_EQ(open.threads_at_openings->size(), kPlayers) << what;
-    EXPECT_EQ(std::ranges::max(*open.threads_at_openings) - threads_before, c.beside) << what;
+    EXPECT_EQ(open.threads_at_openings->back(), c.beside)
+        << what << ": started before the last opening";
+    EXPECT_EQ(*cores.started, c.beside) << what;
   }
 }
 

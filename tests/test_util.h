@@ -235,9 +235,6 @@ void add_mixed_turn(gamegen::memory_game* game, const std::string& dir,
 // player number; every name is "Empire p", every date 01-02-2027.
 std::vector<history_row> history_turn(std::int16_t day);
 
-// The threads the process has now, the calling one included.
-int threads_in_process();
-
 // A history of `days` such turns, from day 100 on.
 std::string history_of(int days);
 

@@ -21,14 +21,6 @@ namespace plexrank::testing {
 
 const char* const kNullDevice = "/dev/null";
 
-int threads_in_process() {
-  int threads = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    ++threads;
-  }
-  return threads;
-}
-
 temp_dir::temp_dir() {
   std::string pattern = std::filesystem::temp_directory_path().string() + "/plexrank-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

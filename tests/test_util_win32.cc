@@ -13,8 +13,6 @@
 #include "system/win32_text.h"
 #include "test_util.h"
 
-#include <tlhelp32.h>
-
 namespace plexrank::testing {
 
 namespace fs = std::filesystem;
@@ -107,17 +105,6 @@ int exit_code_of(const unique_handle& process) {
 }
 
 }  // namespace
-
-int threads_in_process() {
-  const unique_handle all(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  int threads = 0;
-  for (BOOL more = Thread32First(all.get(), &entry); more; more = Thread32Next(all.get(), &entry)) {
-    threads += entry.th32OwnerProcessID == GetCurrentProcessId();
-  }
-  return threads;
-}
 
 temp_dir::temp_dir() {
   std::random_device entropy;
