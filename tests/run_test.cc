@@ -340,17 +340,6 @@ TEST_F(RunTest, EmptyGameDirectoryArgumentIsAUsageError) {
   EXPECT_NE(r.err.find("empty"), std::string::npos);
 }
 
-TEST_F(RunTest, LaterArgumentsChangeNothing) {
-  write_example_game();
-  const testing::run_result extra = run_plexrank(dir_.path(), {"game", "other", "more"});
-  EXPECT_EQ(extra.exit_code, 0);
-  EXPECT_EQ(extra.err,
-            "plexrank: warning: only one game directory is read; ignored: 'other' 'more'\n");
-  const std::string first = bulletin();
-  EXPECT_EQ(run_plexrank(dir_.path(), {"game"}).exit_code, 0);
-  EXPECT_EQ(bulletin(), first);
-}
-
 TEST_F(RunTest, BreakdownOptionWritesTheScoreBreakdownLayout) {
   write_example_game();
   run_clean({"--breakdown", "game"});
@@ -400,7 +389,9 @@ TEST_F(RunTest, HelpVersionAndUnknownOptionsWriteNothing) {
     const char* out_starts;
     const char* err;
   } cases[] = {
-      {{"--help"}, 0, "Usage: plexrank [OPTION]... [GAME_DIR]\n", ""},
+      {{"--help"}, 0, "Usage: plexrank [OPTION]... [GAME_DIR]...\n", ""},
+      {{"-h", "game"}, 0, "Usage: plexrank", ""},
+      {{"-V"}, 0, "plexrank 1.2.0\n", ""},
       {{"game", "--help"}, 0, "Usage: plexrank", ""},
       {{"--version"}, 0, "plexrank 1.2.0\n", ""},
       {{"--x", "game"},

@@ -17,21 +17,6 @@ namespace plexrank {
 
 namespace {
 
-// Where a file of the extras stands: a FILE given on the command line is
-// named from the current directory, the default one beside the bulletin.
-struct place {
-  const game_dir* dir;
-  std::string name;
-  std::string path() const { return dir->path_of(name); }
-};
-
-place place_of(const std::optional<std::string>& given, const game_dir& bulletin_dir,
-               const char* default_name) {
-  static const game_dir here;
-  if (given && !given->empty()) return {&here, *given};
-  return {&bulletin_dir, default_name};
-}
-
 // A count as messages spell it: in words up to twenty.
 std::string in_words(std::size_t n) {
   constexpr std::array<const char*, 21> kWords = {
@@ -228,7 +213,8 @@ int leave_history_and_page(const options& opts, const place& history_at, const g
 }  // namespace
 
 int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
-                           const pass_result& pass, const ranking& order, std::FILE* err) {
+                           const pass_result& pass, const ranking& order, std::FILE* out,
+                           std::FILE* err) {
   const bool any_read = std::find(pass.read.begin(), pass.read.end(), true) != pass.read.end();
   const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
   if (const turn_days days = days_of_files(pass); !days.other.empty()) {
@@ -253,9 +239,8 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
   std::string().swap(text);  // a long history's text is not needed by the page
   if (!opts.html) return kExitOk;
   const place page_at = place_of(opts.html, dir, "plexrank.html");
-  if (!replaceable_by_page(fs, page_at, err) ||
-      !write_other_output(fs, *page_at.dir, page_at.name,
-                          format_standings_page(turn, std::move(for_page)), err)) {
+  if ((!page_at.standard_output && !replaceable_by_page(fs, page_at, err)) ||
+      !write_to_place(fs, page_at, format_standings_page(turn, std::move(for_page)), out, err)) {
     return kExitStopped;
   }
   return kExitOk;

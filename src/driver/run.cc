@@ -1,9 +1,11 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/history_and_page.h"
 #include "driver/options.h"
@@ -30,7 +32,7 @@ std::optional<int> answer_without_a_run(const options& opts, std::FILE* out, std
     return kExitUsage;
   }
   if (opts.help) {
-    std::fputs(kUsage, out);
+    std::fputs(usage_text().c_str(), out);
     return kExitOk;
   }
   if (opts.version) {
@@ -49,25 +51,18 @@ bool arithmetic_as_scores_need(std::FILE* err) {
   return false;
 }
 
-// The game directory the argument names, or the current directory; nothing
-// when the current directory, which names it in messages, is unknown. One
-// that does not open reports every file in it as missing.
-std::optional<game_dir> open_game(file_system& fs, const options& opts, std::FILE* err) {
-  if (!opts.game_dir) return game_dir();
-  // Callers may pass more (a usage error would break them), but must hear
-  // that it changes nothing.
-  if (!opts.ignored.empty()) {
-    std::string names;
-    for (const std::string& a : opts.ignored) names += " '" + a + "'";
-    std::fprintf(err, "plexrank: warning: only one game directory is read; ignored:%s\n",
-                 names.c_str());
-  }
-  const std::string cwd = fs.current_directory();
+// The directory the game directories are named from, empty for none given;
+// nothing when the current directory, which names them in messages, is
+// unknown.
+std::optional<std::string> directory_of_games(file_system& fs, const options& opts,
+                                              std::FILE* err) {
+  if (opts.game_dirs.empty()) return std::string();
+  std::string cwd = fs.current_directory();
   if (cwd.empty()) {
     std::fputs("plexrank: cannot determine the current directory\n", err);
     return std::nullopt;
   }
-  return fs.open_game_dir(cwd, *opts.game_dir);
+  return cwd;
 }
 
 // Opens one reference file from the current directory and loads it, or
@@ -95,34 +90,61 @@ bool load_references(file_system& fs, references* refs, std::FILE* out, std::FIL
   return loaded;
 }
 
+// One turn: the pass over one game directory, its bulletin, its JSON
+// standings, and its turn in the history and the page. The exit status.
+int run_turn(file_system& fs, const options& opts, const references& refs, const game_dir& dir,
+             std::FILE* out, std::FILE* console, std::FILE* err) {
+  pass_result pass = read_game(fs, dir, refs.tables, opts.jobs, console, err);
+  name_and_total(refs.races, &pass.player);
+  const ranking order = rank_players(pass.player);
+  const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
+  if (!write_bulletin(fs, dir, "plexrank.blt",
+                      format_bulletin(pass.player, order, pass.game_day, pass.event_date, form),
+                      console)) {
+    return kExitStopped;
+  }
+  if (opts.json && !write_to_place(fs, place_of(opts.json, dir, "plexrank.json"),
+                                   format_standings_json(pass.player, order, pass.read,
+                                                         pass.game_day, pass.event_date),
+                                   out, err)) {
+    return kExitStopped;
+  }
+  if (!opts.history && !opts.html) return kExitOk;
+  return write_history_and_page(fs, opts, dir, pass, order, out, err);
+}
+
+// Each game directory in the order given, as its own run would rank and
+// record it, but the page: drawn once, after the last turn is recorded, as
+// the last run would draw it. The worst exit status.
+int run_every_turn(file_system& fs, const options& opts, const references& refs,
+                   const std::string& cwd, std::FILE* out, std::FILE* console, std::FILE* err) {
+  if (opts.game_dirs.empty()) return run_turn(fs, opts, refs, game_dir(), out, console, err);
+  int worst = kExitOk;
+  options one_turn = opts;
+  for (std::size_t i = 0; i < opts.game_dirs.size(); ++i) {
+    one_turn.html = i + 1 < opts.game_dirs.size() ? std::nullopt : opts.html;
+    const game_dir dir = fs.open_game_dir(cwd, opts.game_dirs[i]);
+    worst = std::max(worst, run_turn(fs, one_turn, refs, dir, out, console, err));
+  }
+  return worst;
+}
+
 int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
                    file_system& fs) {
   const options opts = parse_options(argc, argv);
   if (const std::optional<int> answer = answer_without_a_run(opts, out, err)) return *answer;
   if (!arithmetic_as_scores_need(err)) return kExitStopped;
-  std::fputs("\nPlexrank v1.2\n\n", out);
-  const std::optional<game_dir> dir = open_game(fs, opts, err);
-  if (!dir) return kExitStopped;
+  // An output written to standard output has it to itself: the console's
+  // messages go to standard error, and the title is left out.
+  const bool output_on_stdout = to_standard_output(opts.json) || to_standard_output(opts.html) ||
+                                to_standard_output(opts.text);
+  std::FILE* const console = output_on_stdout ? err : out;
+  if (!opts.quiet && !output_on_stdout) std::fputs("\nPlexrank v1.2\n\n", out);
+  const std::optional<std::string> cwd = directory_of_games(fs, opts, err);
+  if (!cwd) return kExitStopped;
   references refs;
-  if (!load_references(fs, &refs, out, err)) return kExitStopped;
-
-  pass_result pass = read_game(fs, *dir, refs.tables, opts.jobs, out, err);
-  name_and_total(refs.races, &pass.player);
-  const ranking order = rank_players(pass.player);
-  const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
-  if (!write_bulletin(fs, *dir, "plexrank.blt",
-                      format_bulletin(pass.player, order, pass.game_day, pass.event_date, form),
-                      out)) {
-    return kExitStopped;
-  }
-  if (opts.json && !write_other_output(fs, *dir, "plexrank.json",
-                                       format_standings_json(pass.player, order, pass.read,
-                                                             pass.game_day, pass.event_date),
-                                       err)) {
-    return kExitStopped;
-  }
-  if (!opts.history && !opts.html) return kExitOk;
-  return write_history_and_page(fs, opts, *dir, pass, order, err);
+  if (!load_references(fs, &refs, console, err)) return kExitStopped;
+  return run_every_turn(fs, opts, refs, *cwd, out, console, err);
 }
 
 }  // namespace

@@ -1,19 +1,22 @@
-// A whole run, from the command line to the bulletin.
+// A whole run, from the command line to the bulletins.
 //
-//   plexrank [--breakdown] [--json] [--history[=FILE]] [--html[=FILE]] [GAME_DIR]
-//                                                  (see options.h)
+//   plexrank [OPTION]... [GAME_DIR]...              (see options.h)
 //
-// Prints the title, loads the four component files and race.nm from the
-// current directory (all five are tried, so every missing one is reported),
-// reads the eleven result files behind the game directory's prefix, and
-// writes the ranked bulletin plexrank.blt there (and plexrank.json with
-// --json); then the score history and the standings page that --history
-// and --html ask for (history_and_page.h).
+// Prints the title (not with --quiet, nor when an output goes to standard
+// output, which then carries that output alone and leaves the console's
+// messages to standard error), loads the four component files and race.nm
+// from the current directory (all five are tried, so every missing one is
+// reported), then for each game directory in the order given reads the
+// eleven result files behind its prefix and writes the ranked bulletin
+// plexrank.blt there (and the JSON standings with --json), and records the
+// turn in the score history that --history asks for; the standings page
+// that --html asks for is drawn once, after the last (history_and_page.h).
 //
 // Every file is reached through `fs`, so that a whole run can also be
 // driven over files held in memory.
 //
-// Exit status: 0 when the bulletin was written; 1 when the run stopped
+// Exit status, the worst of the game directories': 0 when the bulletin was
+// written; 1 when the run stopped
 // early (a reference file missing, the bulletin not created or written);
 // 2 for a usage error. A run that finds no memory for what it needs stops:
 // "plexrank: out of memory" on `err`, exit 1, every file it had not yet

@@ -10,11 +10,26 @@
 #define PLEXRANK_DRIVER_WRITE_OUTPUT_H_
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "system/file_system.h"
 
 namespace plexrank {
+
+// Where an output besides the bulletin goes: a FILE given on the command
+// line is named from the current directory, the default one beside the
+// bulletin, and "-" is standard output.
+struct place {
+  const game_dir* dir;
+  std::string name;
+  bool standard_output = false;
+  std::string path() const { return dir->path_of(name); }
+};
+
+place place_of(const std::optional<std::string>& given, const game_dir& bulletin_dir,
+               const char* default_name);
 
 // Writes the bulletin; false, with its message printed on `out`, when the
 // file was not written.
@@ -26,6 +41,11 @@ bool write_bulletin(file_system& fs, const game_dir& dir, std::string_view name,
 bool write_other_output(file_system& fs, const game_dir& dir, std::string_view name,
                         std::string_view contents, std::FILE* err,
                         durability kind = durability::plain);
+
+// Writes an output to its place: the file as write_other_output does, or
+// else `out`, standard output, whose faults the program's end reports.
+bool write_to_place(file_system& fs, const place& at, std::string_view contents, std::FILE* out,
+                    std::FILE* err, durability kind = durability::plain);
 
 }  // namespace plexrank
 
