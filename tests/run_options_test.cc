@@ -23,7 +23,8 @@ void add_game(gamegen::memory_game* game) {
   game->add_turns(1, 3);
   const gamegen::reference_files refs = gamegen::generate_reference_files(1);
   for (int n = 1; n <= 11; ++n) {
-    const std::vector<std::uint8_t> turn2 = gamegen::encode_result_file(gamegen::generate_turn(1, n, 2, refs));
+    const std::vector<std::uint8_t> turn2 =
+        gamegen::encode_result_file(gamegen::generate_turn(1, n, 2, refs));
     const std::string file = "/player" + std::to_string(n) + ".rst";
     if (n != 3 && n != 7) game->add(game->cwd() + "/partial" + file, turn2);
     game->add(game->cwd() + "/stale" + file,
@@ -38,8 +39,7 @@ std::string written(const gamegen::memory_game& game, const std::string& path) {
 
 TEST(RunOptionsTest, SeveralGameDirectoriesAreEachWhatItsOwnRunWouldWrite) {
   const std::vector<const char*> turns = {"turn02", "partial", "turn01", "turn03"};
-  const std::vector<const char*> options = {"--json", "--history=league.csv",
-                                            "--html=league.html"};
+  const std::vector<const char*> options = {"--json", "--history=league.csv", "--html=league.html"};
   gamegen::memory_game one_by_one, at_once;
   add_game(&one_by_one);
   add_game(&at_once);
