@@ -42,6 +42,27 @@ std::optional<int> answer_without_a_run(const options& opts, std::FILE* out, std
   return std::nullopt;
 }
 
+// A game directory or FILE that holds a quote where no path can: the C
+// runtime's reading of a backslash before a closing quote ("game one\"
+// --json) gives the quote, and the arguments after it, to this one. A usage
+// error, since the run would read and write elsewhere than meant.
+std::string quoted_path_fault(const options& opts, const file_system& fs) {
+  if (fs.paths_may_hold_quotes()) return "";
+  std::vector<const std::string*> paths;
+  for (const std::string& dir : opts.game_dirs) paths.push_back(&dir);
+  for (const std::optional<std::string>* file :
+       {&opts.json, &opts.history, &opts.html, &opts.text}) {
+    if (*file) paths.push_back(&**file);
+  }
+  for (const std::string* path : paths) {
+    if (path->find('"') == std::string::npos) continue;
+    return "'" + *path +
+           "' holds a quote, which no path can: a backslash before a closing quote makes it a "
+           "quote; leave the backslash out (\"game one\") or double it (\"game one\\\\\")";
+  }
+  return "";
+}
+
 // Scores are wrong, silently, where the processor rounds otherwise than the
 // rule: the calling thread is set as it needs, then checked.
 bool arithmetic_as_scores_need(std::FILE* err) {
@@ -131,7 +152,8 @@ int run_every_turn(file_system& fs, const options& opts, const references& refs,
 
 int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
                    file_system& fs) {
-  const options opts = parse_options(argc, argv);
+  options opts = parse_options(argc, argv);
+  if (opts.error.empty()) opts.error = quoted_path_fault(opts, fs);
   if (const std::optional<int> answer = answer_without_a_run(opts, out, err)) return *answer;
   if (!arithmetic_as_scores_need(err)) return kExitStopped;
   // An output written to standard output has it to itself: the console's
