@@ -8,16 +8,20 @@
 # words its own way (bash at the "=" of --jobs=4, as its COMP_WORDBREAKS
 # says, and also without "=" there).
 # Usage: completion_test.sh bash|zsh|fish COMPLETIONS_DIR
-# Exits 77 (skipped) when that shell is not installed.
+# Exits 77 (skipped) when that shell, or script(1) for a terminal, is missing.
 set -uo pipefail
 shell=$1
 completions=$(cd "$2" && pwd)
 command -v "$shell" >/dev/null || { echo "completion_test: no $shell here" >&2; exit 77; }
+if [[ $shell != fish ]] && ! command -v script >/dev/null; then
+  echo "completion_test: script(1) is missing (util-linux)" >&2
+  exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/game1" "$work/game2"
 touch "$work/league.csv" "$work/league.html"
-cd "$work"
+cd "$work" || exit 1
 
 # Each case: the words typed after "plexrank ", then the command line each
 # completion leaves, for bash, bash without "=" in COMP_WORDBREAKS, zsh and
@@ -62,6 +66,7 @@ results() {
   case $1 in
     bash | bash-whole)
       local breaks=""
+      # shellcheck disable=SC2016  # expanded by the shell under test
       [[ $1 == bash-whole ]] && breaks='COMP_WORDBREAKS=${COMP_WORDBREAKS//=};'
       run_on_terminal "PS1=''; $breaks source '$completions/plexrank.bash';\
  bind '\"\\C-t\": insert-completions'; nproc() { echo 4; }; $print" \
