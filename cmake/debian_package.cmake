@@ -32,9 +32,14 @@ string(REPLACE "\n \n" "\n .\n" PLEXRANK_LICENCE_TEXT "${PLEXRANK_LICENCE_TEXT}"
 configure_file(packaging/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE packaging/changelog)
 install(TARGETS plexrank RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compiler's name in .comment, which the C library's start files carry
+# too, is no part of a program Debian ships (its own packages strip it).
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/plexrank\" COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${PLEXRANK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_BINARY_DIR}/copyright ${PLEXRANK_CHANGELOG}
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${PLEXRANK_CHANGELOG} README.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/examples/plexrank.cron DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The shell completions where each shell looks for them: bash-completion's
 # and fish's directories, and zsh's: Debian's zsh reads its packages'
 # vendor-completions under /usr, and site-functions under any other prefix.
@@ -59,8 +64,12 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Plexrank reads the result files of the eleven players of a turn, values\n"
   "every player's ships, planets and starbases with fixed weights, ranks the\n"
   "players by their total score and writes the standings bulletin\n"
-  "plexrank.blt, a text table for the game's host to pass on. With --json it\n"
-  "also writes the standings as JSON.")
+  "plexrank.blt, a text table for the game's host to pass on. It can also\n"
+  "write the standings as JSON and as UTF-8 text for web pages and forum\n"
+  "posts, keep a score history of every turn in a CSV file that\n"
+  "spreadsheets open, and draw a standings page in HTML, with charts of the\n"
+  "history, that needs no script. Hosts run it after every turn, by hand or\n"
+  "from cron: an example crontab line is in /usr/share/doc/plexrank/examples.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 # A tool for a game's host, not a game: Debian's section for it is utils.
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -1,8 +1,5 @@
 #include "whole_run.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -24,29 +21,6 @@
 #include "report/standings_page.h"
 #include "report/text.h"
 #include "valuation/score.h"
-
-// Thread starts fail while the harness says so: the program's own thread
-// starts reach this definition, which takes the C library's place (or the
-// AddressSanitizer's, which stands in front of it in that build).
-namespace {
-std::atomic<unsigned> thread_starts_to_fail{0};
-}  // namespace
-
-extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*),
-                                            void*) __attribute__((weak));
-
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
-                              void* arg) noexcept {
-  for (unsigned n = thread_starts_to_fail.load(); n > 0;) {
-    if (thread_starts_to_fail.compare_exchange_weak(n, n - 1)) return EAGAIN;
-  }
-  if (__interceptor_pthread_create != nullptr) {
-    return __interceptor_pthread_create(thread, attr, start, arg);
-  }
-  using create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-  static const auto real = reinterpret_cast<create>(dlsym(RTLD_NEXT, "pthread_create"));
-  return real(thread, attr, start, arg);
-}
 
 namespace whole_run {
 
@@ -200,10 +174,25 @@ std::optional<std::size_t> output_index(const game_dir& dir, std::string_view na
   return static_cast<std::size_t>(at - kOutputs.begin());
 }
 
+// Thread starts fail while the harness says so; the thread count is the
+// system's.
+std::atomic<unsigned> thread_starts_to_fail{0};
+class failing_thread_starts final : public system_calls_wrapper {
+ public:
+  std::unique_ptr<started_thread> start_thread(std::function<void()> work) override {
+    for (unsigned n = thread_starts_to_fail.load(); n > 0;) {
+      if (thread_starts_to_fail.compare_exchange_weak(n, n - 1)) return nullptr;
+    }
+    return system_calls_wrapper::start_thread(std::move(work));
+  }
+};
+failing_thread_starts the_calls;
+
 // Reference files open in the current directory, result files in the game
 // directory; the outputs stand beside the bulletin.
 class game_file_system final : public file_system {
  public:
+  game_file_system() : file_system(the_calls) {}
   std::string current_directory() override { return std::string(kCwd); }
   game_dir open_game_dir(std::string_view, const std::string&) override {
     return game_dir(std::string(kResults), nullptr);
@@ -222,6 +211,10 @@ class game_file_system final : public file_system {
   }
   whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                               std::string* contents) override {
+    // An input that did not open is looked at for the reason: nothing is there.
+    if (dir.prefix() != kResults ||
+        std::find(kOutputs.begin(), kOutputs.end(), name) == kOutputs.end())
+      return {whole_file_status::missing, {}};
     const std::size_t o = *output_index(dir, name);
     check(o == kHistory || o == kPage);
     if (the_game.failure[o] == output_failure::read) {
@@ -434,7 +427,10 @@ outcome kept(int status) {
 void check_run(int status, const input& in) {
   check(status == kExitOk || status == kExitStopped);
   const bool only_bulletin = !in.failures && !in.json && !in.history && !in.html;
-  if (only_bulletin) check(status == (in.references ? kExitOk : kExitStopped));
+  // With the references, a run stops only where it read no result file, and then writes nothing.
+  if (only_bulletin && in.references) {
+    check(status == kExitOk || the_game.wrote == decltype(the_game.wrote){});
+  }
   if (status == kExitOk) check(in.references && the_game.wrote[kBulletin]);
   if (!in.references) check(status == kExitStopped);
   check(in.references || the_game.wrote == decltype(the_game.wrote){});

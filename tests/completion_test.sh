@@ -31,6 +31,8 @@ cases=(
   "--br|--breakdown|--breakdown|--breakdown|--breakdown"
   "--h|--help --history --history= --html --html=|--help --history --history= --html --html=|--help --history --html|--help --history --html"
   "--q|--quiet|--quiet|--quiet|--quiet"
+  "--t|--text --text= --title=|--text --text= --title=|--text --title|--text --title"
+  "--st|--strict|--strict|--strict|--strict"
   "-|-- --breakdown --help --history --history= --html --html= --jobs= --json --json= --quiet --strict --text --text= --title= --version -V -h -j -q|-- --breakdown --help --history --history= --html --html= --jobs= --json --json= --quiet --strict --text --text= --title= --version -V -h -j -q|--breakdown --help --history --html --jobs --json --quiet --strict --text --title --version -h -j -q -V|-h -j -q -V --breakdown --help --history --html --jobs --json --quiet --strict --text --title --version"
   "--jobs=|--jobs=1 2 3 4|--jobs=1 --jobs=2 --jobs=3 --jobs=4|--jobs=1 --jobs=2 --jobs=3 --jobs=4|--jobs=1 --jobs=2 --jobs=3 --jobs=4"
   "--jo=3|--jo=3|--jo=3|-|-"

@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -305,6 +306,47 @@ TEST(HistoryInPlaceTest, AFullDiskLeavesTheOldHistory) {
               (std::vector<std::string>{"filler", "league.csv", "league.link"}))
         << c.what;
   }
+}
+
+// A history whose name is as long as a name may be is written in place
+// beside a journal of its own, and a write of it killed halfway is undone
+// by the next run.
+TEST(HistoryInPlaceTest, AHistoryWhoseNameIsAsLongAsANameMayBeIsWrittenInPlaceAndRecovered) {
+  temp_dir tmp;
+  std::string err;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, tmp.path(), &err)) << err;
+  const std::string name = std::string(NAME_MAX - 4, 'h') + ".csv";
+  const std::string old = history_of(3);
+  const auto put_linked = [&] {
+    unlink((tmp / name).c_str());
+    unlink((tmp / "league.link").c_str());
+    put(tmp / name, old);
+    ASSERT_EQ(link((tmp / name).c_str(), (tmp / "league.link").c_str()), 0);
+  };
+  put_linked();
+  const std::vector<std::string> names_before = testing::list_dir(tmp.path());
+  const std::vector<std::string> record = {"--history=" + name, "turn01"};
+
+  const testing::run_result r = testing::run_plexrank(tmp.path(), record);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string recorded = read_text(tmp / name);
+  ASSERT_NE(recorded, old);
+  EXPECT_EQ(read_text(tmp / "league.link"), recorded) << "written in place";
+  EXPECT_EQ(testing::list_dir(tmp.path()), names_before) << "no journal left";
+
+  put_linked();
+  kill_while_writing(tmp / name, recorded, killed::halfway);
+  const std::string torn = read_text(tmp / name);
+  ASSERT_TRUE(torn != old && torn != recorded);
+  ASSERT_EQ(testing::list_dir(tmp.path()).size(), names_before.size() + 1) << "a journal";
+  const testing::run_result next = testing::run_plexrank(tmp.path(), record);
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_EQ(next.err, "plexrank: warning: " + name +
+                          ": an earlier run was stopped while writing it; its write is undone\n");
+  EXPECT_EQ(read_text(tmp / name), recorded);
+  EXPECT_EQ(read_text(tmp / "league.link"), recorded);
+  EXPECT_EQ(testing::list_dir(tmp.path()), names_before) << "no journal left";
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 namespace plexrank {
 namespace {
 
+using testing::add_mixed_turn;
 using testing::history_turn;
 using testing::read_text;
 using testing::run_plexrank;
@@ -61,19 +62,6 @@ TEST(HistoryRunTest, TurnsRunInAnyOrderAndAgainKeepOneRowPerPlayerPerDay) {
     EXPECT_EQ(r.name, json["players"][k]["name"]);
     EXPECT_EQ(r.total_score, json["players"][k]["total_score"]);
     EXPECT_EQ(r.no_freighters, json["players"][k]["no_freighters"]);
-  }
-}
-
-// Fills `dir` (in the game's current directory) with player n's result
-// file of turn turn_of(n) of seed 1's game, or with none where that is 0.
-void add_mixed_turn(gamegen::memory_game* game, const std::string& dir,
-                    const std::function<int(int)>& turn_of) {
-  const gamegen::reference_files refs = gamegen::generate_reference_files(1);
-  for (int n = 1; n <= 11; ++n) {
-    if (const int turn = turn_of(n); turn != 0) {
-      game->add(game->cwd() + "/" + dir + "/player" + std::to_string(n) + ".rst",
-                gamegen::encode_result_file(gamegen::generate_turn(1, n, turn, refs)));
-    }
   }
 }
 
@@ -178,24 +166,30 @@ TEST(HistoryRunTest, DefaultsLieBesideTheBulletinAndThePageChartsTheirTurns) {
   EXPECT_TRUE(page->starts_with("<!doctype html>"));
 }
 
-TEST(HistoryRunTest, ARunThatReadNoResultFileRecordsNothingAndPassesNoDateOn) {
+// Result files cut before the day of their score section may be any
+// turn's: the bulletin shows what they hold, the history takes none of them.
+TEST(HistoryRunTest, FilesThatGiveNoDayRecordNoTurnAndThePageNoDay) {
   gamegen::memory_game game;
   game.add_turns(1, 1);
+  const gamegen::reference_files refs = gamegen::generate_reference_files(1);
+  for (int n = 1; n <= 11; ++n) {
+    const gamegen::player_game g = gamegen::generate_turn(1, n, 1, refs);
+    std::vector<std::uint8_t> b = gamegen::encode_result_file(g);
+    b.resize(gamegen::layout_of(g).offset[6] + 100);  // the date, but not the day
+    game.add("/game/cut/player" + std::to_string(n) + ".rst", b);
+  }
   const testing::memory_run r =
-      testing::run_in_memory(&game, {"--json", "--history=league.csv", "--html", "empty"});
+      testing::run_in_memory(&game, {"--history=league.csv", "--html=p.html", "cut"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "plexrank: warning: league.csv: no result file was read, so no turn is recorded\n");
+  EXPECT_TRUE(r.err.ends_with(
+      "plexrank: warning: league.csv: no result file's day could be read, so no turn is "
+      "recorded\n"))
+      << r.err;
+  EXPECT_EQ(r.err.find("its day cannot be read"), std::string::npos) << "one line says it";
   EXPECT_EQ(game.written("league.csv"), nullptr);
-  // The bulletin keeps its day 0 and "(null)"; the JSON and the page do not.
-  EXPECT_NE(game.written("/game/empty/plexrank.blt")->find("DAY 0  ((null)    )"),
-            std::string::npos);
-  const auto json = nlohmann::json::parse(*game.written("/game/empty/plexrank.json"));
-  EXPECT_TRUE(json["event_date"].is_null());
-  EXPECT_EQ(json["game_day"], 0);
-  const std::string& page = *game.written("/game/empty/plexrank.html");
+  EXPECT_NE(game.written("/game/cut/plexrank.blt")->find("DAY 0  ("), std::string::npos);
+  const std::string& page = *game.written("p.html");
   EXPECT_NE(page.find("No turn has been read yet"), std::string::npos);
-  EXPECT_EQ(page.find("(null)"), std::string::npos);
   EXPECT_EQ(page.find("day 0"), std::string::npos);
 }
 
@@ -356,6 +350,10 @@ TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  // Lines 2 and 3 hold the first row, whose name holds a line break.
+  std::vector<history_row> broken_name = history_turn(3);
+  broken_name[0].name = "Empire\r\n11";
+  const std::string two_line_row = format_history(broken_name);
   struct {
     std::string contents, message;
   } cases[] = {
@@ -367,6 +365,10 @@ TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
        "plexrank: league.csv:13: a quoted field is never closed\n"},
       {format_history(history_turn(3)) + "3,d,11,4,n,1,1,0,0,0,0,0,0,0,true\r\n",
        "plexrank: league.csv:13: day 3, player 4 is recorded twice\n"},
+      {two_line_row + "3,d,1,2,n,12x,1,0,0,0,0,0,0,0,true\r\n",
+       "plexrank: league.csv:14: the field total_score is not a whole number in its range\n"},
+      {two_line_row + "4,d,1,2,\"a\nb\"c,1,1,0,0,0,0,0,0,0,true\r\n",
+       "plexrank: league.csv:15: a quote or a carriage return stands inside a field\n"},
   };
   for (const auto& c : cases) {
     testing::write_bytes(dir / "league.csv", testing::bytes(c.contents.begin(), c.contents.end()));

@@ -50,6 +50,7 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"GAME1", "GAME2", "--json", "--breakdown", "GAME3"},
        "breakdown json jobs=0 history=- html=- dir='GAME1' 'GAME2' 'GAME3'"},
       {{"--json", "--json"}, "json jobs=0 history=- html=- dir=-"},
+      {{"GAME1", "--st"}, "strict jobs=0 history=- html=- dir='GAME1'"},
       {{"-"}, "jobs=0 history=- html=- dir='-'"},
       {{"GAME1", ""}, "error: the game directory name is empty"},
       // "--" ends the options.

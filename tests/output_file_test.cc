@@ -48,10 +48,11 @@ void link_to(const std::string& target, const std::string& path) {
 void give(const std::string& path, uid_t uid) {
   ASSERT_EQ(lchown(path.c_str(), uid, uid), 0) << path;
 }
-// Makes game/ a shared directory, owned by `owner`: sticky, world-writable.
-void share_game(const std::string& dir, uid_t owner) {
+// Gives game/ to `owner`, with `mode`; by default a shared directory:
+// sticky, world-writable.
+void share_game(const std::string& dir, uid_t owner, mode_t mode = 01777) {
   give(dir + "/game", owner);
-  ASSERT_EQ(chmod((dir + "/game").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((dir + "/game").c_str(), mode), 0);
 }
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kThirdUser = 4242;  // neither the one writing nor nobody
@@ -80,6 +81,7 @@ enum class event {
   stopped_in_window,
   rename_busy,          // the rename fails with EBUSY, as over a bind-mounted file
   directory_in_window,  // a non-empty directory takes the name inside the write window
+  flush_fails,          // every flush of a file's contents fails with EIO
 };
 
 struct output_case {
@@ -115,6 +117,15 @@ void writable_file_in_a_read_only_directory(const std::string& d) {
 void hard_linked(const std::string& d) {
   put(d + "/game/plexrank.blt", kOld, 0640);
   ASSERT_EQ(link((d + "/game/plexrank.blt").c_str(), (d + "/web/copy").c_str()), 0);
+}
+
+// Nobody's file in game/, which a third user owns with `mode`.
+std::function<void(const std::string&)> others_file_in_a_directory_of_mode(mode_t mode) {
+  return [mode](const std::string& d) {
+    put(d + "/game/plexrank.blt", kOld, 0666);
+    give(d + "/game/plexrank.blt", kNobody);
+    share_game(d, kThirdUser, mode);
+  };
 }
 
 const output_case kCases[] = {
@@ -265,6 +276,15 @@ const output_case kCases[] = {
      .ends = kCannotCreate,
      .replaced = false,
      .mode = 0666},
+    // Sticky or world-writable alone, a directory is not shared.
+    {.what = "OthersFileInAWorldWritableDirectoryWithoutTheStickyBitIsWrittenByRoot",
+     .setup = others_file_in_a_directory_of_mode(0777),
+     .as = user::root,
+     .mode = 0666},
+    {.what = "OthersFileInAStickyDirectoryOnlyItsOwnerMayWriteIsWrittenByRoot",
+     .setup = others_file_in_a_directory_of_mode(01755),
+     .as = user::root,
+     .mode = 0666},
     {.what = "DirectoryOwnersFileInAStickyDirectoryIsWrittenInPlace",
      .setup =
          [](const std::string& d) {
@@ -354,6 +374,12 @@ const output_case kCases[] = {
      .during = event::rename_busy,
      .mode = 0640,
      .in_place = true},
+    {.what = "FailedFlushOfTheNewContentsLeavesTheOldFileAndNoTemporary",
+     .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld); },
+     .during = event::flush_fails,
+     .ends = kCannotWrite,
+     .replaced = false,
+     .kind = durability::flushed},
     {.what = "FailedRenameIsReportedAndLeavesNoTemporary",
      .setup = [](const std::string& d) { put(d + "/game/plexrank.blt", kOld); },
      .during = event::directory_in_window,
@@ -377,6 +403,11 @@ class event_calls final : public system_calls_wrapper {
   int rename_at(int from_dir, const char* from, int to_dir, const char* to) override {
     if (during_ != event::rename_busy) return renameat(from_dir, from, to_dir, to);
     errno = EBUSY;
+    return -1;
+  }
+  int flush_file(int fd) override {
+    if (during_ != event::flush_fails) return system_calls_wrapper::flush_file(fd);
+    errno = EIO;
     return -1;
   }
 
@@ -949,6 +980,101 @@ TEST(OutputFileJournalTest, AJournalThatIsNotWholeIsRemovedAndTheFileLeftAsItIs)
     EXPECT_EQ(recover_file_at(AT_FDCWD, dir / "history.csv"), recovery_status::none);
     EXPECT_EQ(read_text(dir / "history.csv"), kOld);
     EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{"history.csv"});
+  }
+}
+
+// The history.csv in `dir`, hard-linked as copy.csv, holding `old_text`,
+// and a flushed write of `new_text` to it killed at event `killed_at`: the
+// journal is left beside it, and its path returned (empty when none is).
+std::string killed_in_place(const std::string& dir, const std::string& old_text,
+                            const std::string& new_text, int killed_at) {
+  const std::string history = dir + "/history.csv";
+  put(history, old_text);
+  if (link(history.c_str(), (dir + "/copy.csv").c_str()) != 0) return "";
+  testing::run_in_child([&] {
+    stopped_at_event stopping(killed_at, stop::killed);
+    return static_cast<int>(
+        replace_file_at(AT_FDCWD, history, new_text, durability::flushed, stopping));
+  });
+  for (const std::string& name : testing::list_dir(dir)) {
+    if (name != "history.csv" && name != "copy.csv") return dir + "/" + name;
+  }
+  return "";
+}
+
+const std::vector<std::string> kOnlyTheFile = {"copy.csv", "history.csv"};
+
+// A journal whose header does not hash to the checksum it ends with was
+// not written whole, so the file was never touched: here its checksum's
+// last digit is changed on the journal of a write killed halfway.
+TEST(OutputFileJournalTest, AJournalWhoseHeaderFailsItsOwnChecksumIsRemovedAndTheFileKept) {
+  temp_dir dir;
+  const std::string history = dir / "history.csv", old_text = rows_of('o', 3000);
+  const std::string journal = killed_in_place(dir.path(), old_text, rows_of('n', 5000), kFileWrite);
+  ASSERT_NE(journal, "");
+  const std::string torn = read_text(history);
+  ASSERT_NE(torn, old_text);
+  std::string made = read_text(journal);
+  const std::size_t header_end = made.find(old_text);
+  ASSERT_NE(header_end, std::string::npos);
+  ASSERT_EQ(made[header_end - 1], '\n');
+  char& digit = made[header_end - 2];
+  digit = digit == '0' ? '1' : '0';
+  put(journal, made);
+  EXPECT_EQ(recover_file_at(AT_FDCWD, history), recovery_status::none);
+  EXPECT_TRUE(read_text(history) == torn);
+  EXPECT_EQ(testing::list_dir(dir.path()), kOnlyTheFile);
+}
+
+// Flushes of files that fail, or that note whether a file other than the
+// history and its hard link stands in `dir` as each is made.
+class recovery_flushes final : public system_calls_wrapper {
+ public:
+  recovery_flushes(std::string dir, bool fail) : dir_(std::move(dir)), fail_(fail) {}
+
+  int flush_file(int fd) override {
+    if (fail_) {
+      errno = EIO;
+      return -1;
+    }
+    journal_there.push_back(testing::list_dir(dir_) != kOnlyTheFile);
+    return system_calls_wrapper::flush_file(fd);
+  }
+
+  std::vector<bool> journal_there;
+
+ private:
+  std::string dir_;
+  bool fail_;
+};
+
+// What a recovery puts into the file reaches the disk before the journal
+// that would put it there again is removed: where that flush fails, the
+// journal stays for the next run.
+TEST(OutputFileJournalTest, ARecoveredFileIsFlushedBeforeItsJournalIsRemoved) {
+  const std::string old_text = rows_of('o', 3000), new_text = rows_of('n', 5000);
+  const struct {
+    const char* what;
+    int killed_at;
+    recovery_status recovered;
+  } cases[] = {
+      {"torn, the old contents written back", kFileWrite, recovery_status::restored},
+      {"written whole, not yet flushed", kFileFlush, recovery_status::finished},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir dir;
+    const std::string history = dir / "history.csv";
+    ASSERT_NE(killed_in_place(dir.path(), old_text, new_text, c.killed_at), "");
+    recovery_flushes failing(dir.path(), true);
+    EXPECT_EQ(recover_file_at(AT_FDCWD, history, failing), recovery_status::failed);
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 3u) << "the journal is kept";
+    recovery_flushes flushing(dir.path(), false);
+    EXPECT_EQ(recover_file_at(AT_FDCWD, history, flushing), c.recovered);
+    EXPECT_EQ(flushing.journal_there, std::vector<bool>{true});
+    EXPECT_TRUE(read_text(history) ==
+                (c.recovered == recovery_status::restored ? old_text : new_text));
+    EXPECT_EQ(testing::list_dir(dir.path()), kOnlyTheFile);
   }
 }
 

@@ -78,6 +78,78 @@ TEST(OutputRunTest, GameBelowADirectoryLongerThanAPathMayBe) {
   for (const int fd : levels) close(fd);
 }
 
+// A directory on the way to an output may be a link: `via` below names
+// `real`, and every output named through it lands in `real`, as a plain
+// write through the path would put it.
+TEST(OutputRunTest, OutputsNamedThroughALinkedDirectoryLandInTheDirectoryItNames) {
+  temp_dir tmp;
+  std::string err;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, tmp.path(), &err)) << err;
+  const auto plain =
+      run_plexrank(tmp.path(), {"--json", "--history=plain.csv", "--html=plain.html", "turn01"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  ASSERT_EQ(rename((tmp / "turn01/plexrank.json").c_str(), (tmp / "plain.json").c_str()), 0);
+  testing::make_directory(tmp / "real");
+  ASSERT_EQ(symlink("real", (tmp / "via").c_str()), 0);
+  ASSERT_EQ(symlink("../via/standings.json", (tmp / "turn01/plexrank.json").c_str()), 0);
+  const std::vector<std::string> names_before = testing::list_dir(tmp.path());
+
+  const auto r = run_plexrank(
+      tmp.path(), {"--json", "--history=via/league.csv", "--html=via/league.html", "turn01"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(testing::list_dir(tmp / "real"),
+            (std::vector<std::string>{"league.csv", "league.html", "standings.json"}));
+  EXPECT_EQ(testing::list_dir(tmp.path()), names_before) << "nothing made beside the link";
+  for (const auto& [written, expected] :
+       {std::pair{"real/league.csv", "plain.csv"}, std::pair{"real/league.html", "plain.html"},
+        std::pair{"real/standings.json", "plain.json"}}) {
+    EXPECT_TRUE(read_text(tmp / written) == read_text(tmp / expected)) << written;
+  }
+}
+
+// The history named by the first of a chain of links, each naming the
+// next and the last the history: as many links as the system follows in
+// one path, and a link longer than a name may be, are followed; one link
+// more is a loop, and nothing is written at the chain's end.
+TEST(OutputRunTest, AHistoryBehindAChainOfLinksIsReachedUpToTheSystemsLimit) {
+  const struct {
+    const char* what;
+    int links;
+    std::size_t last_size;  // of the last link's target; 0: just its name
+    bool reached;
+  } cases[] = {
+      {"forty links", 40, 0, true},
+      {"forty-one links", 41, 0, false},
+      {"a link of 256 bytes", 1, 256, true},
+      {"a link of 600 bytes", 1, 600, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_dir tmp;
+    std::string err;
+    ASSERT_TRUE(gamegen::write_turns(1, 1, tmp.path(), &err)) << err;
+    std::string last = "league.csv";
+    while (last.size() < c.last_size) last = "./" + last;
+    ASSERT_EQ(last.size(), std::max<std::size_t>(c.last_size, 10));
+    for (int k = c.links; k >= 1; --k) {
+      const std::string target = k == c.links ? last : "l" + std::to_string(k + 1);
+      ASSERT_EQ(symlink(target.c_str(), (tmp / ("l" + std::to_string(k))).c_str()), 0);
+    }
+    const std::vector<std::string> names_before = testing::list_dir(tmp.path());
+    const auto r = run_plexrank(tmp.path(), {"--history=l1", "turn01"});
+    if (c.reached) {
+      EXPECT_EQ(r.exit_code, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(parse_history(read_text(tmp / "league.csv")).rows.size(), 11u);
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, "plexrank: l1: Too many levels of symbolic links\n");
+      EXPECT_EQ(testing::list_dir(tmp.path()), names_before);
+    }
+  }
+}
+
 TEST(OutputRunTest, StandardOutputThatCannotBeWrittenFailsTheRun) {
   struct {
     const char* what;

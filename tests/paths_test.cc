@@ -5,11 +5,19 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
+#ifdef __linux__
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <span>
 #include <thread>
 #include <utility>
@@ -295,6 +303,41 @@ TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   EXPECT_EQ(lock(lock_use::update).status, lock_status::locked);
 #endif
 }
+
+#ifdef __linux__
+// Makes every flock of the calling process fail as it fails on a file that
+// another holds (EWOULDBLOCK): a filter of its system calls, which stays
+// until the process ends, so only a child installs it. False when the
+// system refuses the filter.
+bool every_lock_found_held() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EWOULDBLOCK),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A run that created the missing history to lock it, and found that another
+// run had opened the new file and locked it first (here every lock it asks
+// for is refused so), leaves the file to that run, which may be writing it.
+TEST(PathsTest, AHistoryCreatedForALockAnotherTookFirstIsLeftToIt) {
+  temp_dir dir;
+  constexpr int kNoFilter = 126;
+  const int ended = testing::run_in_child([&] {
+    if (!every_lock_found_held()) return kNoFilter;
+    file_system& fs = native_file_system();
+    const game_dir game = fs.open_game_dir(fs.current_directory(), dir.path());
+    return static_cast<int>(fs.lock_file(game, "league.csv", lock_use::update).status);
+  });
+  if (ended == kNoFilter) GTEST_SKIP() << "this system refuses a filter of its calls";
+  EXPECT_EQ(ended, static_cast<int>(lock_status::busy));
+  EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{"league.csv"});
+}
+#endif
 
 // A read takes at most its limit's bytes: a larger file is not read at
 // all, or with `cut` read up to the limit.

@@ -51,6 +51,9 @@ TEST(PlayerFileTest, WarningsSayWhereTheSectionIsAndHowMuchOfItTheFileHolds) {
   count_cut.resize(32 + 2 + kShipSize + 2 + 1);  // inside the planets count
   bytes score_cut = game_file(1);
   score_cut.resize(score_cut.size() - 4);
+  // The ships at byte 0, their count the table's first bytes; no other section.
+  bytes table_cut(28, 0);
+  testing::put32(&table_cut, 0, 1);
   struct {
     const char* what;
     bytes file;
@@ -66,16 +69,23 @@ TEST(PlayerFileTest, WarningsSayWhereTheSectionIsAndHowMuchOfItTheFileHolds) {
        "file (section at byte 6137, file 4481 bytes)\n"
        "plexrank: warning: g/player3.rst: score section: it starts at or past the end of the "
        "file (section at byte 10142, file 4481 bytes)\n"},
-      {"table cut", bytes(20, 0), "error\nerror\nerror\nerror\n",
-       "plexrank: warning: g/player3.rst: section table: the file ends inside it (file 20 bytes)\n"
-       "plexrank: warning: g/player3.rst: ships section: its position lies before the start of "
-       "the file (section at byte -1, file 20 bytes)\n"
+      {"table cut", table_cut, "error\nerror\nerror\n",
+       "plexrank: warning: g/player3.rst: section table: the file ends inside it (file 28 bytes)\n"
+       "plexrank: warning: g/player3.rst: ships section: the file ends inside it "
+       "(0 of 1 records, section at byte 0, file 28 bytes)\n"
        "plexrank: warning: g/player3.rst: planets section: its position lies before the start of "
-       "the file (section at byte -1, file 20 bytes)\n"
+       "the file (section at byte -1, file 28 bytes)\n"
        "plexrank: warning: g/player3.rst: starbases section: its position lies before the start "
-       "of the file (section at byte -1, file 20 bytes)\n"
+       "of the file (section at byte -1, file 28 bytes)\n"
        "plexrank: warning: g/player3.rst: score section: its position lies before the start of "
-       "the file (section at byte -1, file 20 bytes)\n"},
+       "the file (section at byte -1, file 28 bytes)\n"},
+      // Nothing in it can be read: one warning, and the "error" of each position.
+      {"nothing readable", bytes(20, 0), "error\nerror\nerror\nerror\n",
+       "plexrank: warning: g/player3.rst: no section of it can be read (file 20 bytes), so it "
+       "counts as not read\n"},
+      {"empty", bytes{}, "error\nerror\nerror\nerror\n",
+       "plexrank: warning: g/player3.rst: no section of it can be read (file 0 bytes), so it "
+       "counts as not read\n"},
       {"bad hull", bad_hull, "",
        "plexrank: warning: g/player3.rst: ships section: a ship names a component outside the "
        "tables (section at byte 32, file 4401 bytes)\n"},

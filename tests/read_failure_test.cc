@@ -80,7 +80,10 @@ TEST(ReadFailureTest, AReferenceFileThatCannotBeReadStopsTheRunAsAMissingOneDoes
     const std::string torp = "\nERROR: can't open the torpedo data file torpspec.dat\n";
     const bool hull = std::string(c.file) == "hullspec.dat";
     EXPECT_EQ(r.out, "\nPlexrank v1.2\n\n" + (hull ? c.line + torp : torp + c.line)) << c.file;
-    EXPECT_EQ(r.err, "plexrank: " + std::string(c.file) + ": Input/output error\n");
+    // The missing one is there to be read whole, so nothing tells why it did not open.
+    const std::string failed = "plexrank: /game/" + std::string(c.file) + ": Input/output error\n";
+    const std::string torp_err = "plexrank: /game/torpspec.dat: the file could not be opened\n";
+    EXPECT_EQ(r.err, hull ? failed + torp_err : torp_err + failed) << c.file;
     EXPECT_EQ(r.bulletin, nullptr) << "the old bulletin stays";
   }
 }

@@ -363,5 +363,31 @@ TEST(ReadGameTest, TheTurnsDayIsTheDayMostFilesAreOfAndFilesWithoutADayCountNeit
   }
 }
 
+// A system that gives fewer threads than asked, or none: the pass does the
+// rest of the work on the threads it has, the calling one at least, with
+// the one-thread results.
+TEST(ReadGameTest, ASystemThatGivesFewerThreadsOrNoneLeavesTheWorkToThoseItHas) {
+  struct few_threads final : system_calls_wrapper {
+    int given = 0;
+    std::atomic<int> asked{0};
+    std::unique_ptr<started_thread> start_thread(std::function<void()> work) override {
+      if (asked++ >= given) return nullptr;
+      return system_calls_wrapper::start_thread(std::move(work));
+    }
+  };
+  const game g = make_game(11);
+  const outcome one = run_pass(g, opener(&g), 1);
+  for (const int given : {0, 2}) {
+    few_threads calls;
+    calls.given = given;
+    opener open(&g, calls);
+    expect_same(one, run_pass(g, open, 8), std::to_string(given) + " threads given");
+    EXPECT_EQ(calls.asked, given + 1) << "a thread refused ends the starts";
+    if (given == 0) {
+      EXPECT_EQ(open.readers->ids.size(), 1u) << "the calling thread alone";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plexrank

@@ -2,6 +2,7 @@
 // directories in one run, a quiet run, and outputs on standard output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,35 +38,70 @@ std::string written(const gamegen::memory_game& game, const std::string& path) {
   return text != nullptr ? *text : "(not written)";
 }
 
+// One run over several game directories prints and writes what a run over
+// each in turn would, and its status is the worst of theirs: a directory
+// that reads no result file ("nowhere") writes nothing and stops only
+// itself, and --strict checks each turn on its own.
 TEST(RunOptionsTest, SeveralGameDirectoriesAreEachWhatItsOwnRunWouldWrite) {
-  const std::vector<const char*> turns = {"turn02", "partial", "turn01", "turn03"};
-  const std::vector<const char*> options = {"--json", "--history=league.csv", "--html=league.html"};
-  gamegen::memory_game one_by_one, at_once;
-  add_game(&one_by_one);
-  add_game(&at_once);
-  std::string out = kTitle, err;
-  for (const char* turn : turns) {
-    std::vector<const char*> args = options;
-    args.push_back(turn);
-    const testing::memory_run r = run_in_memory(&one_by_one, args);
-    ASSERT_EQ(r.status, 0) << r.err;
-    out += r.out.substr(std::string(kTitle).size());
-    err += r.err;
-  }
-  std::vector<const char*> args = options;
-  args.insert(args.end(), turns.begin(), turns.end());
-  const testing::memory_run r = run_in_memory(&at_once, args);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, out) << "one title, then each turn's messages in order";
-  EXPECT_EQ(r.err, err);
-  for (const char* turn : turns) {
-    for (const char* file : {"/plexrank.blt", "/plexrank.json"}) {
-      const std::string path = one_by_one.cwd() + "/" + turn + file;
-      EXPECT_EQ(written(at_once, path), written(one_by_one, path)) << path;
+  const struct {
+    std::vector<const char*> options;
+    std::vector<const char*> turns;
+    int status;
+  } cases[] = {
+      {{"--json", "--history=league.csv", "--html=league.html"},
+       {"turn02", "partial", "turn01", "turn03"},
+       0},
+      {{"--strict", "--text", "--json", "--history=league.csv"},
+       {"partial", "nowhere", "turn01", "stale", "turn03"},
+       1},
+  };
+  for (const auto& c : cases) {
+    gamegen::memory_game one_by_one, at_once;
+    add_game(&one_by_one);
+    add_game(&at_once);
+    std::string out = kTitle, err;
+    int worst = 0;
+    for (const char* turn : c.turns) {
+      std::vector<const char*> args = c.options;
+      args.push_back(turn);
+      const testing::memory_run r = run_in_memory(&one_by_one, args);
+      worst = std::max(worst, r.status);
+      out += r.out.substr(std::string(kTitle).size());
+      err += r.err;
     }
+    ASSERT_EQ(worst, c.status) << c.turns.size();
+    std::vector<const char*> args = c.options;
+    args.insert(args.end(), c.turns.begin(), c.turns.end());
+    const testing::memory_run r = run_in_memory(&at_once, args);
+    EXPECT_EQ(r.status, c.status) << c.turns.size();
+    EXPECT_EQ(r.out, out) << "one title, then each turn's messages in order";
+    EXPECT_EQ(r.err, err);
+    for (const char* turn : c.turns) {
+      for (const char* file : {"/plexrank.blt", "/plexrank.json", "/plexrank.txt"}) {
+        const std::string path = one_by_one.cwd() + "/" + turn + file;
+        EXPECT_EQ(written(at_once, path), written(one_by_one, path)) << path;
+      }
+    }
+    EXPECT_EQ(written(at_once, "league.csv"), written(one_by_one, "league.csv"));
+    EXPECT_EQ(written(at_once, "league.html"), written(one_by_one, "league.html"));
   }
-  EXPECT_EQ(written(at_once, "league.csv"), written(one_by_one, "league.csv"));
-  EXPECT_EQ(written(at_once, "league.html"), written(one_by_one, "league.html"));
+}
+
+// The page is the last directory's, as its run would draw it: where that
+// one reads no result file, no page is drawn, though the turns before it
+// are recorded.
+TEST(RunOptionsTest, ALastGameDirectoryThatReadsNothingDrawsNoPage) {
+  gamegen::memory_game game;
+  add_game(&game);
+  const testing::memory_run r =
+      run_in_memory(&game, {"--history=h.csv", "--html=p.html", "turn01", "nowhere"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "plexrank: /game/nowhere: No such file or directory, so nothing is written\n");
+  EXPECT_EQ(game.written("p.html"), nullptr);
+  gamegen::memory_game one_run;
+  add_game(&one_run);
+  ASSERT_EQ(run_in_memory(&one_run, {"--history=h.csv", "turn01"}).status, 0);
+  EXPECT_EQ(written(game, "h.csv"), written(one_run, "h.csv"));
 }
 
 TEST(RunOptionsTest, AFailingGameDirectoryStopsOnlyItselfAndThePageIsDrawnOnceAtTheEnd) {
@@ -115,6 +151,7 @@ TEST(RunOptionsTest, AnOutputOnStandardOutputHasItToItself) {
   } cases[] = {
       {"--json=-", "--json=standings.json", "standings.json"},
       {"--html=-", "--html=page.html", "page.html"},
+      {"--text=-", "--text=bulletin.txt", "bulletin.txt"},
   };
   for (const auto& c : cases) {
     gamegen::memory_game to_file, to_stdout;

@@ -59,7 +59,7 @@ void write_references(const std::string& dir, const gamegen::reference_files& r)
 gamegen::player_game example_player(int number) {
   gamegen::player_game g;
   g.player_number = static_cast<std::int16_t>(number);
-  g.game_day = static_cast<std::int16_t>(40 + number);
+  g.game_day = 51;
   std::memcpy(g.date.data(), "12-22-2026", 10);
   if (number == 1) {
     g.ships = {testing::example_ship()};
@@ -173,41 +173,31 @@ TEST_F(RunTest, MissingReferenceFilesAreAllReportedAndTheOldBulletinStays) {
   EXPECT_EQ(bulletin(), "old");
 }
 
-TEST_F(RunTest, NoResultFileGivesElevenMessagesAndAnEmptyBulletin) {
+// Files not unpacked yet: a bulletin of zeros would replace the last good one.
+TEST_F(RunTest, NoResultFileGivesElevenMessagesAndLeavesTheBulletin) {
   write_references(dir_.path(), example_references());
-  const auto r = run_plexrank(dir_.path(), {"game"});
-  EXPECT_EQ(r.exit_code, 0);
+  write_bytes(dir_ / "game/plexrank.blt", {'o', 'l', 'd'});
+  const auto r = run_plexrank(dir_.path(), {"--json", "game"});
+  EXPECT_EQ(r.exit_code, 1);
   std::string want = kTitle;
   for (int n = 1; n <= 11; ++n) {
     want += "ERROR: Cannot open the result file " +
             shown(dir_.path() + "/game/player" + std::to_string(n) + ".rst") + "\n";
   }
   EXPECT_EQ(r.out, want);
-  EXPECT_EQ(bulletin(),
-            "\r\n"
-            "                               DAY 0  ((null)    )\r\n"
-            "\r\n"
-            "\r\n"
-            "                                             STAR           CAPITAL  CARGO\r\n"
-            "    EMPIRE                         SCORE    BASES  PLANETS   SHIPS   SHIPS\r\n"
-            "\r\n"
-            " 1  Race 1                             0       0       0       0       0\r\n"
-            " 2  Race 2                             0       0       0       0       0\r\n"
-            " 3  Race 3                             0       0       0       0       0\r\n"
-            " 4  Race 4                             0       0       0       0       0\r\n"
-            " 5  Race 5                             0       0       0       0       0\r\n"
-            " 6  Race 6                             0       0       0       0       0\r\n"
-            " 7  Race 7                             0       0       0       0       0\r\n"
-            " 8  Race 8                             0       0       0       0       0\r\n"
-            " 9  Race 9                             0       0       0       0       0\r\n"
-            "10  Race 10                            0       0       0       0       0\r\n"
-            "11  Race 11                            0       0       0       0       0\r\n"
-            "\r\n"
-            "                                               0       0       0       0\r\n");
+  EXPECT_EQ(r.err, "plexrank: " + shown(dir_ / "game") +
+                       ": no result file could be read, so nothing is written\n");
+  EXPECT_EQ(bulletin(), "old");
+  EXPECT_EQ(list_dir(dir_ / "game").size(), 1u);
 }
 
 TEST_F(RunTest, DayAndDateComeFromTheLastFileThatHoldsThem) {
   write_example_game();
+  for (int n = 1; n <= 9; ++n) {
+    gamegen::player_game g = example_player(n);
+    std::memcpy(g.date.data(), ("12-0" + std::to_string(n) + "-2026").data(), 10);
+    write_result(n, gamegen::encode_result_file(g));
+  }
   // Player 11 is missing and player 10's file ends before its score section.
   std::remove((dir_ / "game/player11.rst").c_str());
   testing::bytes b = gamegen::encode_result_file(example_player(10));
@@ -215,7 +205,7 @@ TEST_F(RunTest, DayAndDateComeFromTheLastFileThatHoldsThem) {
   write_result(10, b);
   const auto r = run_plexrank(dir_.path(), {"game"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_NE(bulletin().find("DAY 49  (12-22-2026)"), std::string::npos);
+  EXPECT_NE(bulletin().find("DAY 51  (12-09-2026)"), std::string::npos);
   EXPECT_EQ(r.err, "plexrank: warning: " + shown(dir_.path() + "/game/player10.rst") +
                        ": score section: it starts at or past the end of the file "
                        "(section at byte 4043, file 4043 bytes)\n");
@@ -262,13 +252,17 @@ TEST_F(RunTest, DamagedSectionsAreReportedAndTheRunGoesOn) {
             "                                               1       0       0       2\r\n");
 }
 
-TEST_F(RunTest, MissingGameDirectoryCannotTakeTheBulletin) {
+TEST_F(RunTest, MissingGameDirectoryIsNamedWithTheSystemsReason) {
   write_references(dir_.path(), example_references());
   const auto r = run_plexrank(dir_.path(), {"nosuchgame"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(
-      r.out.find("ERROR: Cannot create the file " + shown(dir_ / "nosuchgame/plexrank.blt") + "\n"),
-      std::string::npos);
+  EXPECT_EQ(r.out.find("ERROR: Cannot create the file "), std::string::npos);
+  const std::string named = "plexrank: " + shown(dir_ / "nosuchgame") + ": ";
+  EXPECT_TRUE(r.err.starts_with(named) && r.err.ends_with(", so nothing is written\n")) << r.err;
+#ifndef _WIN32
+  EXPECT_EQ(r.err, named + "No such file or directory, so nothing is written\n");
+#endif
+  EXPECT_FALSE(exists(dir_ / "nosuchgame"));
 }
 
 TEST_F(RunTest, BulletinThatCannotBeWrittenLeavesTheOldOneAndNoTemporary) {
@@ -281,6 +275,7 @@ TEST_F(RunTest, BulletinThatCannotBeWrittenLeavesTheOldOneAndNoTemporary) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot write the file " +
                        shown(dir_ / "game/plexrank.blt") + "\n");
+  EXPECT_EQ(r.err, "plexrank: " + shown(dir_ / "game/plexrank.blt") + ": File too large\n");
   EXPECT_EQ(testing::read_bytes(dir_ / "game/plexrank.blt"), old);
   EXPECT_EQ(list_dir(dir_ / "game").size(), 12u);
 }
@@ -292,6 +287,7 @@ TEST_F(RunTest, DirectoryAtTheBulletinPathCannotBeCreated) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, std::string(kTitle) + "ERROR: Cannot create the file " +
                        shown(dir_ / "game/plexrank.blt") + "\n");
+  EXPECT_EQ(r.err, "plexrank: " + shown(dir_ / "game/plexrank.blt") + ": Is a directory\n");
   EXPECT_EQ(list_dir(dir_ / "game").size(), 12u) << "no temporary file left";
 }
 
@@ -312,9 +308,10 @@ TEST_F(RunTest, BadGameDirectoryArguments) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.argument.substr(0, 40);
     if (c.exit_code == 1) {
       EXPECT_NE(r.out.find("ERROR: Cannot open the result file "), std::string::npos);
-      EXPECT_NE(r.out.find("ERROR: Cannot create the file "), std::string::npos);
+      EXPECT_NE(r.err.find(", so nothing is written\n"), std::string::npos);
     }
   }
+  EXPECT_FALSE(exists(dir_ / "afile/plexrank.blt"));
 }
 
 TEST_F(RunTest, NonAsciiDirectoryNamesAreUsedAsTheyAre) {
@@ -462,7 +459,7 @@ TEST_F(RunTest, JsonStandingsAgreeWithTheBulletin) {
     if (n == 11) std::memcpy(p.date.data(), "12-2\0-2026", 10);
     write_result(n, gamegen::encode_result_file(p));
   }
-  write_bytes(dir_ / "game/player7.rst", {});  // read, but holds nothing
+  write_bytes(dir_ / "game/player7.rst", {});  // holds nothing: not read
   std::remove((dir_ / "game/player8.rst").c_str());
 
   const auto r = run_plexrank(dir_.path(), {"game", "--json"});
@@ -512,7 +509,7 @@ TEST_F(RunTest, JsonStandingsAgreeWithTheBulletin) {
     const auto& want = rows[i];
     EXPECT_EQ(p["rank"], i + 1);
     EXPECT_EQ(p["player"], want.player) << "rank " << i + 1;
-    EXPECT_EQ(p["read"], want.player != 8) << want.player;
+    EXPECT_EQ(p["read"], want.player != 7 && want.player != 8) << want.player;
     EXPECT_EQ(p["total_score"], want.total_score) << want.player;
     EXPECT_EQ(p["no_starbases"], want.no_starbases) << want.player;
     EXPECT_EQ(p["no_planets"], want.no_planets) << want.player;
@@ -535,6 +532,16 @@ TEST_F(RunTest, JsonThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(r.out, kTitle);
   EXPECT_EQ(r.err, "plexrank: " + shown(dir_ / "game/plexrank.json") + ": Is a directory\n");
   EXPECT_EQ(list_dir(dir_ / "game").size(), 13u) << "no temporary file left";
+}
+
+TEST_F(RunTest, BulletinTextThatCannotBeCreatedStopsTheRunAfterTheBulletin) {
+  write_example_game();
+  testing::make_directory(dir_ / "game/plexrank.txt");
+  const auto r = run_plexrank(dir_.path(), {"--text", "game"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, kTitle);
+  EXPECT_EQ(r.err, "plexrank: " + shown(dir_ / "game/plexrank.txt") + ": Is a directory\n");
+  EXPECT_EQ(read_text(dir_ / "game/plexrank.blt"), kExampleBulletin);
 }
 
 TEST_F(RunTest, FilesTooLargeToHoldScoreAsWhenServedFromMemory) {

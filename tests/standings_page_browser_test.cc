@@ -59,6 +59,7 @@ class StandingsPageBrowserTest : public ::testing::Test {
     gamegen::reference_files refs = gamegen::generate_reference_files(1);
     set_name(&refs.races[0].name, "<script>alert(1)</script>");
     set_name(&refs.races[1].name, "Tom & \"Jerry\"");
+    set_name(&refs.races[2].name, "K\x84hri \x1E\x01");  // code page 437: a letter, two symbols
     game.add_references(refs);
     // Player kMissing's file of turn 2 is missing: a gap in its lines.
     for (int t = 1; t <= kTurns; ++t) {
@@ -71,9 +72,9 @@ class StandingsPageBrowserTest : public ::testing::Test {
     std::FILE* null = std::fopen("/dev/null", "w");
     for (int t = 1; t <= kTurns; ++t) {
       const std::string turn = "turn0" + std::to_string(t);
-      const char* argv[] = {"plexrank", "--json", "--history=h.csv", "--html=page.html",
-                            turn.c_str()};
-      run(5, argv, null, null, game);
+      const char* argv[] = {"plexrank",         "--json", "--text",    "--history=h.csv",
+                            "--html=page.html", kTitle,   turn.c_str()};
+      run(7, argv, null, null, game);
     }
     std::fclose(null);
     json_ = nlohmann::json::parse(*game.written("/game/turn04/plexrank.json"));
@@ -89,7 +90,12 @@ class StandingsPageBrowserTest : public ::testing::Test {
     page_ = dir_ / "page.html";
     const std::string& html = *game.written("page.html");
     testing::write_bytes(page_, testing::bytes(html.begin(), html.end()));
+    text_ = dir_ / "plexrank.txt";
+    const std::string& text = *game.written("/game/turn04/plexrank.txt");
+    testing::write_bytes(text_, testing::bytes(text.begin(), text.end()));
   }
+
+  static constexpr const char* kTitle = "--title=<Orion> & League";
 
   template <std::size_t N>
   static void set_name(std::array<char, N>* field, const char* name) {
@@ -116,7 +122,7 @@ class StandingsPageBrowserTest : public ::testing::Test {
 
   testing::temp_dir dir_;
   std::string browser_;
-  std::string page_;
+  std::string page_, text_;
   nlohmann::json json_;
   std::vector<history_row> history_;
   std::vector<std::int16_t> days_;  // of the turns, in order
@@ -140,9 +146,25 @@ std::string as_serialized(const std::string& text) {
   return out;
 }
 
+// A name as the page shows it: its control bytes (the JSON keeps them) as
+// the game's symbols, here the two of the fixture's names.
+std::string shown_name(std::string name) {
+  for (std::size_t at; (at = name.find('\x1E')) != std::string::npos;)
+    name.replace(at, 1, "\u25B2");
+  for (std::size_t at; (at = name.find('\x01')) != std::string::npos;)
+    name.replace(at, 1, "\u263A");
+  return as_serialized(name);
+}
+
 TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
   const std::string dom = browse("--dump-dom");
   ASSERT_NE(dom.find("<table>"), std::string::npos) << dom.substr(0, 500);
+  const std::string title = "&lt;Orion&gt; &amp; League";
+  EXPECT_NE(dom.find("<title>Standings, day " + std::to_string(days_.back()) + " \u2013 " + title +
+                     "</title>"),
+            std::string::npos);
+  EXPECT_NE(dom.find("<h1>" + title + " \u2013 Standings, day "), std::string::npos);
+  EXPECT_NE(dom.find(">K\u00E4hri \u25B2\u263A</label>"), std::string::npos);
   EXPECT_EQ(dom.find("<script"), std::string::npos);
   EXPECT_NE(dom.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   EXPECT_NE(dom.find("Tom &amp; \"Jerry\""), std::string::npos);
@@ -167,7 +189,7 @@ TEST_F(StandingsPageBrowserTest, RendersTheStandingsTheChartsAndNamesAsText) {
     const int player = std::stoi(m[1]);
     EXPECT_EQ(player, p["player"]);
     EXPECT_EQ(std::stoi(m[2]), p["rank"]);
-    EXPECT_EQ(m[4], as_serialized(p["name"]));
+    EXPECT_EQ(m[4], shown_name(p["name"]));
     EXPECT_EQ(m[5], grouped(p["total_score"]));
     const int up = previous.at(player)->rank - p["rank"].get<int>();
     // Built by append: g++ 12 at -O3 warns falsely on "literal" + string.
@@ -419,6 +441,90 @@ TEST_F(ChartsTest, ThePickedEmpireStandsInFrontOnEveryChart) {
       }
     }
   }
+}
+
+// Picks out player PICK from the table, then reads which tables of turns
+// the browser shows, the shown one's heading and cells, and how wide the
+// document is against the window.
+constexpr const char* kReadTurns = R"(<script>
+(() => {
+  document.querySelector('td.name label[for="pick-PICK"]').click();
+  const shown = [...document.querySelectorAll('section.empire-turns')].filter(
+      s => getComputedStyle(s).display !== 'none' && s.getBoundingClientRect().height > 0);
+  const rows = shown.length !== 1 ? [] : [...shown[0].querySelectorAll('tbody tr')].map(
+      tr => [...tr.cells].map(td => td.textContent));
+  const out = document.createElement('pre');
+  out.id = 'turns';
+  out.textContent = JSON.stringify({shown: shown.map(s => +s.dataset.player),
+                                    heading: shown.length ? shown[0].querySelector('h2').textContent : '',
+                                    rows, page: document.documentElement.scrollWidth,
+                                    window: innerWidth});
+  document.body.append(out);
+})();
+</script>
+)";
+
+TEST_F(ChartsTest, ThePickedEmpireShowsItsOwnTurns) {
+  std::string html = testing::read_text(page_);
+  std::string script = kReadTurns;
+  script.replace(script.find("PICK"), 4, std::to_string(kMissing));
+  html.insert(html.rfind("</body>"), script);
+  const std::string copy = dir_ / "turns.html";
+  testing::write_bytes(copy, testing::bytes(html.begin(), html.end()));
+  const auto main_row = [&](int player) {
+    for (const auto& p : json_["players"]) {
+      if (p["player"] == player) return p;
+    }
+    return nlohmann::json();
+  };
+  const std::string table = browse("--dump-dom");
+  for (const int width : {390, 1280}) {
+    const std::string dom =
+        browse("--dump-dom --window-size=" + std::to_string(width) + ",844", copy);
+    const std::size_t at = dom.find("<pre id=\"turns\">");
+    ASSERT_NE(at, std::string::npos) << dom.substr(0, 300);
+    const std::size_t from = dom.find('>', at) + 1;
+    const auto t = nlohmann::json::parse(dom.substr(from, dom.find("</pre>", from) - from));
+    EXPECT_LE(t["page"], t["window"]) << width << " px: the page scrolls sideways";
+    ASSERT_EQ(t["shown"], nlohmann::json::array({kMissing})) << width;
+    EXPECT_EQ(t["heading"].get<std::string>(),
+              main_row(kMissing)["name"].get<std::string>() + ", turn by turn");
+    // Newest first: the day, its rank and total as recorded, the change of
+    // the total since the last turn read; the missed turn says so.
+    const auto& rows = t["rows"];
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kTurns)) << width;
+    for (int k = 0; k < kTurns; ++k) {
+      const auto& cells = rows[static_cast<std::size_t>(kTurns - 1 - k)];
+      const history_row& r = row_of(kMissing, days_[static_cast<std::size_t>(k)]);
+      EXPECT_EQ(cells[0], std::to_string(r.game_day));
+      if (k == 1) {
+        EXPECT_EQ(cells, nlohmann::json::array({std::to_string(r.game_day), "not read"}));
+        continue;
+      }
+      ASSERT_EQ(cells.size(), 5u);
+      EXPECT_EQ(cells[1], std::to_string(r.rank));
+      EXPECT_EQ(cells[3], grouped(r.total_score));
+      if (k == 0) {
+        EXPECT_EQ(cells[2], "new");
+      } else {
+        const std::int64_t before = row_of(kMissing, days_[k == 2 ? 0 : 2]).total_score;
+        const std::int64_t d = r.total_score - before;
+        EXPECT_EQ(cells[4], d > 0 ? "+" + grouped(d) : d < 0 ? "\u2212" + grouped(-d) : "=");
+      }
+    }
+    // The latest turn's change of rank, as the standings give it.
+    const std::regex move("<tr data-player=\"" + std::to_string(kMissing) +
+                          "\"[^>]*><td class=\"rank\">\\d+</td><td class=\"move [a-z]+\">([^<]*)<");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(table, m, move));
+    EXPECT_EQ(rows[0][2], m[1].str());
+  }
+}
+
+TEST_F(StandingsPageBrowserTest, TheBulletinsTextShowsTheGamesCharacters) {
+  const std::string dom = browse("--dump-dom", text_);
+  EXPECT_NE(dom.find("K\u00E4hri \u25B2\u263A"), std::string::npos) << dom.substr(0, 800);
+  EXPECT_NE(dom.find("DAY " + std::to_string(days_.back())), std::string::npos);
 }
 
 // The share of pixels unlike the first one and the number of colours.

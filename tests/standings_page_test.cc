@@ -9,6 +9,7 @@
 
 #include "report/page/geometry.h"
 #include "report/page/page_text.h"
+#include "report/text.h"
 
 namespace plexrank {
 namespace {
@@ -49,10 +50,57 @@ std::string table_row(const std::string& page, int player) {
   return at == std::string::npos ? "" : page.substr(at, page.find("</tr>", at) - at);
 }
 
+// The rows of an empire's table of turns, newest first: each row's cells,
+// joined by spaces.
+std::vector<std::string> turns_of(const std::string& page, int player) {
+  const std::size_t at =
+      page.find("<section class=\"empire-turns\" data-player=\"" + std::to_string(player) + "\"");
+  if (at == std::string::npos) return {};
+  const std::string section = page.substr(at, page.find("</section>", at) - at);
+  static const std::regex row("<tr>(<td[^>]*>[^<]*</td>)+</tr>");
+  static const std::regex cell("<td[^>]*>([^<]*)</td>");
+  std::vector<std::string> out;
+  for (auto r = std::sregex_iterator(section.begin(), section.end(), row);
+       r != std::sregex_iterator(); ++r) {
+    const std::string text = (*r)[0];
+    std::string cells;
+    for (auto c = std::sregex_iterator(text.begin(), text.end(), cell); c != std::sregex_iterator();
+         ++c) {
+      cells += (cells.empty() ? "" : " ") + std::string((*c)[1]);
+    }
+    out.push_back(cells);
+  }
+  return out;
+}
+
 TEST(StandingsPageTest, EscapesEveryMarkupCharacter) {
   EXPECT_EQ(escape_html("<script>alert(1)</script>"), "&lt;script&gt;alert(1)&lt;/script&gt;");
   EXPECT_EQ(escape_html("Tom & \"Jerry\" 'n'"), "Tom &amp; &quot;Jerry&quot; &#39;n&#39;");
-  EXPECT_EQ(escape_html("K\xC3\xA4hri\x01\x7F"), "K\xC3\xA4hri\xEF\xBF\xBD\xEF\xBF\xBD");
+  // A name's control bytes are the game's symbols: HTML text may hold none.
+  EXPECT_EQ(escape_html("K\xC3\xA4hri\x01\x1E\t\x7F"), "K\u00E4hri\u263A\u25B2\u25CB\u2302");
+}
+
+TEST(StandingsPageTest, AxesReadInOneUnitAndZeroIsZero) {
+  struct {
+    std::int64_t high;
+    std::int64_t low;
+    const char* labels;
+  } cases[] = {
+      {7000, 0, "0 1,000 2,000 3,000 4,000 5,000 6,000 7,000"},
+      {13517, 0, "0 2k 4k 6k 8k 10k 12k 14k"},
+      {95000, -30000, "\u221240k \u221220k 0 20k 40k 60k 80k 100k"},
+      {1'500'000, 0, "0 0.2M 0.4M 0.6M 0.8M 1M 1.2M 1.4M 1.6M"},
+      {25'000'000, 0, "0 5M 10M 15M 20M 25M"},
+      {5'000'000'000, 0, "0 1B 2B 3B 4B 5B"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::int64_t> ticks = nice_ticks(c.low, c.high);
+    std::string labels;
+    for (const std::int64_t t : ticks) {
+      labels += (labels.empty() ? "" : " ") + page::axis_total(t, page::axis_unit(ticks));
+    }
+    EXPECT_EQ(labels, c.labels) << c.high;
+  }
 }
 
 TEST(StandingsPageTest, TicksStepByOneTwoOrFiveTimesAPowerOfTen) {
@@ -174,7 +222,8 @@ TEST(StandingsPageTest, ChangesAreAgainstEachPlayersLastTurnThatWasRead) {
       // Not read on day 44: against day 40, rank 5 and 7,000, not day 44's
       // last place and zeros.
       {5, "<td class=\"move same\">=</td>", "<td class=\"delta up\">+100</td>"},
-      {6, "<td class=\"move down\">\u25BC1</td>", "<td class=\"delta same\">=</td>"},
+      // Player 5, ranked above it again, has overtaken no one.
+      {6, "<td class=\"move same\">=</td>", "<td class=\"delta same\">=</td>"},
       {10, "<td class=\"move new\">new</td>", "<td class=\"delta new\"></td>"},
       {11, "<td class=\"move none\">-</td>", "<td class=\"delta none\">-</td>"},
   };
@@ -332,6 +381,11 @@ TEST(StandingsPageTest, ALongHistoryIsThinnedAndSaysSo) {
 #endif
   std::printf("a page of %zu bytes in %.3f s\n", page.size(), took.count());
   // Under every line chart.
+  // Each empire's table of turns lists the latest 300.
+  EXPECT_EQ(count(page, "The last 300 of the 32,767 turns the history holds."), 11u);
+  EXPECT_EQ(turns_of(page, 1).size(), 300u);
+  // The run's turn (11,000) against the history's day before (11,000 + 32,766).
+  EXPECT_EQ(turns_of(page, 1).front(), "32767 1 = 11,000 \u221232,766");
   EXPECT_EQ(count(page,
                   "<p class=\"chart-note\">Left of the dashed line, one turn in 163 up to "
                   "day 32467; right of it, every turn from day 32468: 500 of the 32,767 "
@@ -353,30 +407,69 @@ TEST(StandingsPageTest, ALongHistoryIsThinnedAndSaysSo) {
   EXPECT_LT(std::stod(split[1]), line.points[200].first);
 }
 
-TEST(StandingsPageTest, OneRecordedTurnIsAPointPerPlayer) {
-  const std::string page = format_standings_page(turn_of(12), {});
-  // Nine line charts: the total, the rank, three scores and four counts.
-  EXPECT_EQ(count(page, "<g class=\"series\""), 9 * 11u);
-  EXPECT_EQ(count(page, "class=\"marker\""), 9 * 11u);
-  // A lone point is a dot: a path that stays where it starts.
-  const std::regex one_point("<path class=\"line\" d=\"M[0-9.]+ [0-9.]+h0\"/>");
-  EXPECT_EQ(std::distance(std::sregex_iterator(page.begin(), page.end(), one_point),
-                          std::sregex_iterator()),
-            9 * 11);
-  // Eleven bars, each of three stacked parts.
-  EXPECT_EQ(count(page, "<g class=\"bar\""), 11u);
-  EXPECT_EQ(count(page, "<rect x="), 33u);
+TEST(StandingsPageTest, ChartsOverTheTurnsBeginWithTheSecondRecordedTurn) {
+  const std::string one = format_standings_page(turn_of(12), {});
+  EXPECT_EQ(count(one, "<svg class=\"chart line-chart\""), 0u);
+  EXPECT_NE(one.find("<p class=\"chart-note\">The charts of the turns begin with the second "
+                     "turn recorded.</p>"),
+            std::string::npos);
+  // The table and the turn's bars, each of three stacked parts.
+  EXPECT_EQ(count(one, "<tr data-player="), 11u);
+  EXPECT_EQ(count(one, "<g class=\"bar\""), 11u);
+  EXPECT_EQ(count(one, "<rect x="), 33u);
+
+  // Nine line charts from the second turn: the total, the rank, three
+  // scores and four counts, a marker a player a turn.
+  const std::string two = format_standings_page(turn_of(13), page_history(turn_of(12)));
+  EXPECT_EQ(count(two, "<svg class=\"chart line-chart\""), 9u);
+  EXPECT_EQ(count(two, "<g class=\"series\""), 9 * 11u);
+  EXPECT_EQ(count(two, "class=\"marker\""), 9 * 11 * 2u);
+  EXPECT_EQ(two.find("begin with the second"), std::string::npos);
+}
+
+// The chart whose lines are named `measure`.
+std::string chart_of(const std::string& page, const std::string& measure) {
+  const std::size_t chart = page.rfind("<svg", page.find("id=\"" + measure + "-"));
+  return page.substr(chart, page.find("</svg>", chart) - chart);
 }
 
 // The y of the label of `tick` on the value axis of the chart whose lines
 // are named `measure`.
 double tick_y(const std::string& page, const std::string& measure, const std::string& tick) {
-  const std::size_t chart = page.rfind("<svg", page.find("id=\"" + measure + "-"));
-  const std::string svg = page.substr(chart, page.find("</svg>", chart) - chart);
+  const std::string svg = chart_of(page, measure);
   const std::regex label("<text x=\"[0-9.]+\" y=\"([0-9.]+)\" dy=\"0.35em\" text-anchor=\"end\">" +
                          tick + "</text>");
   std::smatch m;
   return std::regex_search(svg, m, label) ? std::stod(m[1]) : -1;
+}
+
+// The value axis counts in thousands once its top tick reaches 10,000, and
+// in millions once it reaches 10,000,000: just below, in the unit before.
+TEST(StandingsPageTest, TheTotalsAxisChangesItsUnitAtTenThousandAndTenMillion) {
+  const struct {
+    std::int64_t best;
+    std::vector<std::string> labels;  // from the bottom up
+  } cases[] = {
+      {8'000, {"0", "1,000", "2,000", "3,000", "4,000", "5,000", "6,000", "7,000", "8,000"}},
+      {10'000, {"0", "2k", "4k", "6k", "8k", "10k"}},
+      {8'000'000, {"0", "1M", "2M", "3M", "4M", "5M", "6M", "7M", "8M"}},
+      {10'000'000, {"0", "2M", "4M", "6M", "8M", "10M"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<history_row> earlier, turn;
+    for (int p = 1; p <= 11; ++p) {
+      earlier.push_back(row(11, p, p, c.best / 8));
+      turn.push_back(row(12, p, p, p == 1 ? c.best : c.best / 4));
+    }
+    const std::string svg = chart_of(format_standings_page(turn, page_history(earlier)), "total");
+    static const std::regex label("text-anchor=\"end\">([^<]*)</text>");
+    std::vector<std::string> labels;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label);
+         it != std::sregex_iterator(); ++it) {
+      labels.push_back((*it)[1]);
+    }
+    EXPECT_EQ(labels, c.labels) << c.best;
+  }
 }
 
 TEST(StandingsPageTest, RanksRunDownFromTheFirstAndCrossWhereEmpiresOvertake) {
@@ -462,7 +555,7 @@ TEST(StandingsPageTest, IsSelfContainedAndShowsNamesAsText) {
   turn[0].name = "<script>alert(1)</script>";
   turn[1].name = "Tom & \"Jerry\"";
   turn[2].event_date = "<b>";
-  const std::string page = format_standings_page(turn, {});
+  const std::string page = format_standings_page(turn, page_history(turn_of(11)));
   for (const char* absent : {"<script", "<b>", "http:", "https:", "//", "url(", "src=", "@import",
                              "<link", "<img", "Tom & "}) {
     EXPECT_EQ(page.find(absent), std::string::npos) << absent;
@@ -484,7 +577,74 @@ TEST(StandingsPageTest, IsSelfContainedAndShowsNamesAsText) {
         "<title>Standings, day 12</title>", "@media print", "role=\"img\" aria-label=\""}) {
     EXPECT_NE(page.find(present), std::string::npos) << present;
   }
-  EXPECT_EQ(page, format_standings_page(turn, {}));
+  EXPECT_EQ(page, format_standings_page(turn, page_history(turn_of(11))));
+}
+
+TEST(StandingsPageTest, TheTitleNamesThePageAndItsHeadingAsText) {
+  const std::string page =
+      format_standings_page(turn_of(12), {}, "Orion <League> & \"co\" \xC9t\xC3\xA9");
+  const std::string name = "Orion &lt;League&gt; &amp; &quot;co&quot; \uFFFDt\u00E9";
+  EXPECT_NE(page.find("<title>Standings, day 12 \u2013 " + name + "</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>" + name + " \u2013 Standings, day 12</h1>"), std::string::npos);
+  EXPECT_TRUE(is_standings_page(page));
+  EXPECT_EQ(first_invalid_utf8(page), std::string::npos);
+  const std::string none = format_standings_page({}, {}, "Orion");
+  EXPECT_NE(none.find("<title>Standings \u2013 Orion</title>"), std::string::npos);
+  EXPECT_NE(none.find("<h1>Orion \u2013 Standings</h1>"), std::string::npos);
+}
+
+// Days 44 to 46, every player read but player 3 on day 45, where the
+// bulletin ranks it last and the players below it rise a place; player 7
+// overtakes player 6 on day 45; player 3 is back in its place on day 46.
+struct missing_file_game {
+  std::vector<history_row> history, turn;
+
+  missing_file_game() {
+    const std::vector<std::int64_t> totals = {11000, 10000, 9000, 8000, 7000, 6000,
+                                              5000,  4000,  3000, 2000, 1000};
+    history = ranked(44, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, totals);
+    std::vector<history_row> day45 = ranked(45, {1, 2, 4, 5, 7, 6, 8, 9, 10, 11, 3}, totals);
+    not_read(&day45, 3);
+    history.insert(history.end(), day45.begin(), day45.end());
+    turn = ranked(46, {1, 2, 3, 4, 5, 7, 6, 8, 9, 10, 11}, totals);
+  }
+};
+
+TEST(StandingsPageTest, AMissingFileMovesNoOtherEmpire) {
+  const missing_file_game game;
+  std::vector<history_row> day45(game.history.begin() + 11, game.history.end());
+  const std::string on45 = format_standings_page(
+      day45,
+      page_history(std::vector<history_row>(game.history.begin(), game.history.begin() + 11)));
+  const std::string on46 = format_standings_page(game.turn, page_history(game.history));
+  struct {
+    int player;
+    const char* on45;
+    const char* on46;
+  } cases[] = {
+      {4, "=", "="},  // up a place on day 45 and down on 46 in the bulletin's ranks
+      {11, "=", "="},      {7, "\u25B21", "="},  // overtook player 6 on day 45
+      {6, "\u25BC1", "="}, {3, "-", "="},        // against day 44, its last turn read
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(table_row(on45, c.player).find(std::string("\">") + c.on45 + "</td>"),
+              std::string::npos)
+        << c.player << ": " << table_row(on45, c.player);
+    EXPECT_NE(table_row(on46, c.player).find(std::string("\">") + c.on46 + "</td>"),
+              std::string::npos)
+        << c.player << ": " << table_row(on46, c.player);
+  }
+  // Each empire's turns, newest first, with the same changes.
+  EXPECT_EQ(turns_of(on46, 3),
+            (std::vector<std::string>{"46 3 = 9,000 =", "45 not read", "44 3 new 9,000 "}));
+  EXPECT_EQ(turns_of(on46, 7),
+            (std::vector<std::string>{"46 6 = 6,000 \u22121,000", "45 5 \u25B21 7,000 +2,000",
+                                      "44 7 new 5,000 "}));
+  EXPECT_EQ(turns_of(on46, 4).size(), 3u);
+  // Shown only for the empire picked out.
+  EXPECT_NE(on46.find(".empire-turns{display:none"), std::string::npos);
+  EXPECT_NE(on46.find("main:has(#pick-7:checked) .empire-turns[data-player=\"7\"]{display:block}"),
+            std::string::npos);
 }
 
 TEST(StandingsPageTest, OnlyAPageThisProgramWroteIsItsOwn) {

@@ -157,6 +157,17 @@ memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> ar
   return r;
 }
 
+void add_mixed_turn(gamegen::memory_game* game, const std::string& dir,
+                    const std::function<int(int)>& turn_of) {
+  const gamegen::reference_files refs = gamegen::generate_reference_files(1);
+  for (int n = 1; n <= 11; ++n) {
+    if (const int turn = turn_of(n); turn != 0) {
+      game->add(game->cwd() + "/" + dir + "/player" + std::to_string(n) + ".rst",
+                gamegen::encode_result_file(gamegen::generate_turn(1, n, turn, refs)));
+    }
+  }
+}
+
 void expect_parallel_pass_agrees(const bytes& image, const component_tables& tables,
                                  const score& want) {
   const char* jobs = std::getenv("PLEXRANK_TEST_JOBS");

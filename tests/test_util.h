@@ -199,6 +199,11 @@ struct memory_run {
 };
 memory_run run_in_memory(gamegen::memory_game* game, std::vector<const char*> args);
 
+// Fills `dir` (in the game's current directory) with player n's result
+// file of turn turn_of(n) of seed 1's game, or with none where that is 0.
+void add_mixed_turn(gamegen::memory_game* game, const std::string& dir,
+                    const std::function<int(int)>& turn_of);
+
 // When the environment's PLEXRANK_TEST_JOBS asks for threads, values
 // `image` as a player's result file in the parallel pass on that many
 // threads and expects the entry the one-thread readers gave, `want`.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/player_file.h"
 #include "driver/run.h"
 #include "driver/write_output.h"
 #include "report/history.h"
@@ -179,12 +180,14 @@ bool recover_history(file_system& fs, const place& at, std::FILE* err) {
   return true;
 }
 
-// Merges the turn into the history's text and replaces the file; a run
-// that read no result file records nothing.
+// Merges the turn into the history's text and replaces the file; a turn
+// none of whose files gave its day records nothing.
 bool record_turn(file_system& fs, const place& at, const std::vector<history_row>& turn,
-                 bool any_read, const history_scan& scan, std::string* text, std::FILE* err) {
-  if (!any_read) {
-    std::fprintf(err, "plexrank: warning: %s: no result file was read, so no turn is recorded\n",
+                 bool any_taken, const history_scan& scan, std::string* text, std::FILE* err) {
+  if (!any_taken) {
+    std::fprintf(err,
+                 "plexrank: warning: %s: no result file's day could be read, so no turn is "
+                 "recorded\n",
                  at.path().c_str());
     return true;
   }
@@ -192,12 +195,11 @@ bool record_turn(file_system& fs, const place& at, const std::vector<history_row
   return write_other_output(fs, *at.dir, at.name, *text, err, durability::flushed);
 }
 
-// A turn whose result files are not all of one day is not one turn: each
-// file of another day is named, and the history and the page are left as
-// they are, each with a line that says so.
+// A turn whose result files are not all of one day is not one turn (the
+// run names each file of another day): the history and the page are left
+// as they are, each with a line that says so.
 int leave_history_and_page(const options& opts, const place& history_at, const game_dir& dir,
-                           const pass_result& pass, const turn_days& days, std::FILE* err) {
-  print_other_days(dir, pass, days, err);
+                           std::FILE* err) {
   const char* const reason = "the result files are not all of one day";
   if (opts.history) {
     std::fprintf(err, "plexrank: %s: %s, so no turn is recorded\n", history_at.path().c_str(),
@@ -210,16 +212,34 @@ int leave_history_and_page(const options& opts, const place& history_at, const g
   return kExitStopped;
 }
 
+// The turn's rows as the history and the page take them: a file read but
+// not taken as the turn's (its day unread) holds a player not read, with
+// no values, and is named on `err` where the others gave the turn a day.
+std::vector<history_row> rows_of_the_turn(const game_dir& dir, const pass_result& pass,
+                                          const std::array<bool, kPlayers>& taken, std::FILE* err) {
+  score_table player = pass.player;
+  const bool any_taken = std::find(taken.begin(), taken.end(), true) != taken.end();
+  for (std::size_t x = 0; x < kPlayers; ++x) {
+    if (!pass.read[x] || taken[x]) continue;
+    player[x] = score{.name = player[x].name};
+    if (any_taken) {
+      std::fprintf(err,
+                   "plexrank: warning: %s: its day cannot be read, so the history and the page "
+                   "take it as not read\n",
+                   dir.path_of(result_file_name(x)).c_str());
+    }
+  }
+  return turn_rows(player, rank_players(player), taken, pass.game_day, pass.event_date);
+}
+
 }  // namespace
 
 int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
-                           const pass_result& pass, const ranking& order, std::FILE* out,
-                           std::FILE* err) {
-  const bool any_read = std::find(pass.read.begin(), pass.read.end(), true) != pass.read.end();
+                           const pass_result& pass, std::FILE* out, std::FILE* err) {
   const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
-  if (const turn_days days = days_of_files(pass); !days.other.empty()) {
-    return leave_history_and_page(opts, history_at, dir, pass, days, err);
-  }
+  if (!days_of_files(pass).other.empty()) return leave_history_and_page(opts, history_at, dir, err);
+  const std::array<bool, kPlayers> taken = of_the_turn(pass);
+  const bool any_taken = std::find(taken.begin(), taken.end(), true) != taken.end();
   lock_result lock;
   std::string text;
   history_scan scan;
@@ -230,17 +250,18 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
       !load_history(fs, history_at, pass.game_day, &text, &scan, &for_page, &recorded, err)) {
     return kExitStopped;
   }
-  std::vector<history_row> turn =
-      turn_rows(pass.player, order, pass.read, pass.game_day, pass.event_date);
-  if (any_read) turn = keep_read_rows(std::move(turn), recorded);
-  if (opts.history && !record_turn(fs, history_at, turn, any_read, scan, &text, err)) {
+  std::vector<history_row> turn = rows_of_the_turn(dir, pass, taken, err);
+  if (any_taken) turn = keep_read_rows(std::move(turn), recorded);
+  if (opts.history && !record_turn(fs, history_at, turn, any_taken, scan, &text, err)) {
     return kExitStopped;
   }
   std::string().swap(text);  // a long history's text is not needed by the page
   if (!opts.html) return kExitOk;
   const place page_at = place_of(opts.html, dir, "plexrank.html");
   if ((!page_at.standard_output && !replaceable_by_page(fs, page_at, err)) ||
-      !write_to_place(fs, page_at, format_standings_page(turn, std::move(for_page)), out, err)) {
+      !write_to_place(fs, page_at,
+                      format_standings_page(turn, std::move(for_page), opts.title.value_or("")),
+                      out, err)) {
     return kExitStopped;
   }
   return kExitOk;

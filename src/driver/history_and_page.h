@@ -9,11 +9,13 @@
 // A history that cannot be read, or does not parse, is left untouched and
 // stops the run: "plexrank: FILE: REASON" or "plexrank: FILE:LINE: REASON"
 // on stderr, exit 1; so does a history or a page that cannot be written,
-// with the system's reason (write_output.h). A run
-// that read no result file records no turn and says so on stderr. Result
-// files not all of one day are not one turn: each file of another day than
-// the turn's (days_of_files) is named on stderr, the history and the page
-// are left as they are, each with a line that says so, exit 1. A rerun of
+// with the system's reason (write_output.h). Only files read that gave
+// their day are the turn's (of_the_turn): another read file, whose day
+// cannot be read, is a player not read, named in a warning on stderr; a
+// turn none of whose files gave its day records nothing and says so on
+// stderr. Result files not all of one day are not one turn (the run names
+// each file of another day): the history and the page are left as they
+// are, each with a line that says so, exit 1. A rerun of
 // a recorded day keeps the recorded row of a player whose file it did not
 // read, when that row was read (keep_read_rows). Runs
 // that record into one history take turns, holding its lock from reading
@@ -47,8 +49,7 @@ namespace plexrank {
 // The exit status: kExitOk, or kExitStopped with the message printed. A
 // page to standard output ("-") is written to `out`.
 int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
-                           const pass_result& pass, const ranking& order, std::FILE* out,
-                           std::FILE* err);
+                           const pass_result& pass, std::FILE* out, std::FILE* err);
 
 }  // namespace plexrank
 

@@ -23,10 +23,10 @@ constexpr option_row kOptions[] = {
      "write the standings page (default plexrank.html\n"
      "beside the bulletin)\n"},
     {option_id::text, "text", 0, takes::optional_file, "FILE",
-     "also write the bulletin as UTF-8 text (default\n"
-     "plexrank.txt beside the bulletin)\n"},
+     "also write the bulletin in UTF-8 (default plexrank.txt\n"
+     "beside the bulletin)\n"},
     {option_id::title, "title", 0, takes::value, "TEXT",
-     "the league's name, in the page's heading and title\n"},
+     "name the league or game in the page's heading\n"},
     {option_id::jobs, "jobs", 'j', takes::value, "N",
      "value the result files on N threads (default: by the\n"
      "game's size and the cores)\n"},
@@ -34,8 +34,8 @@ constexpr option_row kOptions[] = {
      "print nothing on standard output when nothing is\n"
      "wrong\n"},
     {option_id::strict, "strict", 0, takes::nothing, "",
-     "exit 1 when any player's file was not read or is of\n"
-     "another day\n"},
+     "exit 1 when any player's result file was not read\n"
+     "or is of another day (the bulletin is still written)\n"},
     {option_id::help, "help", 'h', takes::nothing, "", "show this help and exit\n"},
     {option_id::version, "version", 'V', takes::nothing, "", "show the version and exit\n"},
     {option_id::end_of_options, "", 0, takes::nothing, "",

@@ -1,5 +1,6 @@
 #include "driver/player_file.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <memory>
@@ -30,12 +31,20 @@ bool tells_records(section_status status) {
   return status == section_status::cut_short || status == section_status::negative_count;
 }
 
+// Whether a counted section gave its count.
+bool delivered(const section& s) {
+  return s.status != section_status::bad_position && s.status != section_status::past_end &&
+         s.status != section_status::count_cut;
+}
+
 // One fprintf per warning, its numbers formatted there: a damaged file can
 // hold a warning for every section, and fuzzing builds millions of them.
+// Without `err`, only the "error" line of a position that cannot be set.
 void report(const section& s, bool counted, const char* name, const char* what, std::FILE* out,
             std::FILE* err) {
   if (s.status == section_status::ok) return;
   if (s.status == section_status::bad_position) std::fputs("error\n", out);
+  if (err == nullptr) return;
   if (counted && tells_records(s.status)) {
     std::fprintf(err,
                  "plexrank: warning: %s: %s: %s (%" PRId32 " of %" PRId32
@@ -52,7 +61,13 @@ void report(const section& s, bool counted, const char* name, const char* what, 
 }  // namespace
 
 void print_report(const std::string& name, const file_report& r, std::FILE* out, std::FILE* err) {
-  if (r.header_cut) {
+  if (!r.readable) {
+    std::fprintf(err,
+                 "plexrank: warning: %s: no section of it can be read (file %" PRId64
+                 " bytes), so it counts as not read\n",
+                 name.c_str(), r.file_size);
+    err = nullptr;  // the one warning says it all
+  } else if (r.header_cut) {
     std::fprintf(err, "plexrank: warning: %s: section table: %s (file %" PRId64 " bytes)\n",
                  name.c_str(), describe(section_status::cut_short), r.file_size);
   }
@@ -144,6 +159,8 @@ file_report player_file::finish(score* entry) const {
       },
       work_);
   r.score = score_;
+  r.readable = fields_.game_day || fields_.event_date ||
+               std::any_of(r.valued.begin(), r.valued.end(), delivered);
   return r;
 }
 

@@ -21,6 +21,12 @@
 // records held in full against the records the count claims are given for
 // a counted section cut short or with a negative count; a cut section table
 // gives only the file's size.
+//
+// A file from which no section can be read (empty, or cut inside its
+// section table: a failed upload) is not read at all: its "error" lines
+// stay, and its warnings are one, naming it:
+//   plexrank: warning: FILE: no section of it can be read (file 10 bytes),
+//   so it counts as not read
 #ifndef PLEXRANK_DRIVER_PLAYER_FILE_H_
 #define PLEXRANK_DRIVER_PLAYER_FILE_H_
 
@@ -59,11 +65,15 @@ struct file_report {
   std::int64_t file_size = 0;
   std::array<section, kValuedSections> valued;  // in the order of valued_sections
   section score;
+  // Some section gave something: a count, or the score section a day or a
+  // date.
+  bool readable = false;
 };
 
 // Prints the messages of one file that was read: "error" on `out` for a
 // section whose position cannot be set, a warning on `err` for every
-// damaged section, in section order.
+// damaged section, in section order (or the one warning of a file from
+// which nothing can be read).
 void print_report(const std::string& name, const file_report& report, std::FILE* out,
                   std::FILE* err);
 

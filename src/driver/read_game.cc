@@ -41,4 +41,14 @@ void print_other_days(const game_dir& dir, const pass_result& pass, const turn_d
   }
 }
 
+bool any_read(const pass_result& pass) {
+  return std::find(pass.read.begin(), pass.read.end(), true) != pass.read.end();
+}
+
+std::array<bool, kPlayers> of_the_turn(const pass_result& pass) {
+  std::array<bool, kPlayers> taken{};
+  for (std::size_t x = 0; x < kPlayers; ++x) taken[x] = pass.read[x] && pass.day_of[x];
+  return taken;
+}
+
 }  // namespace plexrank

@@ -9,13 +9,16 @@
 // share: not the end of the file, which is a damaged section) is not a
 // damaged file: it counts as not opened, with its "ERROR: Cannot open"
 // line, the player's zeros and neither day nor date taken from it, and
-// "plexrank: <name>: REASON" on `err` with the system's reason.
+// "plexrank: <name>: REASON" on `err` with the system's reason. One from
+// which no section can be read (player_file.h) opened but is not read.
 //
 // The messages of each file (player_file.h) are printed in player order
 // once every file is valued, however many threads valued them.
 //
 // The files of one turn are all of one day; one of another day (a stale
 // copy left in place) is named on `err` by the run, not here (days_of_files).
+// The history and the page take a file as the turn's only when it was read
+// and gave its day (of_the_turn).
 #ifndef PLEXRANK_DRIVER_READ_GAME_H_
 #define PLEXRANK_DRIVER_READ_GAME_H_
 
@@ -34,7 +37,9 @@ namespace plexrank {
 
 struct pass_result {
   score_table player{};
-  std::array<bool, kPlayers> read{};  // whether the player's file opened and read
+  std::array<bool, kPlayers> opened{};  // whether the player's file opened and did not fail
+  // Whether it was read: opened, and some section of it could be read.
+  std::array<bool, kPlayers> read{};
   std::int16_t game_day = 0;
   std::array<std::optional<std::int16_t>, kPlayers> day_of{};  // the day each file gave
   date_text event_date{'(', 'n', 'u', 'l', 'l', ')', '\0', '\0', '\0', '\0'};
@@ -67,6 +72,14 @@ turn_days days_of_files(const pass_result& pass);
 // on `err` for each file of another day than the turn's, in player order.
 void print_other_days(const game_dir& dir, const pass_result& pass, const turn_days& days,
                       std::FILE* err);
+
+// Whether any player's file was read.
+bool any_read(const pass_result& pass);
+
+// The players whose file the history and the page take as the turn's: read,
+// and its day read too. A file cut before the day of its score section may
+// be an earlier turn's (its day counts neither way in days_of_files).
+std::array<bool, kPlayers> of_the_turn(const pass_result& pass);
 
 }  // namespace plexrank
 

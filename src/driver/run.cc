@@ -1,14 +1,18 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/history_and_page.h"
 #include "driver/options.h"
+#include "driver/player_file.h"
 #include "driver/read_game.h"
 #include "driver/version.h"
 #include "driver/write_output.h"
@@ -86,42 +90,171 @@ std::optional<std::string> directory_of_games(file_system& fs, const options& op
   return cwd;
 }
 
+// Why `name` in `dir` did not open, in the system's words: what stands
+// there, or that nothing does.
+std::string why_not_opened(file_system& fs, const game_dir& dir, std::string_view name) {
+  std::string unused;
+  const whole_file_result got = fs.read_file(dir, name, {0, true}, &unused);
+  if (!got.reason.empty()) return got.reason;
+  return got.status == whole_file_status::ok ? "the file could not be opened"
+                                             : std::strerror(ENOENT);
+}
+
+// Where one of the game directories (named from `cwd`) holds `name`: the
+// first such file's path, or empty for none.
+std::string copy_in_a_game(file_system& fs, const std::string& cwd,
+                           const std::vector<std::string>& game_dirs, std::string_view name) {
+  for (const std::string& argument : game_dirs) {
+    const game_dir game = fs.open_game_dir(cwd, argument);
+    if (fs.open_input(game, name).file) return game.path_of(name);
+  }
+  return "";
+}
+
 // Opens one reference file from the current directory and loads it, or
-// prints the loader's message. A file that fails while it is read is one
-// that cannot be opened, with the system's reason on `err` as well.
-bool load_reference(file_system& fs, const reference_file& file, references* refs, std::FILE* out,
-                    std::FILE* err) {
+// prints the loader's message, and on `err` the file's whole path and the
+// system's reason: a file that fails while it is read is one that cannot
+// be opened. Where a game directory holds the file (the component files
+// copied there with the result files), the line says so. An empty file
+// loads (all its entries zero), with a warning.
+bool load_reference(file_system& fs, const std::string& cwd,
+                    const std::vector<std::string>& game_dirs, const reference_file& file,
+                    references* refs, std::FILE* out, std::FILE* err) {
   const opened_file f = fs.open_input(game_dir(), file.name);
   const reference_load loaded = f.file ? file.load(*f.file, refs) : reference_load{};
-  if (f.file && loaded.status == read_status::ok) return true;
-  std::fprintf(out, "\nERROR: can't open the %s data file %s\n", file.what, file.name);
-  if (f.file) {
-    std::fprintf(err, "plexrank: %s: %s\n", file.name,
-                 loaded.error != 0 ? std::strerror(loaded.error) : "the file could not be read");
+  if (f.file && loaded.status == read_status::ok) {
+    if (f.file->size() == 0) {
+      std::fprintf(err,
+                   "plexrank: warning: %s: the %s data file is empty, so all its entries are 0\n",
+                   file.name, file.what);
+    }
+    return true;
   }
+  std::fprintf(out, "\nERROR: can't open the %s data file %s\n", file.what, file.name);
+  const std::string here = fs.current_directory();
+  const std::string path = fs.open_game_dir(here, here).path_of(file.name);
+  if (f.file) {
+    std::fprintf(err, "plexrank: %s: %s\n", path.c_str(),
+                 loaded.error != 0 ? std::strerror(loaded.error) : "the file could not be read");
+    return false;
+  }
+  std::string hint;
+  if (const std::string copy = copy_in_a_game(fs, cwd, game_dirs, file.name); !copy.empty()) {
+    hint = " (" + copy + " is there, but this file is read from the current directory)";
+  }
+  std::fprintf(err, "plexrank: %s: %s%s\n", path.c_str(),
+               why_not_opened(fs, game_dir(), file.name).c_str(), hint.c_str());
   return false;
 }
 
 // Every file is tried, so that every missing one is reported.
-bool load_references(file_system& fs, references* refs, std::FILE* out, std::FILE* err) {
+bool load_references(file_system& fs, const std::string& cwd,
+                     const std::vector<std::string>& game_dirs, references* refs, std::FILE* out,
+                     std::FILE* err) {
   bool loaded = true;
   for (const reference_file& file : kReferenceFiles) {
-    loaded &= load_reference(fs, file, refs, out, err);
+    loaded &= load_reference(fs, cwd, game_dirs, file, refs, out, err);
   }
   return loaded;
 }
 
-// One turn: the pass over one game directory, its bulletin, its JSON
-// standings, and its turn in the history and the page. The exit status.
+// The game directory as messages name it: its prefix without the closing
+// separator, or the current directory.
+std::string directory_named(file_system& fs, const game_dir& dir) {
+  const std::string& prefix = dir.prefix();
+  if (prefix.empty()) return fs.current_directory();
+  return prefix.size() > 1 ? prefix.substr(0, prefix.size() - 1) : prefix;
+}
+
+// `end` in lower case.
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+  if (text.size() < end.size()) return false;
+  return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                    [](char e, char t) { return e == (t >= 'A' && t <= 'Z' ? t - 'A' + 'a' : t); });
+}
+
+// The option a regular file named as the game directory was likely meant
+// for, by its name or by the one of --history and --html given without a
+// file (whose file is given only after "="); none when neither is plain.
+std::string meant_option(const options& opts, std::string_view file) {
+  if (ends_with_ignoring_case(file, ".csv")) return "--history";
+  if (ends_with_ignoring_case(file, ".html") || ends_with_ignoring_case(file, ".htm"))
+    return "--html";
+  const bool history = opts.history && opts.history->empty();
+  const bool html = opts.html && opts.html->empty();
+  if (history != html) return history ? "--history" : "--html";
+  return "";
+}
+
+// A turn that read no result file writes nothing: a bulletin of zeros would
+// replace a good one (files not unpacked yet, a mistyped directory). Says
+// why on `err`: the directory's reason where it did not open, with a hint
+// where a file was given for it. `argument` names the directory as given,
+// empty for the current one.
+int stop_for_no_result_file(file_system& fs, const options& opts, const game_dir& dir,
+                            const std::string& argument, std::FILE* err) {
+  const std::string where = directory_named(fs, dir);
+  if (dir.reason().empty()) {
+    std::fprintf(err, "plexrank: %s: no result file could be read, so nothing is written\n",
+                 where.c_str());
+    return kExitStopped;
+  }
+  std::string hint;
+  std::string unused;
+  if (!argument.empty() &&
+      fs.read_file(game_dir(), argument, {0, true}, &unused).status == whole_file_status::ok) {
+    if (const std::string option = meant_option(opts, argument); !option.empty()) {
+      hint = " (did you mean " + option + "=" + argument + "?)";
+    }
+  }
+  std::fprintf(err, "plexrank: %s: %s, so nothing is written%s\n", where.c_str(),
+               dir.reason().c_str(), hint.c_str());
+  return kExitStopped;
+}
+
+// With --strict, whether the turn is whole: every player's file read, of
+// the turn's day. Each file that is not has its line on `err` (a missing
+// one gets its reason here; the others have theirs from the pass), and a
+// last line says why the run fails.
+bool whole_turn(file_system& fs, const game_dir& dir, const pass_result& pass,
+                const turn_days& days, std::FILE* err) {
+  const std::array<bool, kPlayers> taken = of_the_turn(pass);
+  std::size_t short_of = days.other.size();
+  for (std::size_t x = 0; x < kPlayers; ++x) {
+    if (taken[x]) continue;
+    ++short_of;
+    if (!pass.opened[x]) {
+      std::fprintf(err, "plexrank: %s: %s\n", dir.path_of(result_file_name(x)).c_str(),
+                   why_not_opened(fs, dir, result_file_name(x)).c_str());
+    }
+  }
+  if (short_of == 0) return true;
+  std::fprintf(err,
+               "plexrank: result files not read as the turn's: %zu of %zu, so the run fails "
+               "(--strict)\n",
+               short_of, kPlayers);
+  return false;
+}
+
+// One turn: the pass over one game directory, as its own run would make
+// it: nothing written when no result file was read; else its bulletin, its
+// text and JSON standings, its turn in the history and the page, and with
+// --strict the check that the turn is whole. `argument` names the
+// directory as given, empty for the current one. The exit status.
 int run_turn(file_system& fs, const options& opts, const references& refs, const game_dir& dir,
-             std::FILE* out, std::FILE* console, std::FILE* err) {
+             const std::string& argument, std::FILE* out, std::FILE* console, std::FILE* err) {
   pass_result pass = read_game(fs, dir, refs.tables, opts.jobs, console, err);
+  if (!any_read(pass)) return stop_for_no_result_file(fs, opts, dir, argument, err);
+  const turn_days days = days_of_files(pass);
+  print_other_days(dir, pass, days, err);
   name_and_total(refs.races, &pass.player);
   const ranking order = rank_players(pass.player);
   const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
-  if (!write_bulletin(fs, dir, "plexrank.blt",
-                      format_bulletin(pass.player, order, pass.game_day, pass.event_date, form),
-                      console)) {
+  const std::string bulletin =
+      format_bulletin(pass.player, order, pass.game_day, pass.event_date, form);
+  if (!write_bulletin(fs, dir, "plexrank.blt", bulletin, console, err)) return kExitStopped;
+  if (opts.text && !write_to_place(fs, place_of(opts.text, dir, "plexrank.txt"),
+                                   bulletin_as_utf8(bulletin), out, err)) {
     return kExitStopped;
   }
   if (opts.json && !write_to_place(fs, place_of(opts.json, dir, "plexrank.json"),
@@ -130,8 +263,12 @@ int run_turn(file_system& fs, const options& opts, const references& refs, const
                                    out, err)) {
     return kExitStopped;
   }
-  if (!opts.history && !opts.html) return kExitOk;
-  return write_history_and_page(fs, opts, dir, pass, order, out, err);
+  if ((opts.history || opts.html) &&
+      write_history_and_page(fs, opts, dir, pass, out, err) != kExitOk) {
+    return kExitStopped;
+  }
+  if (opts.strict && !whole_turn(fs, dir, pass, days, err)) return kExitStopped;
+  return kExitOk;
 }
 
 // Each game directory in the order given, as its own run would rank and
@@ -139,13 +276,14 @@ int run_turn(file_system& fs, const options& opts, const references& refs, const
 // the last run would draw it. The worst exit status.
 int run_every_turn(file_system& fs, const options& opts, const references& refs,
                    const std::string& cwd, std::FILE* out, std::FILE* console, std::FILE* err) {
-  if (opts.game_dirs.empty()) return run_turn(fs, opts, refs, game_dir(), out, console, err);
+  if (opts.game_dirs.empty()) return run_turn(fs, opts, refs, game_dir(), "", out, console, err);
   int worst = kExitOk;
   options one_turn = opts;
   for (std::size_t i = 0; i < opts.game_dirs.size(); ++i) {
     one_turn.html = i + 1 < opts.game_dirs.size() ? std::nullopt : opts.html;
     const game_dir dir = fs.open_game_dir(cwd, opts.game_dirs[i]);
-    worst = std::max(worst, run_turn(fs, one_turn, refs, dir, out, console, err));
+    worst =
+        std::max(worst, run_turn(fs, one_turn, refs, dir, opts.game_dirs[i], out, console, err));
   }
   return worst;
 }
@@ -165,7 +303,7 @@ int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE*
   const std::optional<std::string> cwd = directory_of_games(fs, opts, err);
   if (!cwd) return kExitStopped;
   references refs;
-  if (!load_references(fs, &refs, console, err)) return kExitStopped;
+  if (!load_references(fs, *cwd, opts.game_dirs, &refs, console, err)) return kExitStopped;
   return run_every_turn(fs, opts, refs, *cwd, out, console, err);
 }
 

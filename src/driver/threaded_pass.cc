@@ -10,12 +10,11 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "driver/player_file.h"
 #include "driver/watched_file.h"
+#include "system/system_calls.h"
 #include "system/x87_precision.h"
 
 namespace plexrank {
@@ -209,7 +208,8 @@ void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state
 }
 
 // Takes player x's totals, day and date and prints the file's messages; a
-// file that failed while it was read gives nothing.
+// file that failed while it was read gives nothing, and one from which no
+// section can be read is not read.
 void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_result* pass,
                    std::FILE* out, std::FILE* err) {
   const player_work& p = (*state)[x];
@@ -222,12 +222,14 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
     print_not_read(name, p.watch.error, out, err);
     return;
   }
-  pass->read[x] = true;
+  pass->opened[x] = true;
   const score_fields& fields = p.file.fields();
   pass->day_of[x] = fields.game_day;
   if (fields.game_day) pass->game_day = *fields.game_day;
   if (fields.event_date) pass->event_date = *fields.event_date;
-  print_report(name, p.file.finish(&pass->player[x]), out, err);
+  const file_report report = p.file.finish(&pass->player[x]);
+  pass->read[x] = report.readable;
+  print_report(name, report, out, err);
 }
 
 // The threads that value pieces beside the calling one, started at once or
@@ -237,29 +239,28 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
 // the queue, so that none waits on it forever.
 class workers {
  public:
-  explicit workers(pass_state* state) : state_(state) {}
+  workers(system_calls& calls, pass_state* state) : calls_(calls), state_(state) {}
   workers(const workers&) = delete;
   workers& operator=(const workers&) = delete;
   ~workers() { state_->close_queue(); }
 
-  // Starts them so that `threads` work in all; once.
+  // Starts them so that `threads` work in all; once. Where the system gives
+  // fewer, fewer do the work.
   void start(unsigned threads) {
     if (started_) return;
     started_ = true;
     for (unsigned j = 1; j < threads; ++j) {
-      try {
-        threads_.emplace_back([this] {
-          set_extended_precision();  // whatever the system starts a thread with
-          try {
-            state_->work();
-          } catch (const std::bad_alloc&) {
-            out_of_memory_ = true;
-            state_->abandon();
-          }
-        });
-      } catch (const std::system_error&) {
-        break;  // the system has no thread to give: fewer do the work
-      }
+      std::unique_ptr<started_thread> thread = calls_.start_thread([this] {
+        set_extended_precision();  // whatever the system starts a thread with
+        try {
+          state_->work();
+        } catch (const std::bad_alloc&) {
+          out_of_memory_ = true;
+          state_->abandon();
+        }
+      });
+      if (!thread) break;
+      threads_.push_back(std::move(thread));
     }
   }
   // Started, with no thread beside the calling one.
@@ -271,10 +272,11 @@ class workers {
   }
 
  private:
+  system_calls& calls_;
   pass_state* state_;
   bool started_ = false;
   std::atomic<bool> out_of_memory_{false};
-  std::vector<std::jthread> threads_;
+  std::vector<std::unique_ptr<started_thread>> threads_;
 };
 
 }  // namespace
@@ -284,7 +286,7 @@ pass_result read_game_on_threads(file_system& fs, const game_dir& dir,
                                  std::int64_t start_at_bytes, std::FILE* out, std::FILE* err) {
   pass_result pass;
   pass_state state(tables, threads);
-  workers pool(&state);
+  workers pool(fs.calls(), &state);
   if (start_at_bytes == 0 || threads == 1) pool.start(threads);
   std::int64_t bytes = 0;
   for (std::size_t x = 0; x < kPlayers; ++x) {

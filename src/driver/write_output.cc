@@ -12,18 +12,13 @@ place place_of(const std::optional<std::string>& given, const game_dir& bulletin
 }
 
 bool write_bulletin(file_system& fs, const game_dir& dir, std::string_view name,
-                    std::string_view contents, std::FILE* out) {
+                    std::string_view contents, std::FILE* out, std::FILE* err) {
   const std::string path = dir.path_of(name);
-  switch (fs.replace_file(dir, name, contents, durability::plain).status) {
-    case write_status::ok: return true;
-    case write_status::cannot_create:
-      std::fprintf(out, "ERROR: Cannot create the file %s\n", path.c_str());
-      return false;
-    case write_status::cannot_write:
-    case write_status::unprotected:
-      std::fprintf(out, "ERROR: Cannot write the file %s\n", path.c_str());
-      return false;
-  }
+  const write_result written = fs.replace_file(dir, name, contents, durability::plain);
+  if (written.status == write_status::ok) return true;
+  std::fprintf(out, "ERROR: Cannot %s the file %s\n",
+               written.status == write_status::cannot_create ? "create" : "write", path.c_str());
+  std::fprintf(err, "plexrank: %s: %s\n", path.c_str(), written.reason.c_str());
   return false;
 }
 

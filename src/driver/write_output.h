@@ -2,7 +2,8 @@
 //
 // The bulletin's failures are console messages of their own, on standard
 // output: "ERROR: Cannot create the file NAME" or "ERROR: Cannot write the
-// file NAME". Those of the files a run writes besides (the JSON standings,
+// file NAME", with "plexrank: NAME: REASON" on standard error to say why.
+// Those of the files a run writes besides (the JSON standings, the text,
 // the score history, the standings page) are diagnostics, on standard error
 // in one line with the system's reason: "plexrank: NAME: REASON". Either
 // way the file is named as messages name it.
@@ -31,10 +32,10 @@ struct place {
 place place_of(const std::optional<std::string>& given, const game_dir& bulletin_dir,
                const char* default_name);
 
-// Writes the bulletin; false, with its message printed on `out`, when the
-// file was not written.
+// Writes the bulletin; false, with its message printed on `out` and the
+// reason on `err`, when the file was not written.
 bool write_bulletin(file_system& fs, const game_dir& dir, std::string_view name,
-                    std::string_view contents, std::FILE* out);
+                    std::string_view contents, std::FILE* out, std::FILE* err);
 
 // Writes any other output file (the JSON standings, the score history, the
 // page); false, with the diagnostic printed on `err`, when it was not written.

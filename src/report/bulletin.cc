@@ -116,4 +116,14 @@ std::string format_bulletin(const score_table& player, const ranking& order, std
   return out;
 }
 
+std::string bulletin_as_utf8(std::string_view bulletin) {
+  std::string out;
+  out.reserve(bulletin.size() + bulletin.size() / 4);
+  for (std::size_t end; (end = bulletin.find("\r\n")) != std::string_view::npos;
+       bulletin.remove_prefix(end + 2)) {
+    out.append(cp437_to_utf8(bulletin.substr(0, end), control_bytes::as_symbols)).push_back('\n');
+  }
+  return out.append(cp437_to_utf8(bulletin, control_bytes::as_symbols));
+}
+
 }  // namespace plexrank

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "gamedata/result_file.h"
 #include "valuation/score.h"
@@ -37,6 +38,12 @@ constexpr layout kDefaultLayout = debug_data == 1 ? layout::breakdown : layout::
 
 std::string format_bulletin(const score_table& player, const ranking& order, std::int16_t game_day,
                             const date_text& event_date, layout form);
+
+// The bulletin's text in UTF-8 with LF line ends, for web pages and forum
+// posts (--text): every CR LF an LF, every other byte the character code
+// page 437 shows for it, its low bytes and 0x7F as symbols (text.h), as
+// the game's own screens show a name.
+std::string bulletin_as_utf8(std::string_view bulletin);
 
 }  // namespace plexrank
 

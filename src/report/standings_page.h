@@ -4,13 +4,19 @@
 // reader's; its only references are to its own elements), so nothing can
 // be fetched, tracked or blocked.
 //
-//   heading      the day and date of the turn shown: the latest the history
+//   heading      the title given (the league's or the game's name, in the
+//                <title> too), the day and date of the turn shown: the latest the history
 //                holds, this run's turn among them whichever turn the run
 //                read; a note says so when the run read an older turn (or
 //                none), and a run that read no file with no history to show
 //                says that no turn has been read
-//   table        that turn in rank order (page/standings_table.h)
-//   line charts  every player's total and rank per recorded turn, then its
+//   table        that turn in rank order (page/standings_table.h), each
+//                change counted among the empires read on both turns
+//                (page/turn_changes.h)
+//   turns        each empire's table of its turns, shown when it is picked
+//                out (page/empire_turns.h)
+//   line charts  from two recorded turns on, every player's total and rank per recorded turn, then
+//   its
 //                ship, planet and starbase score, then its planets, capital
 //                ships, freighters and starbases, every chart over the same
 //                days, a long history thinned (page/line_chart.h); each
@@ -42,11 +48,14 @@ namespace plexrank {
 
 // `turn` is this run's rows in rank order; `history` the recorded turns
 // (this one among them or not: the page shows it either way, unless no
-// player's file was read this turn).
-std::string format_standings_page(const std::vector<history_row>& turn, page_history history);
+// player's file was read this turn); `title` names the league or the game
+// (UTF-8, any byte that is not made U+FFFD), or is empty.
+std::string format_standings_page(const std::vector<history_row>& turn, page_history history,
+                                  std::string_view title = "");
 
 // How every version of the page has begun, up to its title ("Standings",
-// then the day shown): what marks a page as this program's own.
+// then the day shown and the title given): what marks a page as this
+// program's own.
 constexpr std::string_view kPageStart =
     "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"

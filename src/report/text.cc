@@ -7,6 +7,15 @@ namespace plexrank {
 
 namespace {
 
+// The symbols code page 437 draws for the bytes 0x00 to 0x1F.
+constexpr char32_t kCp437Low[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+};
+constexpr char32_t kCp437House = 0x2302;  // 0x7F
+
 // Code points of bytes 0x80 to 0xFF in code page 437.
 constexpr char32_t kCp437High[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
@@ -42,12 +51,21 @@ void append_utf8(std::string* out, char32_t c) {
 
 }  // namespace
 
-std::string cp437_to_utf8(std::string_view bytes) {
+std::string cp437_to_utf8(std::string_view bytes, control_bytes controls) {
+  const bool symbols = controls == control_bytes::as_symbols;
   std::string out;
   out.reserve(bytes.size());
   for (const char b : bytes) {
     const auto u = static_cast<unsigned char>(b);
-    append_utf8(&out, u < 0x80 ? char32_t{u} : kCp437High[u - 0x80]);
+    char32_t c = u;
+    if (u >= 0x80) {
+      c = kCp437High[u - 0x80];
+    } else if (symbols && u < 0x20) {
+      c = kCp437Low[u];
+    } else if (symbols && u == 0x7F) {
+      c = kCp437House;
+    }
+    append_utf8(&out, c);
   }
   return out;
 }
@@ -100,6 +118,15 @@ std::size_t first_invalid_utf8(std::string_view text) {
     i += more + 1;
   }
   return std::string_view::npos;
+}
+
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  for (std::size_t bad; (bad = first_invalid_utf8(text)) != std::string_view::npos;) {
+    out.append(text.substr(0, bad)).append("\uFFFD");
+    text.remove_prefix(bad + 1);
+  }
+  return out.append(text);
 }
 
 }  // namespace plexrank

@@ -2,11 +2,12 @@
 //
 // A name or a date in a game file is a fixed array of bytes, ended by its
 // first zero byte or by the array's end: text_of gives the text up to
-// there. Its bytes are code page 437: below 0x80 they stand for
-// themselves, the others for their code page 437 characters. The bulletin
-// writes them as they are; the JSON standings, the score history and,
-// through the history's rows, the standings page hold them decoded into
-// UTF-8, so that those files are always valid UTF-8.
+// there. Its bytes are code page 437. The bulletin writes them as they are;
+// the JSON standings and the score history hold them decoded into UTF-8,
+// the control bytes kept as they are, so that a name reads back as the game
+// wrote it; what a reader sees (the standings page, the bulletin's UTF-8
+// text) shows every byte as the symbol code page 437 draws for it, as the
+// game's own screens do (0x1E is a triangle up, 0x7F a house).
 #ifndef PLEXRANK_REPORT_TEXT_H_
 #define PLEXRANK_REPORT_TEXT_H_
 
@@ -26,7 +27,12 @@ std::string_view text_of(const std::array<char, N>& field) {
       static_cast<std::size_t>(std::find(field.begin(), field.end(), '\0') - field.begin()));
 }
 
-std::string cp437_to_utf8(std::string_view bytes);
+// How a text decodes the bytes 0x00 to 0x1F and 0x7F: as the control
+// characters they are in ASCII, or as the symbols code page 437 draws for
+// them (0x00 as a space). One table serves both, and every other byte.
+enum class control_bytes { kept, as_symbols };
+
+std::string cp437_to_utf8(std::string_view bytes, control_bytes controls = control_bytes::kept);
 
 // The text of `field` in UTF-8: a race name, or the date of a result
 // file's score section.
@@ -39,6 +45,11 @@ std::string utf8_of(const std::array<char, N>& field) {
 // UTF-8 sequence (overlong forms, surrogates and code points past U+10FFFF
 // are not), or npos when the whole text is UTF-8.
 std::size_t first_invalid_utf8(std::string_view text);
+
+// `text` with every byte that does not begin a well-formed UTF-8 sequence
+// (first_invalid_utf8) as U+FFFD: a text from outside (the command line)
+// made fit for a UTF-8 file.
+std::string valid_utf8(std::string_view text);
 
 }  // namespace plexrank
 

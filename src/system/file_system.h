@@ -54,21 +54,26 @@ class directory_handle {
 // A directory that files are named in, and the prefix that names them in
 // messages. The default one is the current directory, with an empty prefix.
 // A directory that did not open is still a game_dir: every file in it is
-// then missing, and none can be created.
+// then missing, and none can be created; its reason says why.
 class game_dir {
  public:
   game_dir() = default;
-  game_dir(std::string prefix, std::shared_ptr<const directory_handle> handle)
-      : prefix_(std::move(prefix)), handle_(std::move(handle)) {}
+  game_dir(std::string prefix, std::shared_ptr<const directory_handle> handle,
+           std::string reason = {})
+      : prefix_(std::move(prefix)), handle_(std::move(handle)), reason_(std::move(reason)) {}
 
   const std::string& prefix() const { return prefix_; }
   std::string path_of(std::string_view file) const { return prefix_ + std::string(file); }
   // Null for the current directory and for directories known only by name.
   const directory_handle* handle() const { return handle_.get(); }
+  // Why the directory did not open, in the system's words ("No such file
+  // or directory", "Not a directory"); empty when it opened.
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string prefix_;
   std::shared_ptr<const directory_handle> handle_;
+  std::string reason_;
 };
 
 // An input file of at most this many bytes is read whole when it opens and

@@ -1,6 +1,8 @@
 #include "system/memory_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -22,8 +24,22 @@ const std::vector<std::uint8_t>* memory_file_system::find(const std::string& pat
   return it == files_.end() ? nullptr : &it->second;
 }
 
+// A directory is there when a file lies in it, as a directory that a run
+// can read holds one; a file at its name is no directory.
 game_dir memory_file_system::open_game_dir(std::string_view cwd, const std::string& argument) {
-  return game_dir(posix_directory_prefix(cwd, argument), nullptr);
+  std::string prefix = posix_directory_prefix(cwd, argument);
+  const std::string path = prefix.substr(0, prefix.size() - 1);
+  const auto holds = [&](const auto& files) {
+    const auto next = files.lower_bound(prefix);
+    return next != files.end() && next->first.starts_with(prefix);
+  };
+  std::string reason;
+  if (find(path) != nullptr || find(argument) != nullptr) {
+    reason = std::strerror(ENOTDIR);
+  } else if (!holds(files_) && !holds(written_)) {
+    reason = std::strerror(ENOENT);
+  }
+  return game_dir(std::move(prefix), nullptr, std::move(reason));
 }
 
 // As on a disk: the exact name, or else the one file of the directory whose

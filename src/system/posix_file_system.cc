@@ -68,8 +68,9 @@ std::string posix_file_system::current_directory() {
 
 game_dir posix_file_system::open_game_dir(std::string_view cwd, const std::string& argument) {
   unique_fd fd(open(argument.c_str(), kLookupDirectory));
+  std::string reason = fd ? "" : std::strerror(errno);
   return game_dir(posix_directory_prefix(cwd, argument),
-                  std::make_shared<const posix_directory>(std::move(fd)));
+                  std::make_shared<const posix_directory>(std::move(fd)), std::move(reason));
 }
 
 opened_file posix_file_system::open_input(const game_dir& dir, std::string_view name) {

@@ -34,6 +34,9 @@ class posix_calls final : public system_calls {
     return n > 0 ? static_cast<unsigned>(n) : 1;
   }
   void in_write_window() override {}
+  std::unique_ptr<started_thread> start_thread(std::function<void()> work) override {
+    return start_library_thread(std::move(work));
+  }
   bool unnamed_temporaries() override {
     return true;
   }

@@ -16,8 +16,21 @@
 
 #include <cstddef>
 #endif
+#include <functional>
+#include <memory>
 
 namespace plexrank {
+
+// A thread that start_thread started; destroying it waits for its work to
+// end.
+class started_thread {
+ public:
+  virtual ~started_thread() = default;
+};
+
+// A thread of the C++ library that runs `work`; null when the system has no
+// thread to give. The system's start_thread on every platform.
+std::unique_ptr<started_thread> start_library_thread(std::function<void()> work);
 
 class system_calls {
  public:
@@ -31,6 +44,10 @@ class system_calls {
   // a test can deliver a signal or change the name exactly there. The
   // system's does nothing.
   virtual void in_write_window() = 0;
+
+  // Starts a thread that runs `work`, which must not throw; null when the
+  // system has no thread to give, and the caller does the work with fewer.
+  virtual std::unique_ptr<started_thread> start_thread(std::function<void()> work) = 0;
 
 #ifndef _WIN32
   // Whether the system offers unnamed temporaries (O_TMPFILE); false makes
@@ -60,6 +77,9 @@ class system_calls_wrapper : public system_calls {
 
   unsigned available_cores() override { return target_.available_cores(); }
   void in_write_window() override { target_.in_write_window(); }
+  std::unique_ptr<started_thread> start_thread(std::function<void()> work) override {
+    return target_.start_thread(std::move(work));
+  }
 #ifndef _WIN32
   bool unnamed_temporaries() override {
     return target_.unnamed_temporaries();

@@ -245,7 +245,16 @@ game_dir win32_file_system::open_game_dir(std::string_view cwd, const std::strin
   }
   auto dir = std::make_shared<win32_directory>();
   if (const std::optional<std::wstring> wide = utf16_of(argument)) dir->path = full_path_of(*wide);
-  return game_dir(windows_directory_prefix(base, argument), std::move(dir));
+  std::string reason = error_text(ERROR_PATH_NOT_FOUND);
+  if (dir->path) {
+    const DWORD attributes = GetFileAttributesW(dir->path->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      reason = error_text(GetLastError());
+    } else {
+      reason = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "" : error_text(ERROR_DIRECTORY);
+    }
+  }
+  return game_dir(windows_directory_prefix(base, argument), std::move(dir), std::move(reason));
 }
 
 opened_file win32_file_system::open_input(const game_dir& dir, std::string_view name) {

@@ -25,6 +25,9 @@ class win32_calls final : public system_calls {
     return active > 0 ? static_cast<unsigned>(active) : 1;
   }
   void in_write_window() override {}
+  std::unique_ptr<started_thread> start_thread(std::function<void()> work) override {
+    return start_library_thread(std::move(work));
+  }
 };
 
 }  // namespace

@@ -13,8 +13,10 @@
 namespace plexrank {
 
 // Text made safe for HTML element content and quoted attribute values: the
-// five markup characters as entities, control characters (which HTML text
-// may not hold) as U+FFFD.
+// five markup characters as entities, the control characters U+0000 to
+// U+001F and U+007F (which HTML text may not hold, and which a name keeps
+// from the game's bytes) as the symbols code page 437 draws for them
+// (text.h), as the game shows them: U+001E is a triangle up.
 std::string escape_html(std::string_view text);
 
 namespace page {
@@ -27,11 +29,14 @@ std::string tenths(std::int64_t v);
 std::string grouped(std::int64_t v);
 
 // The unit an axis is labelled in, from its largest tick: 1 below 10,000,
-// 1,000 below ten million, else 1,000,000, so that every label fits beside
-// the axis at the size a phone shows it.
+// else the largest of a thousand, a million, a billion and a trillion that
+// the tick reaches, so that every label fits beside the axis at the size a
+// phone shows it and one axis reads in one unit ("0.5M, 1M, 1.5M", not
+// "500k, 1,000k, 1,500k").
 std::uint64_t axis_unit(const std::vector<std::int64_t>& ticks);
 
-// A value in the axis's unit, exact: "7,000", "12.5k", "1.25M".
+// A value in the axis's unit, exact, zero as "0": "7,000", "12.5k",
+// "1.25M", "\u22124B".
 std::string axis_total(std::int64_t v, std::uint64_t unit);
 
 }  // namespace page

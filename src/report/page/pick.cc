@@ -29,9 +29,9 @@ std::string pick_style() {
     const std::string n = std::to_string(p), picked = "main:has(#pick-" + n + ":checked) ";
     const std::string is = "[data-player=\"" + n + "\"]", label = "label[for=\"pick-" + n + "\"]";
     out += picked + ":is(.series,.bar)" + is + "{opacity:1}" + picked + "use" + is +
-           "{display:inline}" + picked + "tr" + is + "{background:#fff8c5}" + picked + label +
-           "{font-weight:700}main:has(#pick-" + n + ":focus-visible) " + label +
-           "{outline:2px solid #0969da}\n";
+           "{display:inline}" + picked + ".empire-turns" + is + "{display:block}" + picked + "tr" +
+           is + "{background:#fff8c5}" + picked + label + "{font-weight:700}main:has(#pick-" + n +
+           ":focus-visible) " + label + "{outline:2px solid #0969da}\n";
   }
   return out;
 }

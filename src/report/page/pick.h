@@ -3,8 +3,8 @@
 // every empire alike, chosen through labels in the table and the legends;
 // the style sheet's rules for them (a browser without :has() shows every
 // line alike, the page whole) then dim every other empire's lines and bars,
-// show the copy of the picked one's lines in front (line_chart.h), and mark
-// its row and its legend entries.
+// show the copy of the picked one's lines in front (line_chart.h) and its
+// table of turns (empire_turns.h), and mark its row and its legend entries.
 #ifndef PLEXRANK_REPORT_PAGE_PICK_H_
 #define PLEXRANK_REPORT_PAGE_PICK_H_
 

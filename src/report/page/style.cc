@@ -26,6 +26,11 @@ tbody tr:nth-child(even){background:#fafbfc}
 .total{font-weight:600}
 tr.not-read td{color:var(--muted)}
 .tag{display:inline-block;margin-left:.5em;padding:0 .45em;border:1px solid var(--rule);border-radius:1em;font-size:.75rem}
+.empire-turns{display:none;margin-top:20px}
+.empire-turns h2{margin-bottom:.4em}
+.turn-list{max-height:32em;overflow-y:auto;border:1px solid var(--rule);border-radius:6px;width:fit-content;max-width:100%}
+.turn-list table{width:auto}
+.turn-list thead th{position:sticky;top:0}
 .key{width:14px;height:14px;margin-right:6px;vertical-align:-2px;overflow:visible}
 .charts{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,520px),1fr));gap:28px;margin-top:28px}
 figure{margin:0}
@@ -43,14 +48,14 @@ svg.chart .label{fill:var(--ink)}
 .legend{list-style:none;margin:10px 0 0;padding:0;display:flex;flex-wrap:wrap;gap:4px 16px;font-size:.85rem}
 footer{margin-top:28px;color:var(--muted);font-size:.8rem}
 @media screen and (max-width:700px){main{padding:12px}h1{font-size:1.3rem}svg.chart text{font-size:16px}
-.table-scroll{overflow:visible;border:0}table,tbody{display:block}
-thead{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%)}
-tbody tr{display:flex;flex-wrap:wrap;align-items:baseline;margin-bottom:8px;padding:4px 0;border:1px solid var(--rule);border-radius:6px}
-tbody tr::before{content:"";order:1;flex-basis:100%}
-td{padding:3px 6px;border:0}td.rank{min-width:2.2em}td.move{min-width:2.6em}
+.table-scroll{overflow:visible;border:0}.table-scroll :is(table,tbody){display:block}
+.table-scroll thead{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%)}
+.table-scroll tbody tr{display:flex;flex-wrap:wrap;align-items:baseline;margin-bottom:8px;padding:4px 0;border:1px solid var(--rule);border-radius:6px}
+.table-scroll tbody tr::before{content:"";order:1;flex-basis:100%}
+.table-scroll td{padding:3px 6px;border:0}td.rank{min-width:2.2em}td.move{min-width:2.6em}
 td.name{flex:1 1 0;min-width:0;white-space:normal;overflow-wrap:anywhere}
-td:nth-child(n+6){order:2;flex:0 0 25%;text-align:left;font-size:.85rem}
-td:nth-child(n+6)::before{display:block;white-space:normal;color:var(--muted);font-size:.7rem}
+.table-scroll td:nth-child(n+6){order:2;flex:0 0 25%;text-align:left;font-size:.85rem}
+.table-scroll td:nth-child(n+6)::before{display:block;white-space:normal;color:var(--muted);font-size:.7rem}
 td:nth-child(6)::before{content:"Ship score"}td:nth-child(7)::before{content:"Planet score"}
 td:nth-child(8)::before{content:"Starbase score"}td:nth-child(9)::before{content:"Minefield score"}
 td:nth-child(10)::before{content:"Starbases"}td:nth-child(11)::before{content:"Planets"}
