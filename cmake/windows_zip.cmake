@@ -5,6 +5,8 @@
 #   README.md, LICENSE
 #   plexrank.txt   the manual, docs/plexrank.1 rendered as plain text by
 #                  groff at build time, with CR LF line ends
+#   plexrank-completion.ps1  PowerShell's completion of the options, thread
+#                  counts, files and folders
 find_program(GROFF groff REQUIRED)
 set(PLEXRANK_MANUAL_TEXT ${CMAKE_BINARY_DIR}/plexrank.txt)
 add_custom_command(OUTPUT ${PLEXRANK_MANUAL_TEXT}
@@ -15,7 +17,8 @@ add_custom_command(OUTPUT ${PLEXRANK_MANUAL_TEXT}
 add_custom_target(manual_text ALL DEPENDS ${PLEXRANK_MANUAL_TEXT})
 
 install(TARGETS plexrank plexrank_gamegen_tool RUNTIME DESTINATION .)
-install(FILES README.md LICENSE ${PLEXRANK_MANUAL_TEXT} DESTINATION .)
+install(FILES README.md LICENSE ${PLEXRANK_MANUAL_TEXT}
+  packaging/completions/plexrank-completion.ps1 DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME plexrank)

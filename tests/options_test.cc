@@ -16,15 +16,24 @@ options parse(std::vector<const char*> args) {
 }
 
 // Every field of the options in one line, so that a table row states the
-// whole outcome and a difference shows at a glance.
+// whole outcome and a difference shows at a glance; the files and texts
+// that few rows give are named only when given.
 std::string summary(const options& o) {
   auto text = [](const std::optional<std::string>& s) { return s ? "'" + *s + "'" : "-"; };
+  auto given = [&](const char* name, const std::optional<std::string>& s) {
+    return s ? std::string(" ") + name + "=" + text(s) : "";
+  };
   std::ostringstream out;
   if (!o.error.empty()) return "error: " + o.error;
-  out << (o.help ? "help " : "") << (o.version ? "version " : "")
-      << (o.breakdown ? "breakdown " : "") << (o.json ? "json " : "") << (o.strict ? "strict " : "")
-      << "jobs=" << o.jobs << " history=" << text(o.history) << " html=" << text(o.html)
-      << " dir=" << text(o.game_dir);
+  std::string dirs;
+  for (const std::string& d : o.game_dirs) dirs += (dirs.empty() ? "'" : " '") + d + "'";
+  out << (o.help ? "help " : "") << (o.version ? "version " : "") << (o.quiet ? "quiet " : "")
+      << (o.strict ? "strict " : "") << (o.breakdown ? "breakdown " : "")
+      << (o.json && o.json->empty() ? "json " : "") << "jobs=" << o.jobs
+      << " history=" << text(o.history) << " html=" << text(o.html)
+      << " dir=" << (dirs.empty() ? "-" : dirs)
+      << (o.json && !o.json->empty() ? given("json", o.json) : "") << given("text", o.text)
+      << given("title", o.title);
   return out.str();
 }
 
@@ -38,21 +47,32 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"GAME1"}, "jobs=0 history=- html=- dir='GAME1'"},
       {{"--json", "GAME1"}, "json jobs=0 history=- html=- dir='GAME1'"},
       {{"GAME1", "--breakdown"}, "breakdown jobs=0 history=- html=- dir='GAME1'"},
-      {{"GAME1", "GAME2", "--json", "--breakdown"},
-       "breakdown json jobs=0 history=- html=- dir='GAME1'"},
+      {{"GAME1", "GAME2", "--json", "--breakdown", "GAME3"},
+       "breakdown json jobs=0 history=- html=- dir='GAME1' 'GAME2' 'GAME3'"},
       {{"--json", "--json"}, "json jobs=0 history=- html=- dir=-"},
       {{"GAME1", "--st"}, "strict jobs=0 history=- html=- dir='GAME1'"},
       {{"-"}, "jobs=0 history=- html=- dir='-'"},
-      {{"GAME1", ""}, "jobs=0 history=- html=- dir='GAME1'"},  // only the first one counts
+      {{"GAME1", ""}, "error: the game directory name is empty"},
       // "--" ends the options.
       {{"--", "--json"}, "jobs=0 history=- html=- dir='--json'"},
-      {{"--json", "--", "--breakdown", "x"}, "json jobs=0 history=- html=- dir='--breakdown'"},
-      {{"GAME1", "--", "--x"}, "jobs=0 history=- html=- dir='GAME1'"},
-      {{"--", "-j", "4"}, "jobs=0 history=- html=- dir='-j'"},
+      {{"--json", "--", "--breakdown", "x"}, "json jobs=0 history=- html=- dir='--breakdown' 'x'"},
+      {{"GAME1", "--", "--x"}, "jobs=0 history=- html=- dir='GAME1' '--x'"},
+      {{"--", "-j", "4"}, "jobs=0 history=- html=- dir='-j' '4'"},
       {{"--", "--help"}, "jobs=0 history=- html=- dir='--help'"},
       // Help and version, wherever they stand.
       {{"GAME1", "--help"}, "help jobs=0 history=- html=- dir='GAME1'"},
       {{"--json", "--version"}, "version json jobs=0 history=- html=- dir=-"},
+      {{"-h", "G"}, "help jobs=0 history=- html=- dir='G'"},
+      {{"-V"}, "version jobs=0 history=- html=- dir=-"},
+      // Short flags, alone or joined, the one that takes a value last.
+      {{"-q", "G"}, "quiet jobs=0 history=- html=- dir='G'"},
+      {{"-qhV"}, "help version quiet jobs=0 history=- html=- dir=-"},
+      {{"-qj4", "G"}, "quiet jobs=4 history=- html=- dir='G'"},
+      {{"-qj", "4"}, "quiet jobs=4 history=- html=- dir=-"},
+      {{"-jq"}, "error: invalid number of jobs 'q'"},
+      {{"-qx"}, "error: unknown option '-x'"},
+      {{"-q", "-j"}, "error: option '-j' requires an argument"},
+      {{"--q", "--s", "G"}, "quiet strict jobs=0 history=- html=- dir='G'"},
       // Jobs, in every form; the last one given counts.
       {{"-j", "4", "G"}, "jobs=4 history=- html=- dir='G'"},
       {{"-j4"}, "jobs=4 history=- html=- dir=-"},
@@ -83,16 +103,34 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"--hi=a", "--history"}, "jobs=0 history='' html=- dir=-"},
       {{"--html", "--ht=p.html"}, "jobs=0 history=- html='p.html' dir=-"},
       {{"--html=a=b"}, "jobs=0 history=- html='a=b' dir=-"},
+      {{"--json", "G"}, "json jobs=0 history=- html=- dir='G'"},
+      {{"--json=out.json"}, "jobs=0 history=- html=- dir=- json='out.json'"},
+      {{"--text", "--text=t.txt"}, "jobs=0 history=- html=- dir=- text='t.txt'"},
+      // "-" after "=" is standard output, which the history cannot be.
+      {{"--json=-", "--html=-", "--text=-"}, "jobs=0 history=- html='-' dir=- json='-' text='-'"},
+      {{"--history=-"},
+       "error: the score history is read as well as written, so '--history=-' cannot name "
+       "standard output"},
+      {{"--hi=-"},
+       "error: the score history is read as well as written, so '--history=-' cannot name "
+       "standard output"},
+      {{"--history=./-"}, "jobs=0 history='./-' html=- dir=-"},
+      // A title, in either form, and never a file.
+      {{"--title=Our League", "G"}, "jobs=0 history=- html=- dir='G' title='Our League'"},
+      {{"--ti", "-"}, "jobs=0 history=- html=- dir=- title='-'"},
+      {{"--title"}, "error: option '--title' requires an argument"},
       {{"--html", "-"}, "jobs=0 history=- html='' dir='-'"},
       {{"--history="}, "error: the file name after '--history=' is empty"},
       {{"--htm="}, "error: the file name after '--html=' is empty"},
+      {{"--json="}, "error: the file name after '--json=' is empty"},
       // Abbreviations.
       {{"--b", "--js", "--he", "--v"}, "help version breakdown json jobs=0 history=- html=- dir=-"},
       {{"--j"}, "error: option '--j' is ambiguous; possibilities: '--json' '--jobs'"},
       {{"--h=x"}, "error: option '--h' is ambiguous; possibilities: '--history' '--html' '--help'"},
+      {{"--t"}, "error: option '--t' is ambiguous; possibilities: '--text' '--title'"},
       {{"--=x"},
-       "error: option '--' is ambiguous; possibilities: '--breakdown' '--json' '--text' "
-       "'--history' '--html' '--title' '--strict' '--jobs' '--help' '--version'"},
+       "error: option '--' is ambiguous; possibilities: '--breakdown' '--json' '--history' "
+       "'--html' '--text' '--title' '--jobs' '--quiet' '--strict' '--help' '--version'"},
       // Other faults; the first one is named.
       {{"--x", "game"}, "error: unknown option '--x'"},
       {{"GAME1", "--jsn", "--y"}, "error: unknown option '--jsn'"},
@@ -101,9 +139,9 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"-x"}, "error: unknown option '-x'"},
       {{"-jx", "-y"}, "error: invalid number of jobs 'x'"},
       {{"--help=1"}, "error: option '--help' doesn't allow an argument"},
+      {{"--quiet="}, "error: option '--quiet' doesn't allow an argument"},
       {{"--br=1"}, "error: option '--breakdown' doesn't allow an argument"},
       {{"--breakdown=1"}, "error: option '--breakdown' doesn't allow an argument"},
-      {{"--json="}, "error: option '--json' doesn't allow an argument"},
       {{"---json"}, "error: unknown option '---json'"},
       {{"--JSON"}, "error: unknown option '--JSON'"},
       {{"--help", "--x"}, "error: unknown option '--x'"},  // help does not hide a fault
@@ -147,7 +185,7 @@ TEST(OptionsTest, TheCallersArgumentsAreLeftAlone) {
 }
 
 TEST(OptionsTest, HelpFitsEightyColumns) {
-  std::istringstream help(kUsage);
+  std::istringstream help(usage_text());
   for (std::string line; std::getline(help, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 

@@ -329,23 +329,38 @@ TEST_F(RunTest, NonAsciiDirectoryNamesAreUsedAsTheyAre) {
   EXPECT_TRUE(exists(dir_ / (name + "/plexrank.blt")));
 }
 
+#ifdef _WIN32
+TEST_F(RunTest, AQuoteNoWindowsPathCanHoldIsAUsageError) {
+  write_example_game();
+  // Typed as "game one\" --json, the C runtime hands over this one argument.
+  const std::string mistyped = "game one\" --json";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{mistyped}, {"--html=" + mistyped, "game"}}) {
+    const auto r = run_plexrank(dir_.path(), args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "plexrank: '" + mistyped +
+                         "' holds a quote, which no path can: a backslash before a closing quote "
+                         "makes it a quote; leave the backslash out (\"game one\") or double it "
+                         "(\"game one\\\\\")\nTry 'plexrank --help' for more information.\n");
+    EXPECT_FALSE(exists(dir_ / "game/plexrank.blt"));
+  }
+  // A title is no path.
+  EXPECT_EQ(run_plexrank(dir_.path(), {"--title=\"Our\" League", "game"}).exit_code, 0);
+}
+
+TEST_F(RunTest, SlashQuestionMarkAsksForHelpBeforeDoubleDash) {
+  EXPECT_TRUE(run_plexrank(dir_.path(), {"/?"}).out.starts_with("Usage: plexrank"));
+  EXPECT_FALSE(run_plexrank(dir_.path(), {"--", "/?"}).out.starts_with("Usage: plexrank"));
+}
+#endif
+
 TEST_F(RunTest, EmptyGameDirectoryArgumentIsAUsageError) {
   write_example_game();
   const auto r = run_plexrank(dir_.path(), {""});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("empty"), std::string::npos);
-}
-
-TEST_F(RunTest, LaterArgumentsChangeNothing) {
-  write_example_game();
-  const testing::run_result extra = run_plexrank(dir_.path(), {"game", "other", "more"});
-  EXPECT_EQ(extra.exit_code, 0);
-  EXPECT_EQ(extra.err,
-            "plexrank: warning: only one game directory is read; ignored: 'other' 'more'\n");
-  const std::string first = bulletin();
-  EXPECT_EQ(run_plexrank(dir_.path(), {"game"}).exit_code, 0);
-  EXPECT_EQ(bulletin(), first);
 }
 
 TEST_F(RunTest, BreakdownOptionWritesTheScoreBreakdownLayout) {
@@ -397,7 +412,9 @@ TEST_F(RunTest, HelpVersionAndUnknownOptionsWriteNothing) {
     const char* out_starts;
     const char* err;
   } cases[] = {
-      {{"--help"}, 0, "Usage: plexrank [OPTION]... [GAME_DIR]\n", ""},
+      {{"--help"}, 0, "Usage: plexrank [OPTION]... [GAME_DIR]...\n", ""},
+      {{"-h", "game"}, 0, "Usage: plexrank", ""},
+      {{"-V"}, 0, "plexrank 1.2.0\n", ""},
       {{"game", "--help"}, 0, "Usage: plexrank", ""},
       {{"--version"}, 0, "plexrank 1.2.0\n", ""},
       {{"--x", "game"},

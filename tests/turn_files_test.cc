@@ -233,19 +233,23 @@ TEST(TurnFilesTest, AReferenceFileThatDoesNotOpenIsNamedWithItsPathAndReason) {
       game.add("/game/GAME1/" + name, images[i]);
     }
   }
-  const testing::memory_run r = run_in_memory(&game, {"GAME1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, std::string(kTitle) +
-                       "\nERROR: can't open the beam data file beamspec.dat\n"
-                       "\nERROR: can't open the engine data file engspec.dat\n"
-                       "\nERROR: can't open the torpedo data file torpspec.dat\n"
-                       "\nERROR: can't open the race data file race.nm\n");
   const auto found = [](const char* name) {
     return std::string("plexrank: /game/") + name + ": No such file or directory (/game/GAME1/" +
            name + " is there, but this file is read from the current directory)\n";
   };
-  EXPECT_EQ(r.err, found("beamspec.dat") + found("engspec.dat") + found("torpspec.dat") +
-                       "plexrank: /game/race.nm: No such file or directory\n");
+  // Of several game directories, the first that holds the file is named.
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"GAME1"}, std::vector<const char*>{"nowhere", "GAME1", "GAME1"}}) {
+    const testing::memory_run r = run_in_memory(&game, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::string(kTitle) +
+                         "\nERROR: can't open the beam data file beamspec.dat\n"
+                         "\nERROR: can't open the engine data file engspec.dat\n"
+                         "\nERROR: can't open the torpedo data file torpspec.dat\n"
+                         "\nERROR: can't open the race data file race.nm\n");
+    EXPECT_EQ(r.err, found("beamspec.dat") + found("engspec.dat") + found("torpspec.dat") +
+                         "plexrank: /game/race.nm: No such file or directory\n");
+  }
 }
 
 TEST(TurnFilesTest, AnEmptyComponentFileIsNamedAndTheRunGoesOn) {

@@ -18,21 +18,6 @@ namespace plexrank {
 
 namespace {
 
-// Where a file of the extras stands: a FILE given on the command line is
-// named from the current directory, the default one beside the bulletin.
-struct place {
-  const game_dir* dir;
-  std::string name;
-  std::string path() const { return dir->path_of(name); }
-};
-
-place place_of(const std::optional<std::string>& given, const game_dir& bulletin_dir,
-               const char* default_name) {
-  static const game_dir here;
-  if (given && !given->empty()) return {&here, *given};
-  return {&bulletin_dir, default_name};
-}
-
 // A count as messages spell it: in words up to twenty.
 std::string in_words(std::size_t n) {
   constexpr std::array<const char*, 21> kWords = {
@@ -253,7 +238,7 @@ std::vector<history_row> rows_of_the_turn(const game_dir& dir, const pass_result
 }  // namespace
 
 int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
-                           const pass_result& pass, std::FILE* err) {
+                           const pass_result& pass, std::FILE* out, std::FILE* err) {
   const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
   if (!days_of_files(pass).other.empty()) return leave_history_and_page(opts, history_at, dir, err);
   const std::array<bool, kPlayers> taken = of_the_turn(pass);
@@ -276,9 +261,10 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
   std::string().swap(text);  // a long history's text is not needed by the page
   if (!opts.html) return kExitOk;
   const place page_at = place_of(opts.html, dir, "plexrank.html");
-  if (!replaceable_by_page(fs, page_at, err) ||
-      !write_other_output(fs, *page_at.dir, page_at.name,
-                          format_standings_page(turn, std::move(for_page), opts.title), err)) {
+  if ((!page_at.standard_output && !replaceable_by_page(fs, page_at, err)) ||
+      !write_to_place(fs, page_at,
+                      format_standings_page(turn, std::move(for_page), opts.title.value_or("")),
+                      out, err)) {
     return kExitStopped;
   }
   return kExitOk;

@@ -46,9 +46,10 @@
 
 namespace plexrank {
 
-// The exit status: kExitOk, or kExitStopped with the message printed.
+// The exit status: kExitOk, or kExitStopped with the message printed. A
+// page to standard output ("-") is written to `out`.
 int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
-                           const pass_result& pass, std::FILE* err);
+                           const pass_result& pass, std::FILE* out, std::FILE* err);
 
 }  // namespace plexrank
 

@@ -1,26 +1,33 @@
 // The command line.
 //
-//   plexrank [--breakdown] [--json] [--text[=FILE]] [--history[=FILE]]
-//            [--html[=FILE]] [--title=TEXT] [--strict] [-j N] [--] [GAME_DIR]
+//   plexrank [OPTION]... [--] [GAME_DIR]...
 //   plexrank --help | --version
+//
+// Every option is a row of one table (option_table), from which the parser
+// reads the names and `--help` its text; the shell completions and the
+// manual page are checked against it by the tests.
 //
 // The conventions are GNU's, kept by the program's own parser so that they
 // are the same on every platform (C libraries' getopt_long differ in their
-// faults): options may stand before or after the game directory, a long
-// option may be cut to any unambiguous beginning (--br), takes its value as
-// --jobs=4 or --jobs 4 (-j4, -j 4), and "--" ends them; "-" alone is a name.
-// The optional values of --text, --history and --html are given only in the = form,
-// so that "--html GAME1" still names the game directory. The first argument
-// that is not an option names the game directory; further ones change
-// nothing, and are kept to be named in a warning. The first fault stops the parse, and its message
-// is GNU's.
+// faults): options may stand before, between or after the game
+// directories, a long option may be cut to any unambiguous beginning
+// (--br), takes its value as --jobs=4 or --jobs 4 (-j4, -j 4), short flags
+// may be joined (-qj4), and "--" ends them; "-" alone is a name. The
+// optional files of --json, --history, --html and --text are given only in
+// the = form, so that "--html GAME1" still names the game directory; a
+// FILE of "-" is standard output, which the history, read as well as
+// written, cannot be. Every argument that is not an option names a game
+// directory, in the order given. The first fault stops the parse, and its
+// message is GNU's.
 //
 // The parser keeps no state between calls and leaves argv alone.
 #ifndef PLEXRANK_DRIVER_OPTIONS_H_
 #define PLEXRANK_DRIVER_OPTIONS_H_
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plexrank {
@@ -29,23 +36,62 @@ struct options {
   bool help = false;
   bool version = false;
   bool breakdown = false;  // write the score-breakdown layout
-  bool json = false;       // also write plexrank.json
-  bool strict = false;     // exit 1 unless every player's file was read as the turn's
+  bool quiet = false;      // no title on standard output
+  bool strict = false;     // exit 1 when a player's file was not read or is of another day
   unsigned jobs = 0;       // 0: not given
-  // Given: the file named after "=", or empty for the default beside the
-  // bulletin (plexrank-history.csv, plexrank.html).
+  // Given: the file named after "=", "-" for standard output, or empty for
+  // the default beside the bulletin (plexrank.json, plexrank-history.csv,
+  // plexrank.html, plexrank.txt).
+  std::optional<std::string> json;
   std::optional<std::string> history;
   std::optional<std::string> html;
-  std::optional<std::string> text;  // the bulletin in UTF-8 (default plexrank.txt)
-  std::string title;                // the page's title, or empty
-  std::optional<std::string> game_dir;
-  std::vector<std::string> ignored;  // arguments after the game directory
-  std::string error;                 // the first usage error, without the program's name
+  std::optional<std::string> text;
+  std::optional<std::string> title;
+  std::vector<std::string> game_dirs;  // none: the current directory
+  std::string error;                   // the first usage error, without the program's name
 };
 
 options parse_options(int argc, const char* const* argv);
 
-extern const char kUsage[];
+// Whether an output goes to standard output rather than to a file.
+inline bool to_standard_output(const std::optional<std::string>& file) {
+  return file && *file == "-";
+}
+
+enum class option_id {
+  breakdown,
+  json,
+  history,
+  html,
+  text,
+  title,
+  jobs,
+  quiet,
+  strict,
+  help,
+  version,
+  end_of_options
+};
+
+// What follows an option's name: nothing, an optional FILE after "=", or a
+// value after "=" or in the next argument.
+enum class takes { nothing, optional_file, value };
+
+struct option_row {
+  option_id id;
+  std::string_view name;  // without the leading "--"; empty for "--" itself
+  char letter;            // the short form's letter, or 0
+  takes value;
+  std::string_view value_name;  // FILE, N, TEXT, as --help shows it
+  std::string_view help;        // lines of --help's text, each ended by '\n'
+};
+
+// Every option, in the order --help lists them and the message of an
+// ambiguous abbreviation names them.
+std::span<const option_row> option_table();
+
+// The text --help prints.
+const std::string& usage_text();
 
 }  // namespace plexrank
 

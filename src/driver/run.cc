@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/history_and_page.h"
 #include "driver/options.h"
@@ -35,7 +36,7 @@ std::optional<int> answer_without_a_run(const options& opts, std::FILE* out, std
     return kExitUsage;
   }
   if (opts.help) {
-    std::fputs(kUsage, out);
+    std::fputs(usage_text().c_str(), out);
     return kExitOk;
   }
   if (opts.version) {
@@ -43,6 +44,27 @@ std::optional<int> answer_without_a_run(const options& opts, std::FILE* out, std
     return kExitOk;
   }
   return std::nullopt;
+}
+
+// A game directory or FILE that holds a quote where no path can: the C
+// runtime's reading of a backslash before a closing quote ("game one\"
+// --json) gives the quote, and the arguments after it, to this one. A usage
+// error, since the run would read and write elsewhere than meant.
+std::string quoted_path_fault(const options& opts, const file_system& fs) {
+  if (fs.paths_may_hold_quotes()) return "";
+  std::vector<const std::string*> paths;
+  for (const std::string& dir : opts.game_dirs) paths.push_back(&dir);
+  for (const std::optional<std::string>* file :
+       {&opts.json, &opts.history, &opts.html, &opts.text}) {
+    if (*file) paths.push_back(&**file);
+  }
+  for (const std::string* path : paths) {
+    if (path->find('"') == std::string::npos) continue;
+    return "'" + *path +
+           "' holds a quote, which no path can: a backslash before a closing quote makes it a "
+           "quote; leave the backslash out (\"game one\") or double it (\"game one\\\\\")";
+  }
+  return "";
 }
 
 // Scores are wrong, silently, where the processor rounds otherwise than the
@@ -54,25 +76,18 @@ bool arithmetic_as_scores_need(std::FILE* err) {
   return false;
 }
 
-// The game directory the argument names, or the current directory; nothing
-// when the current directory, which names it in messages, is unknown. One
-// that does not open reports every file in it as missing.
-std::optional<game_dir> open_game(file_system& fs, const options& opts, std::FILE* err) {
-  if (!opts.game_dir) return game_dir();
-  // Callers may pass more (a usage error would break them), but must hear
-  // that it changes nothing.
-  if (!opts.ignored.empty()) {
-    std::string names;
-    for (const std::string& a : opts.ignored) names += " '" + a + "'";
-    std::fprintf(err, "plexrank: warning: only one game directory is read; ignored:%s\n",
-                 names.c_str());
-  }
-  const std::string cwd = fs.current_directory();
+// The directory the game directories are named from, empty for none given;
+// nothing when the current directory, which names them in messages, is
+// unknown.
+std::optional<std::string> directory_of_games(file_system& fs, const options& opts,
+                                              std::FILE* err) {
+  if (opts.game_dirs.empty()) return std::string();
+  std::string cwd = fs.current_directory();
   if (cwd.empty()) {
     std::fputs("plexrank: cannot determine the current directory\n", err);
     return std::nullopt;
   }
-  return fs.open_game_dir(cwd, *opts.game_dir);
+  return cwd;
 }
 
 // Why `name` in `dir` did not open, in the system's words: what stands
@@ -85,13 +100,25 @@ std::string why_not_opened(file_system& fs, const game_dir& dir, std::string_vie
                                              : std::strerror(ENOENT);
 }
 
+// Where one of the game directories (named from `cwd`) holds `name`: the
+// first such file's path, or empty for none.
+std::string copy_in_a_game(file_system& fs, const std::string& cwd,
+                           const std::vector<std::string>& game_dirs, std::string_view name) {
+  for (const std::string& argument : game_dirs) {
+    const game_dir game = fs.open_game_dir(cwd, argument);
+    if (fs.open_input(game, name).file) return game.path_of(name);
+  }
+  return "";
+}
+
 // Opens one reference file from the current directory and loads it, or
 // prints the loader's message, and on `err` the file's whole path and the
 // system's reason: a file that fails while it is read is one that cannot
-// be opened. Where the game directory holds the file (the component files
+// be opened. Where a game directory holds the file (the component files
 // copied there with the result files), the line says so. An empty file
 // loads (all its entries zero), with a warning.
-bool load_reference(file_system& fs, const game_dir& game, const reference_file& file,
+bool load_reference(file_system& fs, const std::string& cwd,
+                    const std::vector<std::string>& game_dirs, const reference_file& file,
                     references* refs, std::FILE* out, std::FILE* err) {
   const opened_file f = fs.open_input(game_dir(), file.name);
   const reference_load loaded = f.file ? file.load(*f.file, refs) : reference_load{};
@@ -104,17 +131,16 @@ bool load_reference(file_system& fs, const game_dir& game, const reference_file&
     return true;
   }
   std::fprintf(out, "\nERROR: can't open the %s data file %s\n", file.what, file.name);
-  const std::string cwd = fs.current_directory();
-  const std::string path = fs.open_game_dir(cwd, cwd).path_of(file.name);
+  const std::string here = fs.current_directory();
+  const std::string path = fs.open_game_dir(here, here).path_of(file.name);
   if (f.file) {
     std::fprintf(err, "plexrank: %s: %s\n", path.c_str(),
                  loaded.error != 0 ? std::strerror(loaded.error) : "the file could not be read");
     return false;
   }
   std::string hint;
-  if (!game.prefix().empty() && fs.open_input(game, file.name).file) {
-    hint = " (" + game.path_of(file.name) +
-           " is there, but this file is read from the current directory)";
+  if (const std::string copy = copy_in_a_game(fs, cwd, game_dirs, file.name); !copy.empty()) {
+    hint = " (" + copy + " is there, but this file is read from the current directory)";
   }
   std::fprintf(err, "plexrank: %s: %s%s\n", path.c_str(),
                why_not_opened(fs, game_dir(), file.name).c_str(), hint.c_str());
@@ -122,11 +148,12 @@ bool load_reference(file_system& fs, const game_dir& game, const reference_file&
 }
 
 // Every file is tried, so that every missing one is reported.
-bool load_references(file_system& fs, const game_dir& game, references* refs, std::FILE* out,
+bool load_references(file_system& fs, const std::string& cwd,
+                     const std::vector<std::string>& game_dirs, references* refs, std::FILE* out,
                      std::FILE* err) {
   bool loaded = true;
   for (const reference_file& file : kReferenceFiles) {
-    loaded &= load_reference(fs, game, file, refs, out, err);
+    loaded &= load_reference(fs, cwd, game_dirs, file, refs, out, err);
   }
   return loaded;
 }
@@ -159,12 +186,13 @@ std::string meant_option(const options& opts, std::string_view file) {
   return "";
 }
 
-// A run that read no result file writes nothing: a bulletin of zeros would
+// A turn that read no result file writes nothing: a bulletin of zeros would
 // replace a good one (files not unpacked yet, a mistyped directory). Says
 // why on `err`: the directory's reason where it did not open, with a hint
-// where a file was given for it.
+// where a file was given for it. `argument` names the directory as given,
+// empty for the current one.
 int stop_for_no_result_file(file_system& fs, const options& opts, const game_dir& dir,
-                            std::FILE* err) {
+                            const std::string& argument, std::FILE* err) {
   const std::string where = directory_named(fs, dir);
   if (dir.reason().empty()) {
     std::fprintf(err, "plexrank: %s: no result file could be read, so nothing is written\n",
@@ -173,10 +201,10 @@ int stop_for_no_result_file(file_system& fs, const options& opts, const game_dir
   }
   std::string hint;
   std::string unused;
-  if (opts.game_dir && fs.read_file(game_dir(), *opts.game_dir, {0, true}, &unused).status ==
-                           whole_file_status::ok) {
-    if (const std::string option = meant_option(opts, *opts.game_dir); !option.empty()) {
-      hint = " (did you mean " + option + "=" + *opts.game_dir + "?)";
+  if (!argument.empty() &&
+      fs.read_file(game_dir(), argument, {0, true}, &unused).status == whole_file_status::ok) {
+    if (const std::string option = meant_option(opts, argument); !option.empty()) {
+      hint = " (did you mean " + option + "=" + argument + "?)";
     }
   }
   std::fprintf(err, "plexrank: %s: %s, so nothing is written%s\n", where.c_str(),
@@ -208,39 +236,75 @@ bool whole_turn(file_system& fs, const game_dir& dir, const pass_result& pass,
   return false;
 }
 
-int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
-                   file_system& fs) {
-  const options opts = parse_options(argc, argv);
-  if (const std::optional<int> answer = answer_without_a_run(opts, out, err)) return *answer;
-  if (!arithmetic_as_scores_need(err)) return kExitStopped;
-  std::fputs("\nPlexrank v1.2\n\n", out);
-  const std::optional<game_dir> dir = open_game(fs, opts, err);
-  if (!dir) return kExitStopped;
-  references refs;
-  if (!load_references(fs, *dir, &refs, out, err)) return kExitStopped;
-
-  pass_result pass = read_game(fs, *dir, refs.tables, opts.jobs, out, err);
-  if (!any_read(pass)) return stop_for_no_result_file(fs, opts, *dir, err);
+// One turn: the pass over one game directory, as its own run would make
+// it: nothing written when no result file was read; else its bulletin, its
+// text and JSON standings, its turn in the history and the page, and with
+// --strict the check that the turn is whole. `argument` names the
+// directory as given, empty for the current one. The exit status.
+int run_turn(file_system& fs, const options& opts, const references& refs, const game_dir& dir,
+             const std::string& argument, std::FILE* out, std::FILE* console, std::FILE* err) {
+  pass_result pass = read_game(fs, dir, refs.tables, opts.jobs, console, err);
+  if (!any_read(pass)) return stop_for_no_result_file(fs, opts, dir, argument, err);
   const turn_days days = days_of_files(pass);
-  print_other_days(*dir, pass, days, err);
+  print_other_days(dir, pass, days, err);
   name_and_total(refs.races, &pass.player);
   const ranking order = rank_players(pass.player);
   const layout form = opts.breakdown ? layout::breakdown : kDefaultLayout;
   const std::string bulletin =
       format_bulletin(pass.player, order, pass.game_day, pass.event_date, form);
-  if (!write_bulletin(fs, *dir, "plexrank.blt", bulletin, out, err)) return kExitStopped;
-  if (opts.text && !write_bulletin_text(fs, *dir, *opts.text, bulletin, err)) return kExitStopped;
-  if (opts.json && !write_other_output(fs, *dir, "plexrank.json",
-                                       format_standings_json(pass.player, order, pass.read,
-                                                             pass.game_day, pass.event_date),
-                                       err)) {
+  if (!write_bulletin(fs, dir, "plexrank.blt", bulletin, console, err)) return kExitStopped;
+  if (opts.text && !write_to_place(fs, place_of(opts.text, dir, "plexrank.txt"),
+                                   bulletin_as_utf8(bulletin), out, err)) {
     return kExitStopped;
   }
-  if ((opts.history || opts.html) && write_history_and_page(fs, opts, *dir, pass, err) != kExitOk) {
+  if (opts.json && !write_to_place(fs, place_of(opts.json, dir, "plexrank.json"),
+                                   format_standings_json(pass.player, order, pass.read,
+                                                         pass.game_day, pass.event_date),
+                                   out, err)) {
     return kExitStopped;
   }
-  if (opts.strict && !whole_turn(fs, *dir, pass, days, err)) return kExitStopped;
+  if ((opts.history || opts.html) &&
+      write_history_and_page(fs, opts, dir, pass, out, err) != kExitOk) {
+    return kExitStopped;
+  }
+  if (opts.strict && !whole_turn(fs, dir, pass, days, err)) return kExitStopped;
   return kExitOk;
+}
+
+// Each game directory in the order given, as its own run would rank and
+// record it, but the page: drawn once, after the last turn is recorded, as
+// the last run would draw it. The worst exit status.
+int run_every_turn(file_system& fs, const options& opts, const references& refs,
+                   const std::string& cwd, std::FILE* out, std::FILE* console, std::FILE* err) {
+  if (opts.game_dirs.empty()) return run_turn(fs, opts, refs, game_dir(), "", out, console, err);
+  int worst = kExitOk;
+  options one_turn = opts;
+  for (std::size_t i = 0; i < opts.game_dirs.size(); ++i) {
+    one_turn.html = i + 1 < opts.game_dirs.size() ? std::nullopt : opts.html;
+    const game_dir dir = fs.open_game_dir(cwd, opts.game_dirs[i]);
+    worst =
+        std::max(worst, run_turn(fs, one_turn, refs, dir, opts.game_dirs[i], out, console, err));
+  }
+  return worst;
+}
+
+int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+                   file_system& fs) {
+  options opts = parse_options(argc, argv);
+  if (opts.error.empty()) opts.error = quoted_path_fault(opts, fs);
+  if (const std::optional<int> answer = answer_without_a_run(opts, out, err)) return *answer;
+  if (!arithmetic_as_scores_need(err)) return kExitStopped;
+  // An output written to standard output has it to itself: the console's
+  // messages go to standard error, and the title is left out.
+  const bool output_on_stdout = to_standard_output(opts.json) || to_standard_output(opts.html) ||
+                                to_standard_output(opts.text);
+  std::FILE* const console = output_on_stdout ? err : out;
+  if (!opts.quiet && !output_on_stdout) std::fputs("\nPlexrank v1.2\n\n", out);
+  const std::optional<std::string> cwd = directory_of_games(fs, opts, err);
+  if (!cwd) return kExitStopped;
+  references refs;
+  if (!load_references(fs, *cwd, opts.game_dirs, &refs, console, err)) return kExitStopped;
+  return run_every_turn(fs, opts, refs, *cwd, out, console, err);
 }
 
 }  // namespace

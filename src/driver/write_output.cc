@@ -2,9 +2,14 @@
 
 #include <string>
 
-#include "report/bulletin.h"
-
 namespace plexrank {
+
+place place_of(const std::optional<std::string>& given, const game_dir& bulletin_dir,
+               const char* default_name) {
+  static const game_dir here;
+  if (given && !given->empty()) return {&here, *given, *given == "-"};
+  return {&bulletin_dir, default_name};
+}
 
 bool write_bulletin(file_system& fs, const game_dir& dir, std::string_view name,
                     std::string_view contents, std::FILE* out, std::FILE* err) {
@@ -25,12 +30,11 @@ bool write_other_output(file_system& fs, const game_dir& dir, std::string_view n
   return false;
 }
 
-bool write_bulletin_text(file_system& fs, const game_dir& dir, const std::string& file,
-                         std::string_view bulletin, std::FILE* err) {
-  static const game_dir here;
-  const bool beside = file.empty();
-  return write_other_output(fs, beside ? dir : here, beside ? std::string("plexrank.txt") : file,
-                            bulletin_as_utf8(bulletin), err);
+bool write_to_place(file_system& fs, const place& at, std::string_view contents, std::FILE* out,
+                    std::FILE* err, durability kind) {
+  if (!at.standard_output) return write_other_output(fs, *at.dir, at.name, contents, err, kind);
+  std::fwrite(contents.data(), 1, contents.size(), out);
+  return true;
 }
 
 }  // namespace plexrank

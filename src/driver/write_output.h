@@ -3,7 +3,7 @@
 // The bulletin's failures are console messages of their own, on standard
 // output: "ERROR: Cannot create the file NAME" or "ERROR: Cannot write the
 // file NAME", with "plexrank: NAME: REASON" on standard error to say why.
-// Those of the files a run writes besides (the JSON standings,
+// Those of the files a run writes besides (the JSON standings, the text,
 // the score history, the standings page) are diagnostics, on standard error
 // in one line with the system's reason: "plexrank: NAME: REASON". Either
 // way the file is named as messages name it.
@@ -11,12 +11,26 @@
 #define PLEXRANK_DRIVER_WRITE_OUTPUT_H_
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "system/file_system.h"
 
 namespace plexrank {
+
+// Where an output besides the bulletin goes: a FILE given on the command
+// line is named from the current directory, the default one beside the
+// bulletin, and "-" is standard output.
+struct place {
+  const game_dir* dir;
+  std::string name;
+  bool standard_output = false;
+  std::string path() const { return dir->path_of(name); }
+};
+
+place place_of(const std::optional<std::string>& given, const game_dir& bulletin_dir,
+               const char* default_name);
 
 // Writes the bulletin; false, with its message printed on `out` and the
 // reason on `err`, when the file was not written.
@@ -29,11 +43,10 @@ bool write_other_output(file_system& fs, const game_dir& dir, std::string_view n
                         std::string_view contents, std::FILE* err,
                         durability kind = durability::plain);
 
-// Writes the bulletin's text in UTF-8 (--text) as another output file: to
-// `file`, named from the current directory, or when it is empty to
-// plexrank.txt beside the bulletin.
-bool write_bulletin_text(file_system& fs, const game_dir& dir, const std::string& file,
-                         std::string_view bulletin, std::FILE* err);
+// Writes an output to its place: the file as write_other_output does, or
+// else `out`, standard output, whose faults the program's end reports.
+bool write_to_place(file_system& fs, const place& at, std::string_view contents, std::FILE* out,
+                    std::FILE* err, durability kind = durability::plain);
 
 }  // namespace plexrank
 

@@ -9,7 +9,8 @@
 // "\n" stays one byte and is not written as CR LF. Those of them that are
 // a console are the exception to "exactly the bytes": what the program
 // writes there is shown as the text its UTF-8 stands for (WriteConsoleW),
-// whatever the console's code page.
+// whatever the console's code page. An argument "/?" (before any "--") is
+// passed on as --help, as Windows programs take it.
 #ifndef PLEXRANK_SYSTEM_ENTRY_H_
 #define PLEXRANK_SYSTEM_ENTRY_H_
 

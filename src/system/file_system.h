@@ -253,6 +253,11 @@ class file_system {
   // The current directory, absolute; empty when it cannot be determined.
   virtual std::string current_directory() = 0;
 
+  // Whether a path may hold a '"'. One that no path can hold is a slip of
+  // the command line (Windows' C runtime reads "game one\" as a quote and
+  // takes the arguments after it into this one).
+  virtual bool paths_may_hold_quotes() const { return true; }
+
   // Opens the directory that `argument` names, relative to the current
   // directory `cwd` or absolute. Its prefix is the directory's absolute
   // path and a closing separator, composed by the system's rule.

@@ -140,13 +140,19 @@ class console_text {
 }  // namespace
 
 // Built with -municode, so that the C library passes the command line as
-// UTF-16.
+// UTF-16. "/?" before any "--" is --help.
 extern "C" int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   const console_text console;
   std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) args.push_back(plexrank::utf8_of(argv[i]));
+  bool options_ended = false;
+  for (int i = 0; i < argc; ++i) {
+    args.push_back(plexrank::utf8_of(argv[i]));
+    // Windows' own way to ask for help; no path can be named "/?".
+    if (i > 0 && !options_ended && args.back() == "/?") args.back() = "--help";
+    options_ended |= i > 0 && args.back() == "--";
+  }
   std::vector<char*> utf8_argv;
   for (std::string& a : args) utf8_argv.push_back(a.data());
   utf8_argv.push_back(nullptr);

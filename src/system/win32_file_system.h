@@ -40,6 +40,7 @@ class win32_file_system final : public file_system {
   using file_system::file_system;
 
   std::string current_directory() override;
+  bool paths_may_hold_quotes() const override { return false; }
   game_dir open_game_dir(std::string_view cwd, const std::string& argument) override;
   opened_file open_input(const game_dir& dir, std::string_view name) override;
   whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
