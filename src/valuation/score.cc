@@ -1,6 +1,7 @@
 #include "valuation/score.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <numeric>
 
 namespace plexrank {
@@ -22,8 +23,8 @@ void name_and_total(const race_names& races, score_table* player) {
 ranking rank_players(const score_table& player) {
   ranking order;
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return sort_function(player[a], player[b]) < 0;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return ranks_above(player[a].total_score, a, player[b].total_score, b);
   });
   return order;
 }
