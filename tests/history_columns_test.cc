@@ -19,12 +19,14 @@ struct wider_row : history_row {
 const auto kWiderColumns = columns_of<wider_row>(std::tuple_cat(
     kRowFields, std::tuple{row_field<&wider_row::no_colonies>{.name = "no_colonies"}}));
 
-std::string today_history() { return testing::read_text(PLEXRANK_GOLDEN_DIR "/turns-history.csv"); }
+std::string today_history() {
+  return testing::read_text(PLEXRANK_GOLDEN_DIR "/turns-history.csv");
+}
 
 std::vector<wider_row> read_wider(std::string_view text, history_scan* scan) {
   std::vector<wider_row> rows;
-  *scan = scan_with<wider_row>(text, 0, kWiderColumns,
-                               [&](const wider_row& r) { rows.push_back(r); });
+  *scan =
+      scan_with<wider_row>(text, 0, kWiderColumns, [&](const wider_row& r) { rows.push_back(r); });
   return rows;
 }
 
@@ -112,8 +114,8 @@ TEST(HistoryColumnsTest, RefusesAHeaderThatRepeatsOrLacksAColumnRowsAreKnownBy) 
     std::string text;
     history_fault fault;
   } cases[] = {
-      {"rank,player,name\r\n3,4,n\r\n", history_fault::bad_header},           // no game_day
-      {"game_day,rank,name\r\n3,4,n\r\n", history_fault::bad_header},         // no player
+      {"rank,player,name\r\n3,4,n\r\n", history_fault::bad_header},             // no game_day
+      {"game_day,rank,name\r\n3,4,n\r\n", history_fault::bad_header},           // no player
       {"game_day,rank,player,rank\r\n3,4,5,4\r\n", history_fault::bad_header},  // rank twice
       {header + "46,1,2,n,7\r\n", history_fault::none},
       {header + "46,1,2,n\r\n", history_fault::field_count},
@@ -137,10 +139,10 @@ TEST(HistoryColumnsTest, ReadsTrueAndFalseInAnyCaseAndWritesThemAsEver) {
     history_fault fault;
     bool value;
   } cases[] = {
-      {"true", history_fault::none, true},    {"TRUE", history_fault::none, true},
-      {"True", history_fault::none, true},    {"FALSE", history_fault::none, false},
-      {"fAlSe", history_fault::none, false},  {"yes", history_fault::bad_read, false},
-      {"1", history_fault::bad_read, false},  {"", history_fault::bad_read, false},
+      {"true", history_fault::none, true},       {"TRUE", history_fault::none, true},
+      {"True", history_fault::none, true},       {"FALSE", history_fault::none, false},
+      {"fAlSe", history_fault::none, false},     {"yes", history_fault::bad_read, false},
+      {"1", history_fault::bad_read, false},     {"", history_fault::bad_read, false},
       {"truex", history_fault::bad_read, false},
   };
   for (const auto& c : cases) {
@@ -175,8 +177,7 @@ TEST(HistoryColumnsTest, AHistoryASpreadsheetSavedIsMergedIntoTheTextTheHistoryW
   EXPECT_EQ(p.rows, parse_history(today_history()).rows);
   const std::vector<history_row> turn = testing::history_turn(p.rows.back().game_day);
   std::string merged = upper;
-  merge_into_text(&merged, scan_history(merged, turn[0].game_day, [](const history_row&) {}),
-                  turn);
+  merge_into_text(&merged, scan_history(merged, turn[0].game_day, [](const history_row&) {}), turn);
   EXPECT_EQ(merged, format_history(merge_history(p.rows, turn)));
 }
 

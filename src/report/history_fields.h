@@ -95,7 +95,10 @@ inline constexpr std::tuple kRowFields{
         .heading = "Minefields",
         .phone_label = "Minefield score"},
     row_field<&history_row::no_starbases, field_kind::player, &score::no_starbases>{
-        .name = "no_starbases", .group = "Count", .heading = "Starbases", .phone_label = "Starbases"},
+        .name = "no_starbases",
+        .group = "Count",
+        .heading = "Starbases",
+        .phone_label = "Starbases"},
     row_field<&history_row::no_planets, field_kind::player, &score::no_planets>{
         .name = "no_planets", .group = "Count", .heading = "Planets", .phone_label = "Planets"},
     row_field<&history_row::no_capital_ships, field_kind::player, &score::no_capital_ships>{

@@ -27,10 +27,10 @@ struct history_repeat {
 
 struct history_scan {
   history_fault fault = history_fault::none;
-  std::size_t line = 0;   // 1-based line of the fault
-  std::size_t field = 0;  // the column's index in the table, for bad_number and bad_read
-  history_repeat repeat;  // for repeated_row
-  std::string column;     // the column's name, for unknown_column
+  std::size_t line = 0;     // 1-based line of the fault
+  std::size_t field = 0;    // the column's index in the table, for bad_number and bad_read
+  history_repeat repeat;    // for repeated_row
+  std::string column;       // the column's name, for unknown_column
   std::size_t columns = 0;  // how many the header names, for field_count
   // Whether the text is exactly what the history writes of its rows (no
   // byte order mark, CRLF line ends, every column in the table's order,
