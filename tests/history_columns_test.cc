@@ -181,5 +181,27 @@ TEST(HistoryColumnsTest, AHistoryASpreadsheetSavedIsMergedIntoTheTextTheHistoryW
   EXPECT_EQ(merged, format_history(merge_history(p.rows, turn)));
 }
 
+// The history LibreOffice Calc 7.4 saves when it opens the one the program
+// wrote and saves it back as CSV: every text quoted, LF line ends, TRUE.
+TEST(HistoryColumnsTest, AHistoryLibreOfficeSavedReadsAndIsWrittenBackAsTheProgramWroteIt) {
+  const std::string saved =
+      testing::read_text(PLEXRANK_GOLDEN_DIR "/../data/turns-history-saved-by-libreoffice.csv");
+  ASSERT_NE(saved.find(",TRUE\n"), std::string::npos);
+  const std::string written = today_history();
+  const history_parse p = parse_history(saved);
+  ASSERT_EQ(p.fault, history_fault::none);
+  const std::vector<history_row> rows = parse_history(written).rows;
+  EXPECT_EQ(p.rows, rows);
+  // A run again of the last turn records the same rows into it.
+  const std::int16_t last = rows.back().game_day;
+  std::vector<history_row> turn;
+  for (const history_row& r : rows) {
+    if (r.game_day == last) turn.push_back(r);
+  }
+  std::string merged = saved;
+  merge_into_text(&merged, scan_history(merged, last, [](const history_row&) {}), turn);
+  EXPECT_EQ(merged, written);
+}
+
 }  // namespace
 }  // namespace plexrank

@@ -80,5 +80,4 @@ bool write_game(std::uint64_t seed, game_size size, const std::string& dir,
   return true;
 }
 
-
 }  // namespace gamegen
