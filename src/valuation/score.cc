@@ -6,12 +6,6 @@
 
 namespace plexrank {
 
-int sort_function(const score& a, const score& b) {
-  if (a.total_score > b.total_score) return -1;
-  if (a.total_score < b.total_score) return 1;
-  return 0;
-}
-
 void name_and_total(const race_names& races, score_table* player) {
   for (std::size_t i = 0; i < kPlayers; ++i) {
     score& s = (*player)[i];

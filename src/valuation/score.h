@@ -35,10 +35,6 @@ using score_table = std::array<score, kPlayers>;
 // Rank position r (0-based) holds the player index ranking[r].
 using ranking = std::array<std::size_t, kPlayers>;
 
-// Not a sort but the comparison the ranking sorts by, named for that use:
-// three-way by falling total, negative when a ranks above b, 0 on a tie.
-int sort_function(const score& a, const score& b);
-
 // Names every entry from its race and sets its total.
 void name_and_total(const race_names& races, score_table* player);
 
