@@ -170,13 +170,14 @@ bool in_written_order(const header_layout& layout) {
   return true;
 }
 
-// A record's fields read into `row`, then checked; a column the header
-// lacks keeps its default. A fault names the field's column.
+// A record's fields read into `row`, then checked. A column the header
+// lacks is never read, so it keeps the value `row` began with: given the
+// rows of one header in turn, a row that began as Row{} holds its default.
+// A fault names the field's column.
 template <typename Row, std::size_t N>
 history_fault row_of(const csv_record& r, const header_layout& layout,
                      const history_columns<Row, N>& columns, Row* row, std::size_t* field) {
   if (r.fields.size() != layout.column.size()) return history_fault::field_count;
-  *row = Row{};
   const auto text = [&](std::size_t at) {
     const history_column<Row>& c = columns[layout.column[at]];
     return c.text ? text_field_value(r.fields[at], r.was_quoted(at)) : r.fields[at];
