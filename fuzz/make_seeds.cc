@@ -296,6 +296,19 @@ int main(int argc, char** argv) {
       const std::string wide = history.substr(0, history.find('\n') + 1) + std::string(7000, ',');
       gamegen::write_file(dir + "/history/wide", history_seed(last, day, wide), &err);
     }
+    if (seed == 2) {  // as a spreadsheet saves it, and without its last column
+      std::string saved = "\xEF\xBB\xBF", fewer;
+      for (std::size_t at = 0; at < history.size();) {
+        const std::size_t end = history.find('\n', at) + 1;
+        std::string line = history.substr(at, end - at);
+        fewer += line.substr(0, line.rfind(',')) + "\r\n";
+        if (line.ends_with(",true\r\n")) line.replace(line.size() - 6, 4, "TRUE");
+        saved += line;
+        at = end;
+      }
+      gamegen::write_file(dir + "/history/saved", history_seed(last, day, saved), &err);
+      gamegen::write_file(dir + "/history/fewer", history_seed(last, day, fewer), &err);
+    }
     const auto records = arithmetic_seeds(seed, refs);
     for (std::size_t r = 0; r < records.size(); ++r) {
       gamegen::write_file(dir + "/soft_extended/record" + s + std::to_string(r), records[r], &err);
