@@ -160,16 +160,6 @@ header_layout layout_of(const csv_record& header, const history_columns<Row, N>&
   return out;
 }
 
-// The columns in their own order, as the history writes its header.
-template <std::size_t N>
-bool in_written_order(const header_layout& layout) {
-  if (layout.column.size() != N) return false;
-  for (std::size_t k = 0; k < N; ++k) {
-    if (layout.column[k] != k) return false;
-  }
-  return true;
-}
-
 // A record's fields read into `row`, then checked. A column the header
 // lacks is never read, so it keeps the value `row` began with: given the
 // rows of one header in turn, a row that began as Row{} holds its default.
