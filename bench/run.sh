@@ -138,16 +138,18 @@ done >"$results/rss.txt"
 
 # A history of every day a turn can have, eleven players a day, as the
 # program writes it (CRLF) and as a Unix tool leaves it (LF); the names
-# are of 1 to 30 characters, as race names are.
+# are of 1 to 30 characters, as race names are. Its columns are those of
+# the history the program writes of the turn, each row's values given by
+# name: a column the values do not name is written 0.
 long=$games/long
 if [ ! -f "$long/league-lf.csv" ]; then
   mkdir -p "$long"
   "$bin/gamegen" --seed 7 --turns 1 "$long" >/dev/null
+  (cd "$long" && rm -f columns.csv && "$plexrank" --history=columns.csv turn01 >/dev/null)
   python3 - "$long" <<'EOF'
 import random, sys
-header = ("game_day,event_date,rank,player,name,total_score,ship_score,planet_score,"
-          "starbase_score,minefield_score,no_starbases,no_planets,no_capital_ships,"
-          "no_freighters,read")
+with open(f"{sys.argv[1]}/columns.csv", newline="") as written:
+    header = written.readline().rstrip("\r\n")
 rng = random.Random(7)
 letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ "
 names = ["X" + "".join(rng.choice(letters) for _ in range(n - 1)) for n in
@@ -160,9 +162,13 @@ for name, end in (("league.csv", "\r\n"), ("league-lf.csv", "\n")):
                 player = 12 - rank
                 total = 1000 * player + day
                 ships, planets = total * 3 // 5, total // 4
-                out.write(f"{day},01-02-2027,{rank},{player},{names[player - 1]},{total},{ships},"
-                          f"{planets},{total - ships - planets},0,{rank % 4},{30 + rank},"
-                          f"{20 + player},{player},true{end}")
+                values = {"game_day": day, "event_date": "01-02-2027", "rank": rank,
+                          "player": player, "name": names[player - 1], "total_score": total,
+                          "ship_score": ships, "planet_score": planets,
+                          "starbase_score": total - ships - planets, "no_starbases": rank % 4,
+                          "no_planets": 30 + rank, "no_capital_ships": 20 + player,
+                          "no_freighters": player, "read": "true"}
+                out.write(",".join(str(values.get(f, 0)) for f in header.split(",")) + end)
 EOF
 fi
 for ending in crlf lf; do

@@ -40,6 +40,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "leb128.h"
@@ -95,14 +96,13 @@ turn turn_of(turn_bytes in) {
     score& s = t.player[x];
     const std::size_t length = in.byte() % s.name.size();
     for (std::size_t i = 0; i < length; ++i) s.name[i] = static_cast<char>(in.byte());
-    for (std::int64_t* v :
-         {&s.total_score, &s.ship_score, &s.planet_score, &s.starbase_score, &s.minefield_score}) {
-      *v = in.number();
-    }
-    for (std::int32_t* v :
-         {&s.no_starbases, &s.no_planets, &s.no_capital_ships, &s.no_freighters}) {
-      *v = static_cast<std::int32_t>(in.number());
-    }
+    for_each_row_field([&](const auto& f) {  // each value the valuation gives, in turn
+      using field = std::remove_cvref_t<decltype(f)>;
+      if constexpr (!std::is_null_pointer_v<decltype(field::source)>) {
+        s.*field::source =
+            static_cast<std::remove_cvref_t<decltype(s.*field::source)>>(in.number());
+      }
+    });
   }
   t.order = rank_players(t.player);
   t.rows = turn_rows(t.player, t.order, t.read, t.day, t.date);

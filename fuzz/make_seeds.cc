@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "driver/run.h"
@@ -128,21 +129,19 @@ std::vector<std::uint8_t> history_seed(const std::vector<plexrank::history_row>&
                        ? 0
                        : static_cast<std::uint8_t>(rows[0].event_date[i]));
   }
-  for (int player = 1; player <= 11; ++player) {
+  for (int player = 1; player <= static_cast<int>(plexrank::kPlayers); ++player) {
     const auto r = std::find_if(rows.begin(), rows.end(),
                                 [&](const plexrank::history_row& h) { return h.player == player; });
     const plexrank::history_row row = r != rows.end() ? *r : plexrank::history_row{};
     const std::string name = row.name.substr(0, 29);
     turn.push_back(static_cast<std::uint8_t>(name.size()));
     turn.insert(turn.end(), name.begin(), name.end());
-    for (const std::int64_t v : {row.total_score, row.ship_score, row.planet_score,
-                                 row.starbase_score, row.minefield_score}) {
-      leb128::write_signed(&turn, v);
-    }
-    for (const std::int32_t v :
-         {row.no_starbases, row.no_planets, row.no_capital_ships, row.no_freighters}) {
-      leb128::write_signed(&turn, v);
-    }
+    plexrank::for_each_row_field([&](const auto& f) {  // as history_fuzzer reads them
+      using field = std::remove_cvref_t<decltype(f)>;
+      if constexpr (!std::is_null_pointer_v<decltype(field::source)>) {
+        leb128::write_signed(&turn, row.*field::member);
+      }
+    });
   }
   std::vector<std::uint8_t> seed;
   put16(&seed, turn.size());
@@ -302,6 +301,19 @@ int main(int argc, char** argv) {
     if (seed == 1) {  // a row of seven thousand fields, which must cost no more than a row
       const std::string wide = history.substr(0, history.find('\n') + 1) + std::string(7000, ',');
       gamegen::write_file(dir + "/history/wide", history_seed(last, day, wide), &err);
+    }
+    if (seed == 2) {  // as a spreadsheet saves it, and without its last column
+      std::string saved = "\xEF\xBB\xBF", fewer;
+      for (std::size_t at = 0; at < history.size();) {
+        const std::size_t end = history.find('\n', at) + 1;
+        std::string line = history.substr(at, end - at);
+        fewer += line.substr(0, line.rfind(',')) + "\r\n";
+        if (line.ends_with(",true\r\n")) line.replace(line.size() - 6, 4, "TRUE");
+        saved += line;
+        at = end;
+      }
+      gamegen::write_file(dir + "/history/saved", history_seed(last, day, saved), &err);
+      gamegen::write_file(dir + "/history/fewer", history_seed(last, day, fewer), &err);
     }
     const auto records = arithmetic_seeds(seed, refs);
     for (std::size_t r = 0; r < records.size(); ++r) {

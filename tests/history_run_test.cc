@@ -361,6 +361,12 @@ TEST(HistoryRunTest, AHistoryThatDoesNotParseIsLeftByteForByte) {
        "plexrank: league.csv:1: the first line is not the history's header row\n"},
       {format_history(history_turn(3)) + "3,d,1,2,n,12x,1,0,0,0,0,0,0,0,true\r\n",
        "plexrank: league.csv:13: the field total_score is not a whole number in its range\n"},
+      {"game_day,rank,player,no_colonies\r\n3,1,2,40\r\n",
+       "plexrank: league.csv:1: the column no_colonies is unknown to this version, which would "
+       "lose "
+       "it\n"},
+      {"game_day,rank,player,name\r\n3,1,2,n\r\n3,2,3\r\n",
+       "plexrank: league.csv:3: the row does not hold four fields\n"},
       {format_history(history_turn(3)) + "4,\"open\r\n",
        "plexrank: league.csv:13: a quoted field is never closed\n"},
       {format_history(history_turn(3)) + "3,d,11,4,n,1,1,0,0,0,0,0,0,0,true\r\n",

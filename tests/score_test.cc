@@ -21,15 +21,6 @@ TEST(ScoreTableTest, RanksByFallingTotalAndKeepsPlayerOrderOnTies) {
   EXPECT_EQ(r, want);
 }
 
-TEST(ScoreTableTest, SortFunctionIsThreeWay) {
-  score a, b;
-  a.total_score = 10;
-  b.total_score = -10;
-  EXPECT_EQ(sort_function(a, b), -1);
-  EXPECT_EQ(sort_function(b, a), 1);
-  EXPECT_EQ(sort_function(a, a), 0);
-}
-
 TEST(ScoreTableTest, TotalsAreExactSumsThatNeverWrap) {
   score_table t{};
   t[0].ship_score = 20000;

@@ -34,11 +34,8 @@ const char* fault_text(history_fault fault) {
     case history_fault::none: break;
     case history_fault::not_utf8: return "the text is not valid UTF-8";
     case history_fault::bad_header: return "the first line is not the history's header row";
-    case history_fault::field_count: {
-      static const std::string text =
-          "the row does not hold " + in_words(kHistoryFields.size()) + " fields";
-      return text.c_str();
-    }
+    case history_fault::unknown_column: return "is unknown to this version, which would lose it";
+    case history_fault::field_count: return "the row does not hold";
     case history_fault::stray_quote: return "a quote or a carriage return stands inside a field";
     case history_fault::unclosed_quote: return "a quoted field is never closed";
     case history_fault::bad_number: return "is not a whole number in its range";
@@ -75,6 +72,16 @@ bool load_history(file_system& fs, const place& at, std::int16_t day, std::strin
   if (scan->fault == history_fault::repeated_row) {
     std::fprintf(err, "plexrank: %s:%zu: day %d, player %d %s\n", at.path().c_str(), scan->line,
                  scan->repeat.day, scan->repeat.player, fault_text(scan->fault));
+    return false;
+  }
+  if (scan->fault == history_fault::unknown_column) {
+    std::fprintf(err, "plexrank: %s:%zu: the column %s %s\n", at.path().c_str(), scan->line,
+                 scan->column.c_str(), fault_text(scan->fault));
+    return false;
+  }
+  if (scan->fault == history_fault::field_count) {
+    std::fprintf(err, "plexrank: %s:%zu: %s %s fields\n", at.path().c_str(), scan->line,
+                 fault_text(scan->fault), in_words(scan->columns).c_str());
     return false;
   }
   if (scan->fault == history_fault::bad_number) {

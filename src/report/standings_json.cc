@@ -13,10 +13,9 @@ namespace plexrank {
 namespace {
 
 // A player's field of `row` into `out`; the turn's fields stand atop the file.
-template <auto member, field_kind kind>
-void put_field(const row_field<member, kind>& f, const history_row& row,
-               nlohmann::ordered_json* out) {
-  if constexpr (kind != field_kind::turn) (*out)[std::string(f.name)] = row.*member;
+template <typename Field>
+void put_field(const Field& f, const history_row& row, nlohmann::ordered_json* out) {
+  if constexpr (Field::kind != field_kind::turn) (*out)[std::string(f.name)] = row.*Field::member;
 }
 
 }  // namespace
@@ -27,7 +26,7 @@ std::string format_standings_json(const score_table& player, const ranking& orde
   nlohmann::ordered_json players = nlohmann::ordered_json::array();
   for (const history_row& row : turn_rows(player, order, read, game_day, event_date)) {
     nlohmann::ordered_json p = nlohmann::ordered_json::object();
-    std::apply([&](const auto&... f) { (put_field(f, row, &p), ...); }, kRowFields);
+    for_each_row_field([&](const auto& f) { put_field(f, row, &p); });
     players.push_back(std::move(p));
   }
   // A run that read no file has no date: the bulletin's "(null)" is no text to pass on.

@@ -1,15 +1,10 @@
 #include "valuation/score.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <numeric>
 
 namespace plexrank {
-
-int sort_function(const score& a, const score& b) {
-  if (a.total_score > b.total_score) return -1;
-  if (a.total_score < b.total_score) return 1;
-  return 0;
-}
 
 void name_and_total(const race_names& races, score_table* player) {
   for (std::size_t i = 0; i < kPlayers; ++i) {
@@ -22,8 +17,8 @@ void name_and_total(const race_names& races, score_table* player) {
 ranking rank_players(const score_table& player) {
   ranking order;
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return sort_function(player[a], player[b]) < 0;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return ranks_above(player[a].total_score, a, player[b].total_score, b);
   });
   return order;
 }

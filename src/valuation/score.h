@@ -14,7 +14,8 @@
 
 namespace plexrank {
 
-constexpr std::size_t kPlayers = 11;
+// A game's players: one for each race the race file names.
+constexpr std::size_t kPlayers = kRaces;
 
 struct score {
   std::int64_t total_score = 0;
@@ -34,14 +35,18 @@ using score_table = std::array<score, kPlayers>;
 // Rank position r (0-based) holds the player index ranking[r].
 using ranking = std::array<std::size_t, kPlayers>;
 
-// Not a sort but the comparison the ranking sorts by, named for that use:
-// three-way by falling total, negative when a ranks above b, 0 on a tie.
-int sort_function(const score& a, const score& b);
-
 // Names every entry from its race and sets its total.
 void name_and_total(const race_names& races, score_table* player);
 
-// Orders the players by falling total; equal totals keep player order.
+// The ranking's one rule, for the standings and for a history's rows alike:
+// a player ranks above another by a higher total, and on equal totals by a
+// lower player number.
+constexpr bool ranks_above(std::int64_t total, std::size_t player, std::int64_t other_total,
+                           std::size_t other_player) {
+  return total != other_total ? total > other_total : player < other_player;
+}
+
+// Orders the players by ranks_above.
 ranking rank_players(const score_table& player);
 
 }  // namespace plexrank
