@@ -47,7 +47,7 @@ enum section_index : std::size_t {
   kPlanetsSection = 2,
   kStarbasesSection = 3,
   kMessagesSection = 4,
-  kBlockSection = 5,
+  kUninterpretedSection = 5,  // 4000 bytes, never read
   kScoreSection = 6,
 };
 
@@ -63,7 +63,7 @@ struct ship {
   std::int16_t mission, enemy, towing_ship, damage, crew, colonists;
   std::array<char, 20> name;
   std::int16_t neutronium, tritium, duranium, molyibnium, supplies;
-  std::array<std::uint8_t, 28> UNKNOWN;
+  std::array<std::uint8_t, 28> UNKNOWN;  // the format's name for bytes nothing interprets
   std::int16_t intercept, credits;
 };
 // 2+2 number, empire | 3 code | 5x2 warp and positions | 5x2 engine..bays |
@@ -74,7 +74,7 @@ constexpr std::size_t kShipSize =
 static_assert(kShipSize == 107);
 
 struct sighting {
-  std::array<std::uint8_t, 14> UNKNOWN;
+  std::array<std::uint8_t, 14> UNKNOWN;  // the format's name for bytes nothing interprets
   std::array<char, 20> name;
 };
 constexpr std::size_t kSightingSize = 14 + 20;
@@ -89,7 +89,7 @@ struct planet {
   std::int16_t neutronium_density, tritium_density, duranium_density, molyibnium_density;
   std::int16_t native_tax_rate, colonist_tax_rate, colonist_index, native_index, planet_type;
   std::int32_t natives;
-  std::int16_t native_government, temperature, UNKNOWN;
+  std::int16_t native_government, temperature, UNKNOWN;  // UNKNOWN: the format's name, never used
 };
 // 2+2 empire, number | 3 code | 3x2 mines..defense | 4x4 mined |
 // 3x4 colonists, supplies, credits | 4x4 ground | 4x2 densities |
@@ -136,8 +136,8 @@ constexpr std::size_t kScoreDayOffset = 10 + 8 + 11 * kStandingsSize + 2 + 16 * 
 constexpr std::size_t kScoreSectionSize = kScoreDayOffset + 2 + 2;
 static_assert(kScoreDayOffset == 140 && kScoreSectionSize == 144);
 
-// The 4000-byte block of section 5.
-constexpr std::size_t kBlockSize = 4000;
+// Section 5: 4000 bytes that nothing reads or values.
+constexpr std::size_t kUninterpretedSize = 4000;
 
 // ---- Component files -------------------------------------------------------
 

@@ -21,18 +21,9 @@
 // value that the rule stores as a double after every term: rounded_sum(v,
 // t) is double(soft_extended(v) + t) without the unpacking and packing.
 //
-// The fast path is exact over this domain: finite operands and results
-// whose exponents stay within x87's normal range (2^-16382 to 2^16383),
-// a sum of operands at most 63 binary places apart, a divisor whose
-// significand has at most 32 significant bits (an integer such as 100),
-// and a stored double within double's normal range. The rule's operands
-// (integer fields of at most 32 bits, products of at most 36, the weights,
-// running values that are sums of a few hundred terms) lie far inside it.
-// Every operation checks its operands and result against the domain, and
-// anything outside it (infinities, NaNs, subnormal results, overflow,
-// operands too far apart, any divisor) takes the general exact path in
-// soft_extended.cc, which follows the hardware there too, including its
-// NaN propagation. Never a wrong answer, only a slower one.
+// Each operation has a fast path, exact over the rule's operands, and a
+// general exact path beside it: never a wrong answer, only a slower one
+// (the domain: docs/design.md, "Extended precision in integers").
 #ifndef PLEXRANK_VALUATION_SOFT_EXTENDED_H_
 #define PLEXRANK_VALUATION_SOFT_EXTENDED_H_
 

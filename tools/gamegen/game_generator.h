@@ -40,7 +40,7 @@ struct player_game {
   std::vector<plexrank::planet> planets;
   std::vector<plexrank::starbase> starbases;
   std::vector<std::string> messages;
-  std::array<std::uint8_t, plexrank::kBlockSize> block{};
+  std::array<std::uint8_t, plexrank::kUninterpretedSize> uninterpreted{};
   plexrank::date_text date{};
   std::array<char, 8> time{};
   std::array<plexrank::standings, 11> host_standings{};
