@@ -36,16 +36,18 @@ gamegen::player_game small_player(std::uint64_t seed, int n, const gamegen::refe
   return g;
 }
 
-// The 4000-byte block is never read; seeds leave it out (its table entry
-// then points at the score section) so that every mutation lands on bytes
-// that a reader looks at.
-std::vector<std::uint8_t> without_block(const gamegen::player_game& g) {
+// The uninterpreted section's 4000 bytes are never read; seeds leave them
+// out (its table entry then points at the score section) so that every
+// mutation lands on bytes that a reader looks at.
+std::vector<std::uint8_t> without_uninterpreted(const gamegen::player_game& g) {
   std::vector<std::uint8_t> b = gamegen::encode_result_file(g);
   const gamegen::result_layout l = gamegen::layout_of(g);
-  const auto at = b.begin() + static_cast<std::ptrdiff_t>(l.offset[plexrank::kBlockSection]);
-  b.erase(at, at + static_cast<std::ptrdiff_t>(plexrank::kBlockSize));
+  const auto at =
+      b.begin() + static_cast<std::ptrdiff_t>(l.offset[plexrank::kUninterpretedSection]);
+  b.erase(at, at + static_cast<std::ptrdiff_t>(plexrank::kUninterpretedSize));
   for (std::size_t k : {std::size_t{plexrank::kScoreSection}, std::size_t{7}}) {
-    const std::uint32_t pos = static_cast<std::uint32_t>(l.offset[k] - plexrank::kBlockSize + 1);
+    const std::uint32_t pos =
+        static_cast<std::uint32_t>(l.offset[k] - plexrank::kUninterpretedSize + 1);
     for (int i = 0; i < 4; ++i)
       b[4 * k + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(pos >> (8 * i));
   }
@@ -234,7 +236,8 @@ int main(int argc, char** argv) {
     const std::string s = std::to_string(seed);
     const auto references = gamegen::encode_reference_files(refs);
     std::vector<std::vector<std::uint8_t>> files(references.begin(), references.end());
-    for (int n = 1; n <= 11; ++n) files.push_back(without_block(small_player(seed, n, refs)));
+    for (int n = 1; n <= 11; ++n)
+      files.push_back(without_uninterpreted(small_player(seed, n, refs)));
     if (!gamegen::write_file(dir + "/result_file/player" + s + ".rst", files[player(1)], &err)) {
       break;
     }

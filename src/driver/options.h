@@ -7,18 +7,8 @@
 // reads the names and `--help` its text; the shell completions and the
 // manual page are checked against it by the tests.
 //
-// The conventions are GNU's, kept by the program's own parser so that they
-// are the same on every platform (C libraries' getopt_long differ in their
-// faults): options may stand before, between or after the game
-// directories, a long option may be cut to any unambiguous beginning
-// (--br), takes its value as --jobs=4 or --jobs 4 (-j4, -j 4), short flags
-// may be joined (-qj4), and "--" ends them; "-" alone is a name. The
-// optional files of --json, --history, --html and --text are given only in
-// the = form, so that "--html GAME1" still names the game directory; a
-// FILE of "-" is standard output, which the history, read as well as
-// written, cannot be. Every argument that is not an option names a game
-// directory, in the order given. The first fault stops the parse, and its
-// message is GNU's.
+// The conventions are GNU's, kept by the program's own parser:
+// docs/design.md, "The command line".
 //
 // The parser keeps no state between calls and leaves argv alone.
 #ifndef PLEXRANK_DRIVER_OPTIONS_H_
@@ -51,6 +41,8 @@ struct options {
   std::string error;                   // the first usage error, without the program's name
 };
 
+// The options and game directories of `argv`, or its first usage error in
+// `error`, in GNU's words.
 options parse_options(int argc, const char* const* argv);
 
 // Whether an output goes to standard output rather than to a file.

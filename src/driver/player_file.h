@@ -8,25 +8,9 @@
 // order (in_order.h), so that the totals are the one-thread sums to the
 // bit whichever thread valued which piece.
 //
-// Console texts: "ERROR: Cannot open the result file <name>" for a missing
-// file and "error" for a section whose position cannot be set go to `out`;
-// a warning naming the file and the section goes to `err` for every damaged
-// section. A well-formed file writes nothing to `err`.
-//
-// A warning says how much of the section was there, as far as that applies:
-//   plexrank: warning: FILE: SECTION: REASON (41 of 57 records, section at
-//   byte 22, file 4410 bytes)
-// all on one line. "section at byte" is the 0-based offset of the section's
-// first byte, its table entry less one, so a zero entry shows as -1. The
-// records held in full against the records the count claims are given for
-// a counted section cut short or with a negative count; a cut section table
-// gives only the file's size.
-//
-// A file from which no section can be read (empty, or cut inside its
-// section table: a failed upload) is not read at all: its "error" lines
-// stay, and its warnings are one, naming it:
-//   plexrank: warning: FILE: no section of it can be read (file 10 bytes),
-//   so it counts as not read
+// Its messages ("ERROR: Cannot open", "error", a warning per damaged
+// section, naming how much of it was there): docs/design.md, "A result
+// file's messages".
 #ifndef PLEXRANK_DRIVER_PLAYER_FILE_H_
 #define PLEXRANK_DRIVER_PLAYER_FILE_H_
 

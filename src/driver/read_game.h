@@ -46,13 +46,13 @@ struct pass_result {
 };
 
 // Reads the game on `jobs` threads, the calling one included, or, for 0,
-// on as many as suit it: a game whose result files hold at least
-// kParallelGameBytes takes one thread more than the processors (which
-// keeps them all busy: on two processors 147 ms with two threads, 102 ms
-// with three), started once the files opened so far hold that much; a
-// smaller one, where threads would cost more than they save, is read on
-// the calling thread alone. The results and messages are the same to the
-// byte on any number of threads.
+// on as many as suit it: on more than one processor, a game whose result
+// files hold at least kParallelGameBytes takes one thread more than the
+// processors (which keeps them all busy: on two processors 147 ms with two
+// threads, 102 ms with three), started once the files opened so far hold
+// that much; a smaller one, where threads would cost more than they save,
+// and any game on one processor, is read on the calling thread alone. The results and messages are
+// the same to the byte on any number of threads.
 pass_result read_game(file_system& fs, const game_dir& dir, const component_tables& tables,
                       unsigned jobs, std::FILE* out, std::FILE* err);
 

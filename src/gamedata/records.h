@@ -5,21 +5,6 @@
 // `int` fields are 16-bit signed, `long` fields 32-bit signed; text fields
 // are fixed-width and need not end with a zero byte.
 //
-// Result file (playerN.rst): a table of eight 32-bit section positions,
-// counted from 1, then the sections it points at:
-//   0 ships       int16 count, count x ship (107 bytes)
-//   1 sightings   int16 count, count x sighting (34 bytes)
-//   2 planets     int16 count, count x planet (85 bytes)
-//   3 starbases   int16 count, count x starbase (156 bytes)
-//   4 messages    int16 count, count x message (6 bytes), 1 byte, the texts
-//   5 4000 bytes, not interpreted
-//   6 score section (144 bytes)
-//   7 unused
-// Component files (hullspec.dat, beamspec.dat, engspec.dat, torpspec.dat):
-// records back to back, record n describing component number n.
-// race.nm: 11 full names of 30 bytes, 11 short names of 20, 11 adjectives of
-// 12, back to back (682 bytes).
-//
 // The decoders take spans of exactly one record, so a caller must have the
 // bytes before it can ask for a record; nothing is cast over a buffer.
 #ifndef PLEXRANK_GAMEDATA_RECORDS_H_
@@ -36,19 +21,22 @@ template <std::size_t N>
 using record_bytes = std::span<const std::uint8_t, N>;
 
 // ---- Result file -----------------------------------------------------------
+// playerN.rst: a table of eight 32-bit section positions, counted from 1,
+// then the sections it points at.
 
 constexpr std::size_t kSectionCount = 8;
 constexpr std::size_t kHeaderSize = kSectionCount * 4;  // eight int32
 constexpr std::size_t kCountSize = 2;                   // int16 record count
 
+// The table's entries; entry 7 is unused.
 enum section_index : std::size_t {
-  kShipsSection = 0,
-  kSightingsSection = 1,
-  kPlanetsSection = 2,
-  kStarbasesSection = 3,
-  kMessagesSection = 4,
-  kBlockSection = 5,
-  kScoreSection = 6,
+  kShipsSection = 0,          // int16 count, count x ship (107 bytes)
+  kSightingsSection = 1,      // int16 count, count x sighting (34 bytes)
+  kPlanetsSection = 2,        // int16 count, count x planet (85 bytes)
+  kStarbasesSection = 3,      // int16 count, count x starbase (156 bytes)
+  kMessagesSection = 4,       // int16 count, count x message (6 bytes), 1 byte, the texts
+  kUninterpretedSection = 5,  // 4000 bytes, not interpreted
+  kScoreSection = 6,          // the score section (144 bytes)
 };
 
 // A section table entry not delivered by the file is 0.
@@ -63,7 +51,7 @@ struct ship {
   std::int16_t mission, enemy, towing_ship, damage, crew, colonists;
   std::array<char, 20> name;
   std::int16_t neutronium, tritium, duranium, molyibnium, supplies;
-  std::array<std::uint8_t, 28> UNKNOWN;
+  std::array<std::uint8_t, 28> UNKNOWN;  // the format's name for bytes nothing interprets
   std::int16_t intercept, credits;
 };
 // 2+2 number, empire | 3 code | 5x2 warp and positions | 5x2 engine..bays |
@@ -74,7 +62,7 @@ constexpr std::size_t kShipSize =
 static_assert(kShipSize == 107);
 
 struct sighting {
-  std::array<std::uint8_t, 14> UNKNOWN;
+  std::array<std::uint8_t, 14> UNKNOWN;  // the format's name for bytes nothing interprets
   std::array<char, 20> name;
 };
 constexpr std::size_t kSightingSize = 14 + 20;
@@ -89,7 +77,7 @@ struct planet {
   std::int16_t neutronium_density, tritium_density, duranium_density, molyibnium_density;
   std::int16_t native_tax_rate, colonist_tax_rate, colonist_index, native_index, planet_type;
   std::int32_t natives;
-  std::int16_t native_government, temperature, UNKNOWN;
+  std::int16_t native_government, temperature, UNKNOWN;  // UNKNOWN: the format's name, never used
 };
 // 2+2 empire, number | 3 code | 3x2 mines..defense | 4x4 mined |
 // 3x4 colonists, supplies, credits | 4x4 ground | 4x2 densities |
@@ -136,10 +124,12 @@ constexpr std::size_t kScoreDayOffset = 10 + 8 + 11 * kStandingsSize + 2 + 16 * 
 constexpr std::size_t kScoreSectionSize = kScoreDayOffset + 2 + 2;
 static_assert(kScoreDayOffset == 140 && kScoreSectionSize == 144);
 
-// The 4000-byte block of section 5.
-constexpr std::size_t kBlockSize = 4000;
+// Section 5: 4000 bytes that nothing reads or values.
+constexpr std::size_t kUninterpretedSize = 4000;
 
 // ---- Component files -------------------------------------------------------
+// hullspec.dat, beamspec.dat, engspec.dat, torpspec.dat: records back to
+// back, record n describing component number n.
 
 struct hullspec {
   std::array<char, 30> name;
@@ -175,6 +165,8 @@ constexpr std::size_t kTorpspecSize = 20 + 9 * 2;
 static_assert(kTorpspecSize == 38);
 
 // ---- race.nm ---------------------------------------------------------------
+// 11 full names of 30 bytes, 11 short names of 20, 11 adjectives of 12,
+// back to back (682 bytes).
 
 constexpr std::size_t kRaces = 11;
 constexpr std::size_t kRaceNameSize = 30;

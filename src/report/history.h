@@ -1,43 +1,7 @@
 // The score history: every recorded turn's standings, one CSV row per player
-// per turn, so that a game can be followed after its result files are gone.
-//
-//   game_day,event_date,rank,player,name,total_score,ship_score,planet_score,
-//   starbase_score,minefield_score,no_starbases,no_planets,no_capital_ships,
-//   no_freighters,read
-//   46,08-23-2027,1,9,Kethri Clans,4338,...,true
-//
-// The fields and their values are those of plexrank.json: names and dates
-// decoded from code page 437 into UTF-8, `read` as true or false. The text is
-// CSV as RFC 4180 writes it: a header row, CRLF line ends, and a field
-// holding a comma, a quote, a CR or an LF quoted with its quotes doubled.
-// Reading accepts LF line ends too, a missing last line end and a leading
-// byte order mark, since spreadsheets and editors save the file that way.
-//
-// A spreadsheet takes a cell that begins with =, +, -, @, a tab or a CR for
-// a formula, so a text field (a name, a date) that begins with one of them,
-// after any number of apostrophes, is written quoted with an apostrophe put
-// before it: the spreadsheet shows it as text. Reading takes one apostrophe
-// off a quoted text field of that form, and only off that, so the history
-// gives back every name as the game wrote it: an apostrophe of the name's
-// own (as in "'=x", written "''=x") survives, a plain field and a field
-// with no apostrophe before its =, +, -, @, tab or CR read as they always
-// did. Numbers are written as they are: a number is never a formula.
-//
-// A turn is known by its game_day: merging a turn replaces that day's rows,
-// so running a turn again never duplicates it, and archived turns can be
-// merged in any order. Rows stay sorted by day, then rank. A history holds
-// at most one row of a day and player.
-//
-// Columns are known by their names in the header row, in any order: a
-// column a history lacks reads as its default (history_columns.h), and one
-// this build does not know is refused, so that a history written by a
-// newer build loses nothing when an older one opens it. `read` reads in
-// any case of its letters (a spreadsheet saves TRUE) and is written as
-// above.
-//
-// The history is a record nothing can regenerate, so a text that is not in
-// this format is refused whole (with the line and the fault) rather than
-// read in part: the caller then leaves the file as it is.
+// per turn, merged a turn (a game_day) at a time. Its columns, its quoting,
+// the merge and what is refused: docs/design.md, "The score history's
+// format".
 #ifndef PLEXRANK_REPORT_HISTORY_H_
 #define PLEXRANK_REPORT_HISTORY_H_
 
@@ -67,7 +31,8 @@ struct history_parse {
   std::string column;     // as in history_scan
 };
 
-// An empty text is an empty history.
+// The rows of `text`, or its first fault and where it stands; an empty
+// text is an empty history.
 history_parse parse_history(std::string_view text);
 
 // Reads `text` as parse_history does, passing each row to `each` in file
@@ -98,6 +63,8 @@ std::vector<history_row> keep_read_rows(std::vector<history_row> turn,
 void merge_into_text(std::string* text, const history_scan& scan,
                      const std::vector<history_row>& turn);
 
+// The text of `rows`: the header row, then a CRLF line per row, fields
+// quoted where they must be.
 std::string format_history(const std::vector<history_row>& rows);
 
 }  // namespace plexrank

@@ -5,34 +5,15 @@
 // A value is a sign, a 64-bit significand whose top bit is set and an
 // exponent (value = significand x 2^(exponent - 63)), as an x87 register
 // holds it; zero has significand 0. The operations are exactly those the
-// rule uses, each with x87's result:
-//
-//   soft_extended(n)   any integer of at most 64 bits, exactly (fild);
-//   soft_extended(x)   any float or double, exactly (fld);
-//   a * b, a / b       the exact product or quotient rounded once to a
-//                      64-bit significand, to nearest, ties to even;
-//   a + b              the exact sum rounded likewise; x + (-x) is +0,
-//                      and -0 + -0 is -0;
-//   double(a)          a rounded to double, to nearest, ties to even (fst):
-//                      so a sum stored as a double is rounded twice, first
-//                      to 64 bits and then to 53, as the hardware does.
+// rule uses, each with x87's result (the instruction beside each).
 //
 // soft_double (below) is a double's value kept unpacked, for a running
 // value that the rule stores as a double after every term: rounded_sum(v,
 // t) is double(soft_extended(v) + t) without the unpacking and packing.
 //
-// The fast path is exact over this domain: finite operands and results
-// whose exponents stay within x87's normal range (2^-16382 to 2^16383),
-// a sum of operands at most 63 binary places apart, a divisor whose
-// significand has at most 32 significant bits (an integer such as 100),
-// and a stored double within double's normal range. The rule's operands
-// (integer fields of at most 32 bits, products of at most 36, the weights,
-// running values that are sums of a few hundred terms) lie far inside it.
-// Every operation checks its operands and result against the domain, and
-// anything outside it (infinities, NaNs, subnormal results, overflow,
-// operands too far apart, any divisor) takes the general exact path in
-// soft_extended.cc, which follows the hardware there too, including its
-// NaN propagation. Never a wrong answer, only a slower one.
+// Each operation has a fast path, exact over the rule's operands, and a
+// general exact path beside it: never a wrong answer, only a slower one
+// (the domain: docs/design.md, "Extended precision in integers").
 #ifndef PLEXRANK_VALUATION_SOFT_EXTENDED_H_
 #define PLEXRANK_VALUATION_SOFT_EXTENDED_H_
 
@@ -59,6 +40,7 @@ class soft_extended {
  public:
   constexpr soft_extended() = default;  // +0
 
+  // Any integer of at most 64 bits, exactly (fild).
   template <std::integral I>
   PLEXRANK_SOFT_INLINE explicit constexpr soft_extended(I n) {
     auto magnitude = static_cast<std::uint64_t>(n);
@@ -72,6 +54,7 @@ class soft_extended {
     exp_ = magnitude != 0 ? 63 - zeros : kZeroExp;
   }
 
+  // Any double, exactly (fld).
   PLEXRANK_SOFT_INLINE explicit soft_extended(double x) {
     const auto bits = std::bit_cast<std::uint64_t>(x);
     const auto field = static_cast<std::uint32_t>(bits >> 52) & 0x7FF;
@@ -84,8 +67,12 @@ class soft_extended {
     }
   }
 
+  // Any float, exactly (fld).
   PLEXRANK_SOFT_INLINE explicit soft_extended(float x) : soft_extended(static_cast<double>(x)) {}
 
+  // Rounded to double, to nearest, ties to even (fst): so a sum stored as a
+  // double is rounded twice, first to 64 bits and then to 53, as the
+  // hardware does.
   PLEXRANK_SOFT_INLINE explicit operator double() const {
     if (static_cast<std::uint32_t>(exp_ - kMinDouble) <=
         static_cast<std::uint32_t>(kMaxDouble - kMinDouble)) [[likely]] {
@@ -103,6 +90,8 @@ class soft_extended {
     return to_double_slow(*this);
   }
 
+  // The exact product rounded once to a 64-bit significand, to nearest,
+  // ties to even (fmul).
   PLEXRANK_SOFT_INLINE friend soft_extended operator*(soft_extended a, soft_extended b) {
     // A constant power of two (the stock factor 0.5) only moves the
     // exponent; the compiler sees that where the factor is known.
@@ -129,6 +118,7 @@ class soft_extended {
     return soft_extended(negative, e, hi);
   }
 
+  // The exact quotient rounded as the product is (fdiv).
   PLEXRANK_SOFT_INLINE friend soft_extended operator/(soft_extended a, soft_extended b) {
     if (!normal(a.exp_) || !normal(b.exp_) || (b.sig_ & 0xFFFFFFFF) != 0) [[unlikely]] {
       return divide_slow(a, b);
@@ -154,6 +144,8 @@ class soft_extended {
     return soft_extended(a.neg_ != b.neg_, e, hi);
   }
 
+  // The exact sum rounded as the product is; x + (-x) is +0, and -0 + -0
+  // is -0 (fadd).
   PLEXRANK_SOFT_INLINE friend soft_extended operator+(soft_extended a, soft_extended b) {
     // The larger magnitude first, chosen in integers: which one it is
     // varies from term to term, and a branch on it would often be wrong.

@@ -202,7 +202,7 @@ result_layout layout_of(const player_game& g) {
   std::size_t texts = 0;
   for (const auto& m : g.messages) texts += m.size();
   place(kMessagesSection, kCountSize + g.messages.size() * kMessageSize + 1 + texts);
-  place(kBlockSection, kBlockSize);
+  place(kUninterpretedSection, kUninterpretedSize);
   place(kScoreSection, kScoreSectionSize);
   l.offset[7] = at;
   l.size = at;
@@ -234,7 +234,7 @@ std::vector<std::uint8_t> encode_result_file(const player_game& g) {
   }
   w.bytes().push_back(0);
   for (const auto& m : g.messages) w.bytes().insert(w.bytes().end(), m.begin(), m.end());
-  w.bytes(g.block);
+  w.bytes(g.uninterpreted);
   w.bytes(g.date);
   w.bytes(g.time);
   for (const auto& s : g.host_standings) {

@@ -337,7 +337,7 @@ player_game generate_player(std::uint64_t seed, int player_number, game_size siz
     g.messages.push_back("Turn report " + std::to_string(n + 1) + ": sector " +
                          std::to_string(rng.in(1, 99)) + " quiet.");
   }
-  for (auto& b : g.block) b = static_cast<std::uint8_t>(rng.in(0, 255));
+  for (auto& b : g.uninterpreted) b = static_cast<std::uint8_t>(rng.in(0, 255));
   // Every player of one game shares the day and the date.
   random game_rng(seed);
   const int day = game_rng.in(20, 80);

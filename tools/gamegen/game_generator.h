@@ -1,16 +1,18 @@
 // A synthetic game, generated from a seed: the four component files, the
 // race name file and eleven result files, every record in its exact layout.
 //
-// All test data of the project comes from here. The values imitate a game in
-// its middle turns: varied race names, components whose prices rise with
-// their tech level, fleets of warships and freighters, colonised planets,
-// starbases with storage, a game day and a date. The pseudo-random numbers
-// are the generator's own (splitmix64), so a seed gives the same bytes on
-// every platform and with every standard library.
+// Every game file the tests, benchmarks and fuzzers use comes from here;
+// the x87 unit's recorded results (tests/data/x87_results.txt) come from
+// tools/x87/record.cc. The values imitate a game in its middle turns:
+// varied race names, components whose prices rise with their tech level,
+// fleets of warships and freighters, colonised planets, starbases with
+// storage, a game day and a date. The pseudo-random numbers are the
+// generator's own (splitmix64), so a seed gives the same bytes on every
+// platform and with every standard library.
 //
 // A result file is laid out as
 //   section table | ships | sightings | planets | starbases | messages |
-//   4000-byte block | score section
+//   uninterpreted 4000 bytes | score section
 // with the eighth table entry pointing just past the end of the file.
 #ifndef GAMEGEN_GAME_GENERATOR_H_
 #define GAMEGEN_GAME_GENERATOR_H_
@@ -40,7 +42,7 @@ struct player_game {
   std::vector<plexrank::planet> planets;
   std::vector<plexrank::starbase> starbases;
   std::vector<std::string> messages;
-  std::array<std::uint8_t, plexrank::kBlockSize> block{};
+  std::array<std::uint8_t, plexrank::kUninterpretedSize> uninterpreted{};
   plexrank::date_text date{};
   std::array<char, 8> time{};
   std::array<plexrank::standings, 11> host_standings{};
