@@ -21,6 +21,19 @@ TEST(ScoreTableTest, RanksByFallingTotalAndKeepsPlayerOrderOnTies) {
   EXPECT_EQ(r, want);
 }
 
+TEST(ScoreTableTest, TheComparisonIsThreeWayByFallingTotal) {
+  const struct {
+    std::int64_t a, b;
+    int want;
+  } cases[] = {{9, 5, -1}, {5, 9, 1}, {5, 5, 0}, {-1, -40000, -1}, {0, 70000, 1}};
+  for (const auto& c : cases) {
+    score a, b;
+    a.total_score = c.a;
+    b.total_score = c.b;
+    EXPECT_EQ(sort_function(a, b), c.want) << c.a << " against " << c.b;
+  }
+}
+
 TEST(ScoreTableTest, TotalsAreExactSumsThatNeverWrap) {
   score_table t{};
   t[0].ship_score = 20000;

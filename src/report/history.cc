@@ -1,12 +1,18 @@
 #include "report/history.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <type_traits>
 
 namespace plexrank {
 
 namespace {
+
+// A row's player as an index of the score table; rows hold 1 to kPlayers.
+std::size_t player_index(const history_row& row) {
+  return static_cast<std::size_t>(row.player - 1);
+}
 
 // The most characters a whole number of type T is written in: a sign and
 // every digit.
@@ -89,9 +95,13 @@ std::vector<history_row> keep_read_rows(std::vector<history_row> turn,
     });
     if (kept != recorded.end()) row = *kept;
   }
-  std::sort(turn.begin(), turn.end(), [](const history_row& a, const history_row& b) {
-    return ranks_above(a.total_score, static_cast<std::size_t>(a.player), b.total_score,
-                       static_cast<std::size_t>(b.player));
+  score_table totals{};
+  for (const history_row& row : turn) totals[player_index(row)].total_score = row.total_score;
+  const ranking order = rank_players(totals);
+  std::array<std::size_t, kPlayers> place{};
+  for (std::size_t r = 0; r < kPlayers; ++r) place[order[r]] = r;
+  std::sort(turn.begin(), turn.end(), [&](const history_row& a, const history_row& b) {
+    return place[player_index(a)] < place[player_index(b)];
   });
   for (std::size_t k = 0; k < turn.size(); ++k) turn[k].rank = static_cast<int>(k + 1);
   return turn;

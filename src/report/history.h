@@ -49,7 +49,7 @@ std::vector<history_row> merge_history(std::vector<history_row> history,
 // `turn`'s day: `turn`, except that a player whose file this run did not
 // read keeps the recorded row when that one was read, so a row that was
 // read is never replaced by one that was not; the rows ranked again as a
-// run ranks them (ranks_above).
+// run ranks them (rank_players).
 std::vector<history_row> keep_read_rows(std::vector<history_row> turn,
                                         const std::vector<history_row>& recorded);
 

@@ -18,7 +18,8 @@ ranking rank_players(const score_table& player) {
   ranking order;
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return ranks_above(player[a].total_score, a, player[b].total_score, b);
+    const int order_of_totals = sort_function(player[a], player[b]);
+    return order_of_totals != 0 ? order_of_totals < 0 : a < b;
   });
   return order;
 }

@@ -38,15 +38,17 @@ using ranking = std::array<std::size_t, kPlayers>;
 // Names every entry from its race and sets its total.
 void name_and_total(const race_names& races, score_table* player);
 
-// The ranking's one rule, for the standings and for a history's rows alike:
-// a player ranks above another by a higher total, and on equal totals by a
-// lower player number.
-constexpr bool ranks_above(std::int64_t total, std::size_t player, std::int64_t other_total,
-                           std::size_t other_player) {
-  return total != other_total ? total > other_total : player < other_player;
+// The comparison the ranking sorts by, three-way: negative when a's total
+// is the higher (a ranks above b), positive when it is the lower, 0 when
+// the totals are equal.
+constexpr int sort_function(const score& a, const score& b) {
+  return (a.total_score < b.total_score) - (a.total_score > b.total_score);
 }
 
-// Orders the players by ranks_above.
+// The ranking's one rule, for the standings and for a history's rows alike:
+// entries in sort_function's order, those of equal totals in player order
+// (one of the orders a sort that need not be stable may give, and the same
+// on every run). Rank position r holds the entry of index ranking[r].
 ranking rank_players(const score_table& player);
 
 }  // namespace plexrank
