@@ -29,7 +29,7 @@ std::string heading(const page_view& view, std::string_view title) {
   const std::string standings = "Standings" + day;
   std::string out =
       std::string(kPageStart) + day + (name.empty() ? "" : " \u2013 " + name) +
-      "</title>\n<style>" + std::string(page::kStyle) + page::pick_style() +
+      "</title>\n<style>" + page::style() + page::pick_style() +
       "</style>\n</head>\n<body>\n<main>\n" + page::marker_shapes() + page::pick_inputs(view.rows) +
       "<h1>" + (name.empty() ? "" : name + " \u2013 ") + standings + "</h1>\n<p class=\"when\">";
   out += view.recorded ? escape_html(view.rows.front().event_date)
