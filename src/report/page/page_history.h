@@ -30,7 +30,7 @@ class page_history {
     std::int32_t total = 0, ship = 0, planet = 0, starbase = 0;  // or total: the index of
     std::int16_t starbases = 0, planets = 0, capital_ships = 0, freighters = 0;  // the whole ones
     std::int16_t day = 0;
-    std::uint8_t player = 0, rank = 0;  // 1 to 11, as the history holds them
+    std::uint8_t player = 0, rank = 0;  // 1 to kPlayers, as the history holds them
     bool read = false;
     bool whole = false;  // the numbers are whole_[total]
   };
