@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <regex>
 
@@ -71,6 +72,46 @@ std::vector<std::string> turns_of(const std::string& page, int player) {
     out.push_back(cells);
   }
   return out;
+}
+
+// The page keeps each number of a row as added, whether it fits the
+// narrow form a row is held in or not.
+TEST(PageHistoryTest, GivesBackEachShownNumberNarrowOrWhole) {
+  history_row r = row(4, 2, 7, 1001);
+  r.ship_score = 1002;
+  r.planet_score = 1003;
+  r.starbase_score = 1004;
+  r.minefield_score = 1005;
+  r.no_starbases = 11;
+  r.no_planets = 12;
+  r.no_capital_ships = 13;
+  r.no_freighters = 14;
+  struct wider {
+    const char* what;
+    void (*widen)(history_row*);
+  } const cases[] = {
+      {"every number narrow", [](history_row*) {}},
+      {"a score beyond 32 bits", [](history_row* w) { w->planet_score = std::int64_t{1} << 40; }},
+      {"the least total", [](history_row* w) { w->total_score = INT64_MIN; }},
+      {"a count beyond 16 bits", [](history_row* w) { w->no_capital_ships = 40000; }},
+  };
+  for (const wider& c : cases) {
+    history_row w = r;
+    c.widen(&w);
+    const page_history h({row(3, 1, 7, 5), w});
+    const page_history::values v = h.values_of(h.points().back());
+    EXPECT_EQ(v.rank, 2) << c.what;
+    EXPECT_EQ(v.of<&history_row::total_score>(), w.total_score) << c.what;
+    EXPECT_EQ(v.of<&history_row::ship_score>(), w.ship_score) << c.what;
+    EXPECT_EQ(v.of<&history_row::planet_score>(), w.planet_score) << c.what;
+    EXPECT_EQ(v.of<&history_row::starbase_score>(), w.starbase_score) << c.what;
+    EXPECT_EQ(v.of<&history_row::minefield_score>(), w.minefield_score) << c.what;
+    EXPECT_EQ(v.of<&history_row::no_starbases>(), w.no_starbases) << c.what;
+    EXPECT_EQ(v.of<&history_row::no_planets>(), w.no_planets) << c.what;
+    EXPECT_EQ(v.of<&history_row::no_capital_ships>(), w.no_capital_ships) << c.what;
+    EXPECT_EQ(v.of<&history_row::no_freighters>(), w.no_freighters) << c.what;
+    EXPECT_EQ(h.values_of(h.points().front()).of<&history_row::total_score>(), 5) << c.what;
+  }
 }
 
 TEST(StandingsPageTest, EscapesEveryMarkupCharacter) {

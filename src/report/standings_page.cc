@@ -29,7 +29,7 @@ std::string heading(const page_view& view, std::string_view title) {
   const std::string standings = "Standings" + day;
   std::string out =
       std::string(kPageStart) + day + (name.empty() ? "" : " \u2013 " + name) +
-      "</title>\n<style>" + std::string(page::kStyle) + page::pick_style() +
+      "</title>\n<style>" + page::style() + page::pick_style() +
       "</style>\n</head>\n<body>\n<main>\n" + page::marker_shapes() + page::pick_inputs(view.rows) +
       "<h1>" + (name.empty() ? "" : name + " \u2013 ") + standings + "</h1>\n<p class=\"when\">";
   out += view.recorded ? escape_html(view.rows.front().event_date)
@@ -44,23 +44,27 @@ std::string heading(const page_view& view, std::string_view title) {
 using values = page_history::values;
 
 constexpr page::line_measure kOverTime[] = {
-    {"total", "Total score per turn", "total score", [](const values& p) { return p.total; }},
+    {"total", "Total score per turn", "total score",
+     [](const values& p) { return p.of<&history_row::total_score>(); }},
     {"rank", "Rank per turn", "rank", [](const values& p) { return p.rank; }, true},
 };
 constexpr page::line_measure kScores[] = {
-    {"ship", "Ship score per turn", "ship score", [](const values& p) { return p.ship; }},
-    {"planet", "Planet score per turn", "planet score", [](const values& p) { return p.planet; }},
+    {"ship", "Ship score per turn", "ship score",
+     [](const values& p) { return p.of<&history_row::ship_score>(); }},
+    {"planet", "Planet score per turn", "planet score",
+     [](const values& p) { return p.of<&history_row::planet_score>(); }},
     {"starbase", "Starbase score per turn", "starbase score",
-     [](const values& p) { return p.starbase; }},
+     [](const values& p) { return p.of<&history_row::starbase_score>(); }},
 };
 constexpr page::line_measure kCounts[] = {
-    {"planets", "Planets per turn", "planet count", [](const values& p) { return p.planets; }},
+    {"planets", "Planets per turn", "planet count",
+     [](const values& p) { return p.of<&history_row::no_planets>(); }},
     {"capital", "Capital ships per turn", "capital ship count",
-     [](const values& p) { return p.capital_ships; }},
+     [](const values& p) { return p.of<&history_row::no_capital_ships>(); }},
     {"freighters", "Freighters per turn", "freighter count",
-     [](const values& p) { return p.freighters; }},
+     [](const values& p) { return p.of<&history_row::no_freighters>(); }},
     {"starbases", "Starbases per turn", "starbase count",
-     [](const values& p) { return p.starbases; }},
+     [](const values& p) { return p.of<&history_row::no_starbases>(); }},
 };
 
 // The charts, in three groups each followed by the legend of the empires:

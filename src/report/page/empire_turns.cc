@@ -23,8 +23,8 @@ std::string turn_row(std::int16_t day, int player, const page_history& history,
   const change move = changes.rank_change(day, player), delta = changes.total_change(day, player);
   return out + "<td class=\"rank\">" + std::to_string(p.rank) + "</td><td class=\"move " +
          std::string(move.what) + "\">" + move.text + "</td><td class=\"total\">" +
-         grouped(history.values_of(p).total) + "</td><td class=\"delta " + std::string(delta.what) +
-         "\">" + delta.text + "</td></tr>\n";
+         grouped(history.values_of(p).of<&history_row::total_score>()) + "</td><td class=\"delta " +
+         std::string(delta.what) + "\">" + delta.text + "</td></tr>\n";
 }
 
 }  // namespace

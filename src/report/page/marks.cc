@@ -8,7 +8,7 @@
 namespace plexrank::page {
 
 std::size_t slot(int player) {
-  return static_cast<std::size_t>(std::clamp(player, 1, 11) - 1);
+  return static_cast<std::size_t>(std::clamp(player, 1, static_cast<int>(kPlayers)) - 1);
 }
 
 std::string marker_shapes() {

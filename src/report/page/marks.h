@@ -18,14 +18,14 @@ namespace plexrank::page {
 
 // Okabe and Ito's colours less their yellow, too faint on white, and three
 // of Tol's muted ones; by player number.
-constexpr std::array<std::string_view, 11> kColour = {"#0072B2", "#E69F00", "#009E73", "#CC79A7",
-                                                      "#56B4E9", "#D55E00", "#000000", "#882255",
-                                                      "#999933", "#332288", "#888888"};
+constexpr auto kColour = std::to_array<std::string_view>(
+    {"#0072B2", "#E69F00", "#009E73", "#CC79A7", "#56B4E9", "#D55E00", "#000000", "#882255",
+     "#999933", "#332288", "#888888"});
 
 // Marker outlines around the point, as relative path commands: circle,
 // square, triangles up and down, diamond, plus, cross, triangles right and
 // left, hexagon, pentagon.
-constexpr std::array<std::string_view, 11> kShape = {
+constexpr auto kShape = std::to_array<std::string_view>({
     "m-4.5 0a4.5 4.5 0 1 0 9 0a4.5 4.5 0 1 0-9 0z",
     "m-4 -4h8v8h-8z",
     "m0 -5.5l5.2 9h-10.4z",
@@ -38,19 +38,21 @@ constexpr std::array<std::string_view, 11> kShape = {
     "m-5.5 0l9-5.2v10.4z",
     "m-5 0l2.5-4.5h5l2.5 4.5-2.5 4.5h-5z",
     "m0 -5.5l5.2 3.8-2 6.2h-6.4l-2-6.2z",
-};
+});
+static_assert(kColour.size() == kPlayers && kShape.size() == kPlayers,
+              "a colour and a shape for each player number, no fewer and no more");
 
 // The colours of the stacked scores.
 constexpr std::string_view kShipColour = "#0072B2";
 constexpr std::string_view kPlanetColour = "#E69F00";
 constexpr std::string_view kStarbaseColour = "#009E73";
 
-// The index of a player number's colour and shape; a number outside 1 to 11
-// takes the nearest.
+// The index of a player number's colour and shape; a number outside 1 to
+// kPlayers takes the nearest.
 std::size_t slot(int player);
 
-// The markers' shapes, as an SVG of no size holding a path `m1` to `m11`
-// per player, so that a chart's markers name their shape and give only
+// The markers' shapes, as an SVG of no size holding a path `m1`,
+// `m2`, ... per player, so that a chart's markers name their shape and give only
 // their place: the page's first element.
 std::string marker_shapes();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 namespace plexrank {
 
@@ -9,35 +10,50 @@ page_history::page_history(const std::vector<history_row>& rows) {
   for (const history_row& r : rows) add(r);
 }
 
+namespace {
+
+// Calls f(field, k, at) for each held field: k its index among them all
+// (in values::field), `at` among those of its width (in point::score for a
+// score, point::count for a count).
+template <typename F>
+void for_each_held(F&& f) {
+  std::size_t k = 0, scores = 0, counts = 0;
+  page::for_each_column(kRowFields, [&](const auto& field, std::size_t) {
+    f(field, k++, kIsScore<std::remove_cvref_t<decltype(field)>> ? scores++ : counts++);
+  });
+}
+
+template <typename Narrow>
+bool fits(std::int64_t x) {
+  return x >= std::numeric_limits<Narrow>::min() && x <= std::numeric_limits<Narrow>::max();
+}
+
+}  // namespace
+
 void page_history::add(const history_row& r) {
   const auto small = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-  const values v{r.rank,         r.total_score,      r.ship_score,
-                 r.planet_score, r.starbase_score,   r.no_starbases,
-                 r.no_planets,   r.no_capital_ships, r.no_freighters};
-  const auto fits = [](std::int64_t x, auto narrow) {
-    return x >= std::numeric_limits<decltype(narrow)>::min() &&
-           x <= std::numeric_limits<decltype(narrow)>::max();
-  };
   point p;
   p.day = r.game_day;
   p.player = small(r.player);
   p.rank = small(r.rank);
   p.read = r.read;
-  if (fits(v.total, p.total) && fits(v.ship, p.ship) && fits(v.planet, p.planet) &&
-      fits(v.starbase, p.starbase) && fits(v.starbases, p.starbases) &&
-      fits(v.planets, p.planets) && fits(v.capital_ships, p.capital_ships) &&
-      fits(v.freighters, p.freighters)) {
-    p.total = static_cast<std::int32_t>(v.total);
-    p.ship = static_cast<std::int32_t>(v.ship);
-    p.planet = static_cast<std::int32_t>(v.planet);
-    p.starbase = static_cast<std::int32_t>(v.starbase);
-    p.starbases = static_cast<std::int16_t>(v.starbases);
-    p.planets = static_cast<std::int16_t>(v.planets);
-    p.capital_ships = static_cast<std::int16_t>(v.capital_ships);
-    p.freighters = static_cast<std::int16_t>(v.freighters);
-  } else {
+  values v;
+  v.rank = r.rank;
+  bool narrow = true;
+  for_each_held([&](const auto& f, std::size_t k, std::size_t at) {
+    using field = std::remove_cvref_t<decltype(f)>;
+    const std::int64_t x = v.field[k] = r.*field::member;
+    if constexpr (kIsScore<field>) {
+      narrow = narrow && fits<std::int32_t>(x);
+      if (narrow) p.score[at] = static_cast<std::int32_t>(x);
+    } else {
+      narrow = narrow && fits<std::int16_t>(x);
+      if (narrow) p.count[at] = static_cast<std::int16_t>(x);
+    }
+  });
+  if (!narrow) {
     p.whole = true;
-    p.total = static_cast<std::int32_t>(whole_.size());
+    p.score[0] = static_cast<std::int32_t>(whole_.size());
     whole_.push_back(v);
   }
   points_.push_back(p);
@@ -55,9 +71,17 @@ void page_history::merge(const std::vector<history_row>& turn) {
 }
 
 page_history::values page_history::values_of(const point& p) const {
-  if (p.whole) return whole_[static_cast<std::size_t>(p.total)];
-  return {p.rank,      p.total,   p.ship,          p.planet,    p.starbase,
-          p.starbases, p.planets, p.capital_ships, p.freighters};
+  if (p.whole) return whole_[static_cast<std::size_t>(p.score[0])];
+  values v;
+  v.rank = p.rank;
+  for_each_held([&](const auto& f, std::size_t k, std::size_t at) {
+    if constexpr (kIsScore<std::remove_cvref_t<decltype(f)>>) {
+      v.field[k] = p.score[at];
+    } else {
+      v.field[k] = p.count[at];
+    }
+  });
+  return v;
 }
 
 std::vector<history_row> page_history::latest() const {

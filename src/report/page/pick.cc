@@ -25,7 +25,7 @@ std::string pick_style() {
       "pointer-events:none}\nlabel[for]{cursor:pointer}\nlabel[for=\"pick-0\"]{padding:0 .6em;"
       "border:1px solid var(--rule);border-radius:1em}\nuse.front{display:none}\n"
       "main:has(.pick:checked:not(#pick-0)) :is(.series,.bar){opacity:.2}\n";
-  for (int p = 1; p <= 11; ++p) {
+  for (std::size_t p = 1; p <= kPlayers; ++p) {
     const std::string n = std::to_string(p), picked = "main:has(#pick-" + n + ":checked) ";
     const std::string is = "[data-player=\"" + n + "\"]", label = "label[for=\"pick-" + n + "\"]";
     out += picked + ":is(.series,.bar)" + is + "{opacity:1}" + picked + "use" + is +

@@ -22,7 +22,7 @@ std::string pick_inputs(const std::vector<history_row>& rows);
 // `inner` as a label that picks out `player` (0: every empire alike).
 std::string pick_label(int player, std::string_view inner);
 
-// The style sheet's rules for player numbers 1 to 11.
+// The style sheet's rules for player numbers 1 to kPlayers.
 std::string pick_style();
 
 }  // namespace plexrank::page

@@ -2,7 +2,7 @@
 
 namespace plexrank::page {
 
-const std::string_view kStyle = R"(
+const std::string_view kStyleStart = R"(
 :root{color-scheme:light;--ink:#1f2328;--muted:#59636e;--rule:#d1d9e0;--head:#f6f8fa}
 *{box-sizing:border-box}
 body{margin:0;background:#fff;color:var(--ink);font:16px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,"Helvetica Neue",Arial,sans-serif}
@@ -54,15 +54,16 @@ footer{margin-top:28px;color:var(--muted);font-size:.8rem}
 .table-scroll tbody tr::before{content:"";order:1;flex-basis:100%}
 .table-scroll td{padding:3px 6px;border:0}td.rank{min-width:2.2em}td.move{min-width:2.6em}
 td.name{flex:1 1 0;min-width:0;white-space:normal;overflow-wrap:anywhere}
-.table-scroll td:nth-child(n+6){order:2;flex:0 0 25%;text-align:left;font-size:.85rem}
-.table-scroll td:nth-child(n+6)::before{display:block;white-space:normal;color:var(--muted);font-size:.7rem}
-td:nth-child(6)::before{content:"Ship score"}td:nth-child(7)::before{content:"Planet score"}
-td:nth-child(8)::before{content:"Starbase score"}td:nth-child(9)::before{content:"Minefield score"}
-td:nth-child(10)::before{content:"Starbases"}td:nth-child(11)::before{content:"Planets"}
-td:nth-child(12)::before{content:"Capital ships"}td:nth-child(13)::before{content:"Freighters"}}
+)";
+
+const std::string_view kStyleEnd = R"(}
 @media print{body{font-size:10pt}main{max-width:none;padding:0}.table-scroll{overflow:visible;border:0}
 table{white-space:normal}.charts{display:block}figure{break-inside:avoid;margin-top:14pt}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}}
 )";
+
+std::string style() {
+  return std::string(kStyleStart) + card_labels(kRowFields) + std::string(kStyleEnd);
+}
 
 }  // namespace plexrank::page

@@ -97,9 +97,10 @@ change turn_changes::total_change(std::int16_t day, int player) const {
   const std::int32_t before = turn_of(day)->before[n];
   std::int64_t d = 0;
   if (before < 0 ||
-      __builtin_sub_overflow(
-          history_.values_of(*now).total,
-          history_.values_of(*turns_[static_cast<std::size_t>(before)].rows[n]).total, &d)) {
+      __builtin_sub_overflow(history_.values_of(*now).of<&history_row::total_score>(),
+                             history_.values_of(*turns_[static_cast<std::size_t>(before)].rows[n])
+                                 .of<&history_row::total_score>(),
+                             &d)) {
     return {"new", ""};
   }
   // Built by append: g++ 12 at -O3 warns falsely on "literal" + string.
