@@ -27,6 +27,10 @@ namespace plexrank {
 
 namespace {
 
+// The title every run prints first: a fixed text, which is not the
+// program's version (--version prints that) and does not change with it.
+constexpr char kTitle[] = "\nPlexrank v1.2\n\n";
+
 // The answer to a command line that asks for no run (a usage error, --help,
 // --version), or nothing when it asks for one.
 std::optional<int> answer_without_a_run(const options& opts, std::FILE* out, std::FILE* err) {
@@ -299,7 +303,7 @@ int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE*
   const bool output_on_stdout = to_standard_output(opts.json) || to_standard_output(opts.html) ||
                                 to_standard_output(opts.text);
   std::FILE* const console = output_on_stdout ? err : out;
-  if (!opts.quiet && !output_on_stdout) std::fputs("\nPlexrank v1.2\n\n", out);
+  if (!opts.quiet && !output_on_stdout) std::fputs(kTitle, out);
   const std::optional<std::string> cwd = directory_of_games(fs, opts, err);
   if (!cwd) return kExitStopped;
   references refs;
