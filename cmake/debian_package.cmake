@@ -37,7 +37,7 @@ install(TARGETS plexrank RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/plexrank\" COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${PLEXRANK_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_BINARY_DIR}/copyright ${PLEXRANK_CHANGELOG} README.md
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${PLEXRANK_CHANGELOG} README.md docs/outputs.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/examples/plexrank.cron DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The shell completions where each shell looks for them: bash-completion's
