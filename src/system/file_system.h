@@ -286,9 +286,7 @@ class file_system {
   // file. An update of a file that is not there yet locks it all the same
   // (the rules are the implementation's, in posix_file_lock.cc and
   // win32_file_lock.cc). A lock another holds is busy, and the caller
-  // decides how long to try again; one that cannot be asked for without
-  // waiting (Windows': a companion let go while another holds it would be
-  // deleted under the holder) may wait for it instead.
+  // decides how long to try again.
   virtual lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) = 0;
 
   // The clock that a wait for a lock is measured by, and a pause in it:

@@ -15,6 +15,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#else
+#include <cstdint>
 #endif
 
 namespace plexrank {
@@ -46,6 +48,13 @@ class system_calls {
   virtual int rename_at(int from_dir, const char* from, int to_dir, const char* to) = 0;
   virtual int flush_file(int fd) = 0;
   virtual int flush_directory(int fd) = 0;
+#else
+  // The calls that write a file's bytes in place and flush a file
+  // (WriteFile at an offset, FlushFileBuffers) on a file handle (a
+  // HANDLE), with their results; `*written` is the count written.
+  virtual bool write_at(void* file, const void* bytes, unsigned long size, std::uint64_t at,
+                        unsigned long* written) = 0;
+  virtual bool flush_file(void* file) = 0;
 #endif
 };
 
@@ -78,6 +87,14 @@ class system_calls_wrapper : public system_calls {
   }
   int flush_directory(int fd) override {
     return target_.flush_directory(fd);
+  }
+#else
+  bool write_at(void* file, const void* bytes, unsigned long size, std::uint64_t at,
+                unsigned long* written) override {
+    return target_.write_at(file, bytes, size, at, written);
+  }
+  bool flush_file(void* file) override {
+    return target_.flush_file(file);
   }
 #endif
 

@@ -276,7 +276,22 @@ write_result win32_file_system::replace_file(const game_dir& dir, std::string_vi
   if (!path) return {write_status::cannot_create, std::strerror(ENOENT)};
   const write_outcome written = replace_file_at(*path, contents, kind, calls());
   if (written.status == write_status::ok) return {};
+  if (written.status == write_status::unprotected) {
+    return {written.status,
+            "it must be written in place, and no journal to undo a stopped write "
+            "can be made beside it: " +
+                error_text(written.error)};
+  }
   return {written.status, reason_of(written.error, *path, "the file was not written in full")};
+}
+
+recovery_result win32_file_system::recover_file(const game_dir& dir, std::string_view name) {
+  const std::optional<std::wstring> path = native_path(dir, name);
+  if (!path) return {};
+  unsigned long error = 0;
+  const recovery_status status = recover_file_at(*path, calls(), &error);
+  if (status != recovery_status::failed) return {status, {}};
+  return {status, error_text(error)};
 }
 
 lock_result win32_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
