@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "gamegen/game_generator.h"
+#include "report/history.h"
 #include "system/paths.h"
 #include "system/platform.h"
 #include "system/system_calls.h"
@@ -433,20 +434,20 @@ TEST_F(Win32InPlaceTest, AJournalIsAppliedOnlyToTheFileItWasMadeFor) {
   const struct {
     const char* what;
     std::function<void(const std::string& file)> change;
-    std::string kept;
+    std::optional<std::string> kept;  // nothing: as the killed write left it
   } cases[] = {
       {"emptied for a new league", [](const std::string& f) { put(f, ""); }, ""},
       {"cut shorter than either contents",
        [](const std::string& f) { put(f, kOldHistory.substr(0, 1000)); },
        kOldHistory.substr(0, 1000)},
       {"written whole since", [&](const std::string& f) { put(f, later); }, later},
-      {"replaced by another file with the old contents",
+      {"replaced by a copy of itself (from a backup)",
        [](const std::string& f) {
          const std::string other = f + ".other";
-         put(other, kOldHistory);
+         put(other, read_text(f));
          ASSERT_TRUE(MoveFileExW(wide(other).c_str(), wide(f).c_str(), MOVEFILE_REPLACE_EXISTING));
        },
-       kOldHistory},
+       std::nullopt},
   };
   ended_at counted(0, ended::killed);
   ASSERT_EQ(write(counted).status, write_status::ok);
@@ -454,9 +455,10 @@ TEST_F(Win32InPlaceTest, AJournalIsAppliedOnlyToTheFileItWasMadeFor) {
     put_linked(kOldHistory);
     end_write_at(counted.calls() - 1, ended::killed);  // halfway through the history's write
     EXPECT_EQ(names().size(), 2u) << c.what << ": the journal is left";
+    const std::string torn = read_text(dir / "a/league.csv");
     c.change(dir / "a/league.csv");
     EXPECT_EQ(recover().status, recovery_status::outdated) << c.what;
-    EXPECT_TRUE(read_text(dir / "a/league.csv") == c.kept) << c.what;
+    EXPECT_TRUE(read_text(dir / "a/league.csv") == c.kept.value_or(torn)) << c.what;
     EXPECT_EQ(names(), std::vector<std::string>{"league.csv"}) << c.what;
   }
 }
@@ -517,6 +519,53 @@ TEST_F(Win32InPlaceTest, LongNamesThatBeginAlikeHaveJournalsOfTheirOwn) {
   EXPECT_EQ(read_text(dir / ("a/" + stem + "X.csv")), kOldHistory);
   EXPECT_EQ(read_text(dir / ("a/" + stem + "Y.csv")), kNewHistory);
   EXPECT_EQ(names().size(), 3u) << "the two histories and league.csv, no journal";
+}
+
+// A run killed halfway through its write of a hard-linked history: the next
+// run undoes the write, says so, and records its turn into the old history.
+TEST(Win32InPlaceRunTest, TheNextRunUndoesAKilledWriteAndRecordsItsTurn) {
+  const shared_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  testing::make_directory(dir / "b");
+  std::vector<history_row> rows;
+  for (std::int16_t day = 100; day < 300; ++day) {
+    for (history_row& row : testing::history_turn(day)) rows.push_back(std::move(row));
+  }
+  const std::string old = format_history(rows);
+  const auto put_linked = [&] {
+    DeleteFileW(wide(dir / "b/league.csv").c_str());
+    put(dir / "league.csv", old);
+    EXPECT_TRUE(CreateHardLinkW(wide(dir / "b/league.csv").c_str(),
+                                wide(dir / "league.csv").c_str(), nullptr));
+  };
+  const std::vector<std::string> record = {"--history=league.csv", "turn01"};
+  put_linked();
+  EXPECT_EQ(testing::run_plexrank(dir.path(), record).exit_code, 0);
+  const std::string recorded = read_text(dir / "league.csv");
+  file_system& fs = native_file_system();
+  const std::wstring path =
+      *native_path(fs.open_game_dir(fs.current_directory(), dir.path()), "league.csv");
+  put_linked();
+  ended_at counted(0, ended::killed);
+  EXPECT_EQ(replace_file_at(path, recorded, durability::flushed, counted).status, write_status::ok);
+  put_linked();
+  EXPECT_EXIT(
+      {
+        ended_at calls(counted.calls() - 1, ended::killed);
+        replace_file_at(path, recorded, durability::flushed, calls);
+      },
+      ::testing::ExitedWithCode(kEndedExit), "");
+  const std::string torn = read_text(dir / "league.csv");
+  EXPECT_TRUE(torn != old && torn != recorded);
+  const testing::run_result next = testing::run_plexrank(dir.path(), record);
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_EQ(next.err,
+            "plexrank: warning: league.csv: an earlier run was stopped while writing it; its "
+            "write is undone\n");
+  EXPECT_TRUE(read_text(dir / "league.csv") == recorded);
+  EXPECT_TRUE(read_text(dir / "b/league.csv") == recorded);
+  EXPECT_FALSE(testing::exists(dir / "league.csv.plexrank-journal"));
 }
 
 // Whole runs of the built program.
