@@ -199,8 +199,9 @@ class quick_clock_files final : public file_system {
   std::chrono::steady_clock::time_point clock_;
 };
 
-// The history's lock held for good, by another run or by another program
-// that holds its companion open without sharing it: a run that records a
+// The history's lock held for good: by another run, by another program
+// that holds its companion open without sharing it, or by one that holds
+// the history itself so (a sync client, an editor). A run that records a
 // turn, or draws the page, says after a second that it waits, gives up at
 // the bound and leaves the history as it was; so does a run whose history
 // does not exist yet. Each lock asked for meanwhile is busy at once.
@@ -214,14 +215,16 @@ TEST_F(Win32HistoryTest, ALockHeldForGoodIsWaitedForWithinTheBound) {
       "plexrank: league.csv: cannot lock the score history: another program has held its lock "
       "for 60 seconds\n";
   file_system& fs = native_file_system();
-  const auto hold = [&](bool by_a_run) {
-    if (by_a_run) return fs.lock_file(game_dir(), history, lock_use::update).lock;
+  enum class holder { a_run, the_companion_held, the_history_held };
+  const auto hold = [&](holder by) {
+    if (by == holder::a_run) return fs.lock_file(game_dir(), history, lock_use::update).lock;
     struct held final : held_lock {
       unique_handle h;
     };
     auto h = std::make_unique<held>();
-    h->h = unique_handle(CreateFileW(wide(companion).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::string& file = by == holder::the_companion_held ? companion : history;
+    h->h = unique_handle(CreateFileW(wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_TRUE(h->h);
     return std::unique_ptr<held_lock>(std::move(h));
   };
@@ -232,12 +235,13 @@ TEST_F(Win32HistoryTest, ALockHeldForGoodIsWaitedForWithinTheBound) {
                 0);
     }
     const std::string before = exists ? read_text(history) : "";
-    for (const bool by_a_run : {true, false}) {
+    for (const holder by : {holder::a_run, holder::the_companion_held, holder::the_history_held}) {
+      if (by == holder::the_history_held && !exists) continue;
       for (const bool page : {false, true}) {
         const std::string what = std::string(exists ? "a history, " : "no history, ") +
-                                 (by_a_run ? "held by a run" : "held by a program") +
+                                 "held in way " + std::to_string(static_cast<int>(by)) +
                                  (page ? ", with the page" : "");
-        std::unique_ptr<held_lock> held = hold(by_a_run);
+        std::unique_ptr<held_lock> held = hold(by);
         ASSERT_TRUE(held) << what;
         EXPECT_EQ(fs.lock_file(game_dir(), history, lock_use::update).status, lock_status::busy)
             << what;
@@ -261,9 +265,9 @@ TEST_F(Win32HistoryTest, ALockHeldForGoodIsWaitedForWithinTheBound) {
         SetCurrentDirectoryW(wide(cwd).c_str());
         EXPECT_EQ(status, 1) << what;
         EXPECT_EQ(text.err, waiting + given_up) << what;
+        held.reset();
         EXPECT_EQ(testing::exists(history), exists) << what;
         EXPECT_EQ(exists ? read_text(history) : "", before) << what;
-        held.reset();
       }
     }
   }

@@ -32,8 +32,9 @@
 // (see lock_existing).
 //
 // No lock is waited for here: one that another holds is busy (so is a
-// companion that another program holds open without sharing), and the
-// run's own wait, with its notice and its bound, tries again.
+// companion, or a history locked itself, that another program holds open
+// without sharing), and the run's own wait, with its notice and its bound,
+// tries again.
 //
 // A read of a history that is not there needs no lock; an update of one
 // locks the companion beside where it will stand, in the folder itself
@@ -117,25 +118,28 @@ unique_handle open_sharing_all(const std::wstring& path, DWORD access, DWORD fla
 // until then), and while another program holds it open without sharing.
 lock_result lock_companion(const std::wstring& history, lock_use use) {
   const std::wstring path = companion_of(history);
-  unique_handle h(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                              nullptr));
-  if (!h && GetLastError() == ERROR_ACCESS_DENIED) {
-    // One that this user may not delete, made by one who may: locked all
-    // the same, and deleted as that one's handle asked, once all close.
-    h = open_sharing_all(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
-  }
-  if (!h) {
+  unique_handle h;
+  // Denied while the companion is on its way out; denied with none there,
+  // the folder is one this user may not write, unless the companion went
+  // between the two calls, which a second try tells.
+  for (int tries = 0; !h; ++tries) {
+    h = unique_handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                  nullptr));
+    if (!h && GetLastError() == ERROR_ACCESS_DENIED) {
+      // One that this user may not delete, made by one who may: locked all
+      // the same, and deleted as that one's handle asked, once all close.
+      h = open_sharing_all(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
+    }
+    if (h) break;
     const DWORD error = GetLastError();
     if (held_by_another(error)) return busy();
-    // Denied while the companion is on its way out; denied with none
-    // there, the directory is one this user may not write.
     if (error != ERROR_ACCESS_DENIED) return {lock_status::nothing, nullptr, 0};
     const bool there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
                        GetLastError() != ERROR_FILE_NOT_FOUND;
     if (there) return busy();
-    return {lock_status::nothing, nullptr, 0};
+    if (tries == 1) return {lock_status::nothing, nullptr, 0};
   }
   const HANDLE opened = h.get();
   lock_result got = lock_byte(std::move(h), use, 0);
@@ -176,17 +180,18 @@ lock_place place_of(const std::wstring& path) {
   return p;
 }
 
+// The lock byte of the file itself; busy while another program holds the
+// file open without sharing it, as a sync client or an editor may, so that
+// the run's wait says so and ends at its bound.
 lock_result lock_itself(const std::wstring& path, lock_use use) {
-  unique_handle h;
-  for (int attempt = 0; !h;) {
-    h = unique_handle(CreateFileW(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD error = h ? 0 : GetLastError();
+  unique_handle h(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) {
+    const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {lock_status::nothing, nullptr, 0};
-    if (error != 0 && !(held_by_another(error) && waited_for_holder(&attempt))) {
-      return failed_lock(error);
-    }
+    if (held_by_another(error)) return busy();
+    return failed_lock(error);
   }
   return lock_byte(std::move(h), use, kFarByteHigh);
 }
@@ -198,9 +203,18 @@ lock_result lock_itself(const std::wstring& path, lock_use use) {
 // A run that has the file's lock and then finds a companion made
 // meanwhile lets the file go and tries again: so no run holds the file's
 // lock while another that waited for it holds the companion. Either lock
-// held by another is busy, and neither is then kept.
+// held by another is busy, and neither is then kept. A busy companion is
+// asked for again here for a while before the run is told (every 5 ms
+// for a quarter of a second), so that runs that wait look at the history
+// itself (place_of) seldom: any handle on it, even one that reads
+// nothing, keeps the run that holds the lock from renaming over it.
 lock_result lock_existing(const std::wstring& path, const std::wstring& final_path, lock_use use) {
+  constexpr int kCompanionTries = 50;
   lock_result companion = lock_companion(final_path, use);
+  for (int tries = 1; companion.status == lock_status::busy && tries < kCompanionTries; ++tries) {
+    Sleep(5);
+    companion = lock_companion(final_path, use);
+  }
   if (companion.status == lock_status::locked) {
     lock_result itself = lock_itself(path, use);
     const bool kept = itself.status == lock_status::busy || itself.status == lock_status::failed;
