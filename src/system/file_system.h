@@ -263,10 +263,8 @@ class file_system {
   //    (cannot_write) leaves the old file byte-identical. Where taking the
   //    name would change what others see (another hard link to the file,
   //    say), the file may be written in place instead, as a plain write
-  //    would; on POSIX a flushed one only under a journal that
-  //    recover_file undoes, or else not at all (unprotected). Windows has
-  //    no journal yet: there a flushed file written in place is as a plain
-  //    write leaves it, which a kill or a power cut can tear.
+  //    would; a flushed one only under a journal that recover_file
+  //    undoes, or else not at all (unprotected).
   //  - Nothing left behind: a failed write removes its temporary, and a
   //    run stopped by the user leaves the old file or the new one and no
   //    temporary; one killed leaves one of the two files whole, and at
