@@ -392,6 +392,45 @@ TEST_F(Win32InPlaceTest, AWriteThatIsNotStoppedLeavesNoJournal) {
   EXPECT_EQ(recover().status, recovery_status::none);
 }
 
+// A stop request (Ctrl+C) that comes while the history is written in place
+// waits until the write is done and its journal gone.
+class stopped_in_place final : public system_calls_wrapper {
+ public:
+  explicit stopped_in_place(const std::string& dir) : dir_(dir) {}
+
+  bool flush_file(void* file) override {
+    const bool flushed = system_calls_wrapper::flush_file(file);
+    if (!stop.joinable()) {  // the journal's flush: the history is written next
+      stop = std::thread([this] {
+        asked = true;
+        const std::unique_lock<std::mutex> held = write_windows_held();
+        names_when_stopped = testing::list_dir(dir_);
+        history_when_stopped = read_text(dir_ + "/league.csv");
+      });
+      // Time for the stop to get through, were it not held back.
+      while (!asked) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return flushed;
+  }
+
+  std::thread stop;
+  std::atomic<bool> asked{false};
+  std::vector<std::string> names_when_stopped;
+  std::string history_when_stopped;
+
+ private:
+  std::string dir_;
+};
+
+TEST_F(Win32InPlaceTest, AStopRequestDuringTheWriteWaitsUntilTheJournalIsGone) {
+  stopped_in_place stopping(dir / "a");
+  EXPECT_EQ(write(stopping).status, write_status::ok);
+  stopping.stop.join();
+  EXPECT_EQ(stopping.names_when_stopped, std::vector<std::string>{"league.csv"});
+  EXPECT_TRUE(stopping.history_when_stopped == kNewHistory);
+}
+
 // Killed or cut at every write and flush, the history is old or new once
 // the next run has finished the write, and no journal is left.
 TEST_F(Win32InPlaceTest, AWriteEndedAtAnyStepIsFinishedByTheNextRun) {
