@@ -3,10 +3,10 @@
 #   plexrank.exe   the program, linked statically: no DLL beside it
 #   gamegen.exe    the game generator, to try the program on a demo game
 #   README.md, LICENSE
-#   plexrank.txt   the manual, docs/plexrank.1 rendered as plain text by
-#                  groff at build time, with CR LF line ends
+#   plexrank-manual.txt  the manual, docs/plexrank.1 rendered as plain text
+#                  by groff at build time, with CR LF line ends
 find_program(GROFF groff REQUIRED)
-set(PLEXRANK_MANUAL_TEXT ${CMAKE_BINARY_DIR}/plexrank.txt)
+set(PLEXRANK_MANUAL_TEXT ${CMAKE_BINARY_DIR}/plexrank-manual.txt)
 add_custom_command(OUTPUT ${PLEXRANK_MANUAL_TEXT}
   COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DMANUAL=${CMAKE_SOURCE_DIR}/docs/plexrank.1
           -DTEXT=${PLEXRANK_MANUAL_TEXT} -P ${CMAKE_CURRENT_LIST_DIR}/render_manual.cmake
