@@ -531,6 +531,20 @@ TEST_F(Win32InPlaceTest, WhatIsNotAWholeJournalIsNeverApplied) {
   }
 }
 
+// A journal of a later version of the program is that version's to
+// finish: it and the history are kept, and the reason names the journal.
+TEST_F(Win32InPlaceTest, AJournalOfALaterVersionIsKeptWithTheHistory) {
+  const std::string journal = dir / "a/league.csv.plexrank-journal";
+  const std::string bytes = "plexrank journal 3\n" + std::string(200, 'x');
+  put(journal, bytes);
+  const recovery_result r = recover();
+  EXPECT_EQ(r.status, recovery_status::kept);
+  EXPECT_NE(r.reason.find("league.csv.plexrank-journal"), std::string::npos) << r.reason;
+  EXPECT_NE(r.reason.find("later version"), std::string::npos) << r.reason;
+  EXPECT_EQ(read_text(journal), bytes);
+  EXPECT_EQ(read_text(dir / "a/league.csv"), kOldHistory);
+}
+
 // Two histories whose names are too long for the journal's mark share the
 // start of their names, but never a journal.
 TEST_F(Win32InPlaceTest, LongNamesThatBeginAlikeHaveJournalsOfTheirOwn) {

@@ -160,7 +160,7 @@ void comparison::add(std::string_view file, std::string_view old_bytes,
     const char was = i < old_bytes.size() ? old_bytes[i] : '\0';
     const bool is_new = i < new_bytes.size() ? file[i] == new_bytes[i] : false;
     written_ = written_ && is_new;
-    torn_ = is_new || file[i] == was || (i >= new_bytes.size() && file[i] == '\0');
+    torn_ = is_new || file[i] == was || file[i] == '\0';
   }
 }
 

@@ -121,8 +121,12 @@ stands identity(const header& h, const file_identity& now);
 // a time: each piece of the file with the old and the new contents' bytes
 // at the same place (shorter, or empty, where those contents end). A write
 // and a power cut in it leave each byte as the old contents or the new
-// ones have it there, and zeros where neither reached the disk (past the
-// old contents' end); and a length from the shorter contents' to the longer's.
+// ones have it there, or a zero where a block written but not flushed was
+// lost (past the old contents' end, or wherever a file system gives such
+// a block as zeros), and a length from the shorter contents' to the
+// longer's. A zero is never what a later write left: the one flushed file
+// written in place, the history, holds no zero byte, so taking it for a
+// cut's can only put back contents a cut destroyed.
 class comparison {
  public:
   comparison(const header& h, std::uint64_t size);

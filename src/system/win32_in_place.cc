@@ -179,13 +179,13 @@ class journal {
   }
 
   // How the file open at `file` stands to the write (journal_format.h):
-  // another file than the one the journal names is `later`, since a
-  // volume's serial number does not change; nothing, with the error set,
+  // one whose identity is not the journal's whole is `other`, since a
+  // volume's serial number does not change (never `unknown`); nothing, with the error set,
   // when it cannot be read.
   std::optional<jf::stands> compare(HANDLE file) {
     jf::file_identity id;
     if (!identity_of(file, &id)) return std::nullopt;
-    if (id != header_.file) return jf::stands::later;
+    if (id != header_.file) return jf::stands::other;
     const std::uint64_t size = size_of(file);
     jf::comparison c(header_, size);
     std::string was(kPiece, '\0'), will(kPiece, '\0');
@@ -348,6 +348,8 @@ recovery_status recover_file_at(const std::wstring& path, system_calls& calls, u
   const std::optional<jf::stands> stands = undo.compare(file.get());
   if (!stands) return fail();
   switch (*stands) {
+    case jf::stands::other:
+    case jf::stands::unknown:
     case jf::stands::later: undo.remove(); return recovery_status::outdated;
     case jf::stands::written:
       if (!calls.flush_file(file.get())) return fail();
