@@ -679,7 +679,8 @@ TEST_F(Win32RunTest, AGameDirectoryBeyondTwoHundredAndSixtyCharacters) {
 
 // The game directory typed in each way a Windows user may type it, and the
 // names that the messages then show: no result file is there, so every one
-// of them is named.
+// of them is named, and the directory in the line that says nothing is
+// written.
 TEST_F(Win32RunTest, TheGameDirectoryAsItIsTyped) {
   testing::make_directory(dir_ / "empty");
   const std::string cwd = testing::shown(dir_.path());
@@ -700,14 +701,17 @@ TEST_F(Win32RunTest, TheGameDirectoryAsItIsTyped) {
   ASSERT_EQ(windows_drive_of(cwd), cwd[0]) << cwd;
   for (const auto& c : cases) {
     const testing::run_result r = testing::run_plexrank(dir_.path(), {c.argument});
-    EXPECT_EQ(r.exit_code, 0) << c.argument;
+    EXPECT_EQ(r.exit_code, 1) << c.argument;
     std::string want = "\nPlexrank v1.2\n\n";
     for (int n = 1; n <= 11; ++n) {
       want += "ERROR: Cannot open the result file " + c.prefix + "player" + std::to_string(n) +
               ".rst\n";
     }
     EXPECT_EQ(r.out, want) << c.argument;
-    EXPECT_TRUE(testing::exists(dir_ / "empty/plexrank.blt")) << c.argument;
+    EXPECT_EQ(r.err, "plexrank: " + c.prefix.substr(0, c.prefix.size() - 1) +
+                         ": no result file could be read, so nothing is written\n")
+        << c.argument;
+    EXPECT_FALSE(testing::exists(dir_ / "empty/plexrank.blt")) << c.argument;
   }
 }
 
