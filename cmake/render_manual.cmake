@@ -1,7 +1,7 @@
 # Renders the manual page as plain text for Windows, where no man reader is
 # at hand: no bold, underline or overstriking, and CR LF line ends.
 #
-#   cmake -DGROFF=groff -DMANUAL=docs/plexrank.1 -DTEXT=plexrank.txt -P render_manual.cmake
+#   cmake -DGROFF=groff -DMANUAL=docs/plexrank.1 -DTEXT=plexrank-manual.txt -P render_manual.cmake
 execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou ${MANUAL}
   OUTPUT_VARIABLE text
   ERROR_VARIABLE errors

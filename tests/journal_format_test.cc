@@ -1,5 +1,5 @@
-// The journal's bytes, the same on every system: its name, its header, and
-// which files a write and a power cut in it can leave.
+// The journal's bytes, the same on every system: its name, its header (read
+// back only whole), and which files a write and a power cut in it can leave.
 #include "system/journal_format.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +46,25 @@ TEST(JournalFormatTest, AHeaderIsReadBackAndOneCutShortOrOfALaterVersionIsToldAp
   EXPECT_EQ(parse_header(whole.substr(0, whole.size() - 1), &back), parsed::cut);
   EXPECT_EQ(parse_header("", &back), parsed::cut);
   EXPECT_EQ(parse_header("plexrank journal 3\n", &back), parsed::later);
+  // What a run stopped, or a power cut, leaves of one at its start; and
+  // what no run of the program writes.
+  EXPECT_EQ(parse_header("plexrank jour", &back), parsed::cut);
+  EXPECT_EQ(parse_header(std::string(4096, '\0'), &back), parsed::cut);
+  EXPECT_EQ(parse_header("notes\r\n", &back), parsed::foreign);
+}
+
+TEST(JournalFormatTest, AHeaderIsReadBackOnlyAsItWasWritten) {
+  const header h{2, 3, hash_of("old"), 5, hash_of("newer"), {7, 42, 0, 0}};
+  const auto bytes = header_text(h);
+  const std::string text(bytes.begin(), bytes.end());
+  header back;
+  ASSERT_EQ(parse_header(text, &back), parsed::whole);
+  EXPECT_EQ(back.file, h.file);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::string changed = text;
+    changed[at] = changed[at] == '0' ? '1' : '0';
+    EXPECT_NE(parse_header(changed, &back), parsed::whole) << "byte " << at;
+  }
 }
 
 TEST(JournalFormatTest, AFileIsTornOnlyWhereAWriteOrAPowerCutInItCanLeaveIt) {
@@ -63,8 +82,8 @@ TEST(JournalFormatTest, AFileIsTornOnlyWhereAWriteOrAPowerCutInItCanLeaveIt) {
       {"new, then old", new_text.substr(0, 5) + old_text.substr(5), stands::torn},
       {"the old contents and zeros up to the new length", zeros_past_old, stands::torn},
       {"new blocks, old ones and zeros", "NEW contents" + std::string(8, '\0'), stands::torn},
-      {"zeros where the old contents were", std::string(4, '\0') + old_text.substr(4),
-       stands::later},
+      {"zeros where unflushed new blocks were lost", std::string(4, '\0') + old_text.substr(4),
+       stands::torn},
       {"another byte", "old contentz", stands::later},
       {"shorter than both", "old", stands::later},
       {"emptied", "", stands::later},
@@ -81,6 +100,45 @@ TEST(JournalFormatTest, AFileIsTornOnlyWhereAWriteOrAPowerCutInItCanLeaveIt) {
     bytes.add(at(c.file, half, std::string::npos), at(old_text, half, c.file.size() - half),
               at(new_text, half, c.file.size() - half));
     EXPECT_EQ(bytes.result(), c.result) << c.what;
+  }
+}
+
+// The same rules on text with line ends of two bytes, the file read in
+// pieces of five and no further than it can still be torn.
+TEST(JournalFormatTest, AFileStandsToTheWriteAsAStoppedWriteLeavesIt) {
+  const std::string was = "old contents\r\n", will = "the new contents\r\n";
+  const file_identity file = {7, 42, 0, 0};
+  const header h{2, was.size(), hash_of(was), will.size(), hash_of(will), file};
+  const struct {
+    const char* what;
+    std::string file;
+    file_identity id;
+    stands result;
+  } cases[] = {
+      {"the new contents", will, file, stands::written},
+      {"the old contents", was, file, stands::torn},
+      {"new bytes over the old, not yet cut", will.substr(0, was.size()), file, stands::torn},
+      {"the old bytes and zeros where new ones were lost", was + std::string(4, '\0'), file,
+       stands::torn},
+      {"the new contents in another file", will, {7, 43, 0, 0}, stands::other},
+      {"a byte that neither holds", "old contents\r!", file, stands::later},
+      {"emptied", "", file, stands::later},
+      {"longer than either", will + "x", file, stands::later},
+  };
+  for (const auto& c : cases) {
+    const stands same = identity(h, c.id);
+    if (same != stands::torn) {
+      EXPECT_EQ(same, c.result) << c.what;
+      continue;
+    }
+    comparison compared(h, c.file.size());
+    for (std::size_t at = 0; at < c.file.size() && compared.open(); at += 5) {
+      const auto cut = [&](const std::string& s) {
+        return std::string_view(s).substr(std::min(at, s.size()), 5);
+      };
+      compared.add(cut(c.file), cut(was), cut(will));
+    }
+    EXPECT_EQ(compared.result(), c.result) << c.what;
   }
 }
 

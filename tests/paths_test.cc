@@ -262,8 +262,7 @@ TEST(PathsTest, ALargeFileIsReadAtItsOffsetsFromSeveralThreadsAtOnce) {
 // Runs that update one history take turns: while one holds the lock,
 // another's is busy (an update's, and then a read's), readers share it, and
 // holding one leaves nothing behind; a lock that was busy does not remove
-// the file that the holder created. Windows' lock waits instead: the second
-// is had only once the first is let go.
+// the file that the holder created.
 TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   temp_dir dir;
   file_system& fs = native_file_system();
@@ -271,20 +270,6 @@ TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   const auto lock = [&](lock_use use) { return fs.lock_file(game, "league.csv", use); };
   lock_result first = lock(lock_use::update);
   ASSERT_EQ(first.status, lock_status::locked);
-#ifdef _WIN32
-  std::atomic<bool> let_go{false};
-  std::thread holder([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    let_go = true;
-    first.lock.reset();
-  });
-  lock_result second = lock(lock_use::update);
-  EXPECT_EQ(second.status, lock_status::locked);
-  EXPECT_TRUE(let_go) << "the second lock came before the first was let go";
-  holder.join();
-  second.lock.reset();
-  EXPECT_EQ(testing::list_dir(dir.path()), std::vector<std::string>{});
-#else
   EXPECT_EQ(lock(lock_use::update).status, lock_status::busy);
   EXPECT_EQ(testing::list_dir(dir.path()).size(), 1u) << "the holder's file stays";
   first.lock.reset();
@@ -301,7 +286,6 @@ TEST(PathsTest, TheHistoryLockIsHeldByOneAtATime) {
   EXPECT_EQ(lock(lock_use::update).status, lock_status::busy);
   reader.lock.reset();
   EXPECT_EQ(lock(lock_use::update).status, lock_status::locked);
-#endif
 }
 
 #ifdef __linux__

@@ -1,7 +1,9 @@
 // The Windows file system: how a file is replaced (the old one opened for
 // writing first, a temporary that goes when closed, the rename, another
-// program holding the file, a stop request in the write window), paths
-// beyond 260 characters, and the game directory as Windows users type it.
+// program holding the file, a stop request in the write window), a flushed
+// file written in place under its journal and a write of it killed or cut
+// by a power failure at each step, paths beyond 260 characters, and the
+// game directory as Windows users type it.
 #include "system/win32_file_system.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +13,11 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "gamegen/game_generator.h"
+#include "report/history.h"
 #include "system/paths.h"
 #include "system/platform.h"
 #include "system/system_calls.h"
@@ -223,6 +227,398 @@ TEST(Win32ReplaceHeldTest, AStopRequestInTheWriteWindowWaitsUntilTheTemporaryIsG
   EXPECT_TRUE(stopping.stopped);
   EXPECT_EQ(stopping.names_when_stopped, std::vector<std::string>{"plexrank.blt"});
   EXPECT_EQ(read_text(tmp / "plexrank.blt"), kNew);
+}
+
+// A flushed file with two hard links is written in place, under a journal.
+// The old contents span pieces of the journal's copy, and the new ones are
+// longer, so that the file grows.
+const std::string kOldHistory = [] {
+  std::string text;
+  for (int i = 0; text.size() < 150 * 1024; ++i) text += "old row " + std::to_string(i) + "\r\n";
+  return text;
+}();
+const std::string kNewHistory = [] {
+  std::string text;
+  for (int i = 0; text.size() < 180 * 1024; ++i) text += "new row " + std::to_string(i) + "\r\n";
+  return text;
+}();
+
+// How a write is ended at one of its writes and flushes: killed (a write
+// done halfway, a flush done, then nothing more), or cut by a power failure
+// (nothing since the file's last flush on the disk: those writes lost, or
+// left as zeros where the file had grown over them). Until the step, a cut
+// write keeps every write in memory until its file is flushed.
+enum class ended { killed, cut_dropped, cut_zeroed };
+constexpr int kEndedExit = 86;
+
+class ended_at final : public system_calls_wrapper {
+ public:
+  ended_at(int step, ended how) : step_(step), how_(how) {}
+
+  bool write_at(void* file, const void* bytes, unsigned long size, std::uint64_t at,
+                unsigned long* written) override {
+    const std::string data(static_cast<const char*>(bytes), size);
+    if (++calls_ == step_) {
+      if (how_ == ended::killed) base(file, data.substr(0, size / 2), at);
+      end();
+    }
+    if (how_ == ended::killed)
+      return system_calls_wrapper::write_at(file, bytes, size, at, written);
+    pending_.push_back({file, at, data});
+    *written = size;
+    return true;
+  }
+  bool flush_file(void* file) override {
+    if (how_ != ended::killed && ++calls_ == step_) end();
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (it->file != file) {
+        ++it;
+        continue;
+      }
+      base(file, it->data, it->at);
+      it = pending_.erase(it);
+    }
+    const bool flushed = system_calls_wrapper::flush_file(file);
+    if (how_ == ended::killed && ++calls_ == step_) end();
+    return flushed;
+  }
+
+  int calls() const { return calls_; }
+
+ private:
+  struct write {
+    void* file;
+    std::uint64_t at;
+    std::string data;
+  };
+
+  void base(void* file, const std::string& data, std::uint64_t at) {
+    unsigned long n = 0;
+    system_calls_wrapper::write_at(file, data.data(), static_cast<unsigned long>(data.size()), at,
+                                   &n);
+  }
+  [[noreturn]] void end() {
+    if (how_ == ended::cut_zeroed) {
+      for (const write& w : pending_) base(w.file, std::string(w.data.size(), '\0'), w.at);
+    }
+    TerminateProcess(GetCurrentProcess(), kEndedExit);
+    for (;;) Sleep(INFINITE);
+  }
+
+  int step_, calls_ = 0;
+  ended how_;
+  std::vector<write> pending_;
+};
+
+// A directory that a death test's child, which runs the test again from
+// its start in a new process, finds as the test made it: the environment
+// names it to the child.
+class shared_dir {
+ public:
+  shared_dir() {
+    wchar_t given[1024];
+    const DWORD n = GetEnvironmentVariableW(kName, given, 1024);
+    if (n > 0 && n < 1024) {
+      path_ = utf8_of(std::wstring_view(given, n));
+      return;
+    }
+    own_.emplace();
+    path_ = own_->path();
+    SetEnvironmentVariableW(kName, wide(path_).c_str());
+  }
+  ~shared_dir() {
+    if (own_) SetEnvironmentVariableW(kName, nullptr);
+  }
+  shared_dir(const shared_dir&) = delete;
+  shared_dir& operator=(const shared_dir&) = delete;
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  static constexpr const wchar_t* kName = L"PLEXRANK_TEST_SHARED_DIR";
+  std::optional<temp_dir> own_;
+  std::string path_;
+};
+
+class Win32InPlaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::make_directory(dir / "a");
+    testing::make_directory(dir / "b");
+    put_linked(kOldHistory);
+  }
+
+  // The history `text` at a/`name`, hard-linked as b/`name`.
+  void put_linked(const std::string& text, const std::string& name = "league.csv") {
+    DeleteFileW(wide(dir / ("b/" + name)).c_str());
+    put(dir / ("a/" + name), text);
+    EXPECT_TRUE(CreateHardLinkW(wide(dir / ("b/" + name)).c_str(),
+                                wide(dir / ("a/" + name)).c_str(), nullptr));
+  }
+  std::wstring path() const {
+    file_system& fs = native_file_system();
+    return *native_path(fs.open_game_dir(fs.current_directory(), dir / "a"), "league.csv");
+  }
+  write_outcome write(system_calls& calls, const std::string& contents = kNewHistory) const {
+    return replace_file_at(path(), contents, durability::flushed, calls);
+  }
+  // Writes the new history, ended at `step` as `how` says, in a process of
+  // its own.
+  void end_write_at(int step, ended how) {
+    EXPECT_EXIT(
+        {
+          ended_at calls(step, how);
+          write(calls);
+          std::fflush(nullptr);
+          TerminateProcess(GetCurrentProcess(), 0);
+        },
+        ::testing::ExitedWithCode(kEndedExit), "")
+        << "step " << step;
+  }
+  recovery_result recover() const {
+    file_system& fs = native_file_system();
+    return fs.recover_file(fs.open_game_dir(fs.current_directory(), dir / "a"), "league.csv");
+  }
+  std::vector<std::string> names() const { return testing::list_dir(dir / "a"); }
+
+  shared_dir dir;
+};
+
+TEST_F(Win32InPlaceTest, AWriteThatIsNotStoppedLeavesNoJournal) {
+  ended_at never(0, ended::killed);
+  EXPECT_EQ(write(never).status, write_status::ok);
+  EXPECT_EQ(read_text(dir / "b/league.csv"), kNewHistory);
+  EXPECT_EQ(names(), std::vector<std::string>{"league.csv"});
+  EXPECT_EQ(recover().status, recovery_status::none);
+}
+
+// A stop request (Ctrl+C) that comes while the history is written in place
+// waits until the write is done and its journal gone.
+class stopped_in_place final : public system_calls_wrapper {
+ public:
+  explicit stopped_in_place(const std::string& dir) : dir_(dir) {}
+
+  bool flush_file(void* file) override {
+    const bool flushed = system_calls_wrapper::flush_file(file);
+    if (!stop.joinable()) {  // the journal's flush: the history is written next
+      stop = std::thread([this] {
+        asked = true;
+        const std::unique_lock<std::mutex> held = write_windows_held();
+        names_when_stopped = testing::list_dir(dir_);
+        history_when_stopped = read_text(dir_ + "/league.csv");
+      });
+      // Time for the stop to get through, were it not held back.
+      while (!asked) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return flushed;
+  }
+
+  std::thread stop;
+  std::atomic<bool> asked{false};
+  std::vector<std::string> names_when_stopped;
+  std::string history_when_stopped;
+
+ private:
+  std::string dir_;
+};
+
+TEST_F(Win32InPlaceTest, AStopRequestDuringTheWriteWaitsUntilTheJournalIsGone) {
+  stopped_in_place stopping(dir / "a");
+  EXPECT_EQ(write(stopping).status, write_status::ok);
+  stopping.stop.join();
+  EXPECT_EQ(stopping.names_when_stopped, std::vector<std::string>{"league.csv"});
+  EXPECT_TRUE(stopping.history_when_stopped == kNewHistory);
+}
+
+// Killed or cut at every write and flush, the history is old or new once
+// the next run has finished the write, and no journal is left.
+TEST_F(Win32InPlaceTest, AWriteEndedAtAnyStepIsFinishedByTheNextRun) {
+  ended_at counted(0, ended::killed);
+  ASSERT_EQ(write(counted).status, write_status::ok);
+  const int steps = counted.calls();
+  ASSERT_GE(steps, 6) << "the journal's writes and flush, the history's write and flush";
+  std::map<recovery_status, int> seen;
+  int torn = 0;
+  for (const ended how : {ended::killed, ended::cut_dropped, ended::cut_zeroed}) {
+    for (int step = 1; step <= steps; ++step) {
+      const std::string what =
+          "step " + std::to_string(step) + ", way " + std::to_string(static_cast<int>(how));
+      put_linked(kOldHistory);
+      end_write_at(step, how);
+      const std::string left = read_text(dir / "a/league.csv");
+      torn += left != kOldHistory && left != kNewHistory;
+      const recovery_result r = recover();
+      ++seen[r.status];
+      EXPECT_TRUE(r.status == recovery_status::none || r.status == recovery_status::restored ||
+                  r.status == recovery_status::finished)
+          << what << ": " << r.reason;
+      const std::string now = read_text(dir / "b/league.csv");
+      EXPECT_TRUE(now == (r.status == recovery_status::finished ? kNewHistory : kOldHistory))
+          << what;
+      EXPECT_EQ(names(), std::vector<std::string>{"league.csv"}) << what;
+    }
+  }
+  EXPECT_GT(torn, 0) << "some steps leave the history torn";
+  EXPECT_GT(seen[recovery_status::none], 0) << "ended while the journal was made";
+  EXPECT_GT(seen[recovery_status::restored], 0);
+  EXPECT_GT(seen[recovery_status::finished], 0);
+}
+
+// A whole journal, left by a run killed as it wrote the history, meets a
+// history that no stopped write leaves: it is not applied, and the file is
+// kept as it stands.
+TEST_F(Win32InPlaceTest, AJournalIsAppliedOnlyToTheFileItWasMadeFor) {
+  const std::string later = kNewHistory + "a later row\r\n";
+  const struct {
+    const char* what;
+    std::function<void(const std::string& file)> change;
+    std::optional<std::string> kept;  // nothing: as the killed write left it
+  } cases[] = {
+      {"emptied for a new league", [](const std::string& f) { put(f, ""); }, ""},
+      {"cut shorter than either contents",
+       [](const std::string& f) { put(f, kOldHistory.substr(0, 1000)); },
+       kOldHistory.substr(0, 1000)},
+      {"written whole since", [&](const std::string& f) { put(f, later); }, later},
+      {"replaced by a copy of itself (from a backup)",
+       [](const std::string& f) {
+         const std::string other = f + ".other";
+         put(other, read_text(f));
+         ASSERT_TRUE(MoveFileExW(wide(other).c_str(), wide(f).c_str(), MOVEFILE_REPLACE_EXISTING));
+       },
+       std::nullopt},
+  };
+  ended_at counted(0, ended::killed);
+  ASSERT_EQ(write(counted).status, write_status::ok);
+  for (const auto& c : cases) {
+    put_linked(kOldHistory);
+    end_write_at(counted.calls() - 1, ended::killed);  // halfway through the history's write
+    EXPECT_EQ(names().size(), 2u) << c.what << ": the journal is left";
+    const std::string torn = read_text(dir / "a/league.csv");
+    c.change(dir / "a/league.csv");
+    EXPECT_EQ(recover().status, recovery_status::outdated) << c.what;
+    EXPECT_TRUE(read_text(dir / "a/league.csv") == c.kept.value_or(torn)) << c.what;
+    EXPECT_EQ(names(), std::vector<std::string>{"league.csv"}) << c.what;
+  }
+}
+
+// What stands at the journal's name and is not a whole journal of this
+// program: cut short before the history was touched, it goes; something
+// else is left alone, and keeps the history from being written in place.
+TEST_F(Win32InPlaceTest, WhatIsNotAWholeJournalIsNeverApplied) {
+  const std::string journal = dir / "a/league.csv.plexrank-journal";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool removed;
+  } cases[] = {
+      {"cut within its first line", "plexrank jour", true},
+      {"cut after its header", "plexrank journal 2\n" + std::string(9 * 17, '0'), true},
+      {"zeros that a power failure left", std::string(4096, '\0'), true},
+      {"another program's file", "notes\r\n", false},
+  };
+  for (const auto& c : cases) {
+    put(journal, c.bytes);
+    EXPECT_EQ(recover().status, recovery_status::none) << c.what;
+    EXPECT_EQ(testing::exists(journal), !c.removed) << c.what;
+    EXPECT_EQ(read_text(dir / "a/league.csv"), kOldHistory) << c.what;
+    if (c.removed) continue;
+    const write_outcome w = write(native_system_calls());
+    EXPECT_EQ(w.status, write_status::unprotected) << c.what;
+    EXPECT_EQ(read_text(dir / "a/league.csv"), kOldHistory) << c.what;
+    EXPECT_EQ(read_text(journal), c.bytes) << c.what;
+    DeleteFileW(wide(journal).c_str());
+  }
+}
+
+// A journal of a later version of the program is that version's to
+// finish: it and the history are kept, and the reason names the journal.
+TEST_F(Win32InPlaceTest, AJournalOfALaterVersionIsKeptWithTheHistory) {
+  const std::string journal = dir / "a/league.csv.plexrank-journal";
+  const std::string bytes = "plexrank journal 3\n" + std::string(200, 'x');
+  put(journal, bytes);
+  const recovery_result r = recover();
+  EXPECT_EQ(r.status, recovery_status::kept);
+  EXPECT_NE(r.reason.find("league.csv.plexrank-journal"), std::string::npos) << r.reason;
+  EXPECT_NE(r.reason.find("later version"), std::string::npos) << r.reason;
+  EXPECT_EQ(read_text(journal), bytes);
+  EXPECT_EQ(read_text(dir / "a/league.csv"), kOldHistory);
+}
+
+// Two histories whose names are too long for the journal's mark share the
+// start of their names, but never a journal.
+TEST_F(Win32InPlaceTest, LongNamesThatBeginAlikeHaveJournalsOfTheirOwn) {
+  const std::string stem(245, 'L');
+  for (const char* end : {"X.csv", "Y.csv"}) put_linked(kOldHistory, stem + end);
+  file_system& fs = native_file_system();
+  const game_dir a = fs.open_game_dir(fs.current_directory(), dir / "a");
+  ended_at counted(0, ended::killed);
+  ASSERT_EQ(
+      replace_file_at(*native_path(a, stem + "X.csv"), kNewHistory, durability::flushed, counted)
+          .status,
+      write_status::ok);
+  put(dir / ("a/" + stem + "X.csv"), kOldHistory);
+  EXPECT_EXIT(
+      {
+        ended_at calls(counted.calls() - 1, ended::killed);
+        replace_file_at(*native_path(a, stem + "X.csv"), kNewHistory, durability::flushed, calls);
+      },
+      ::testing::ExitedWithCode(kEndedExit), "");
+  // A write of the other leaves the first one's journal, which then undoes it.
+  ASSERT_EQ(
+      replace_file_at(*native_path(a, stem + "Y.csv"), kNewHistory, durability::flushed).status,
+      write_status::ok);
+  EXPECT_EQ(fs.recover_file(a, stem + "X.csv").status, recovery_status::restored);
+  EXPECT_EQ(read_text(dir / ("a/" + stem + "X.csv")), kOldHistory);
+  EXPECT_EQ(read_text(dir / ("a/" + stem + "Y.csv")), kNewHistory);
+  EXPECT_EQ(names().size(), 3u) << "the two histories and league.csv, no journal";
+}
+
+// A run killed halfway through its write of a hard-linked history: the next
+// run undoes the write, says so, and records its turn into the old history.
+TEST(Win32InPlaceRunTest, TheNextRunUndoesAKilledWriteAndRecordsItsTurn) {
+  const shared_dir dir;
+  std::string error;
+  ASSERT_TRUE(gamegen::write_turns(1, 1, dir.path(), &error)) << error;
+  testing::make_directory(dir / "b");
+  std::vector<history_row> rows;
+  for (std::int16_t day = 100; day < 300; ++day) {
+    for (history_row& row : testing::history_turn(day)) rows.push_back(std::move(row));
+  }
+  const std::string old = format_history(rows);
+  const auto put_linked = [&] {
+    DeleteFileW(wide(dir / "b/league.csv").c_str());
+    put(dir / "league.csv", old);
+    EXPECT_TRUE(CreateHardLinkW(wide(dir / "b/league.csv").c_str(),
+                                wide(dir / "league.csv").c_str(), nullptr));
+  };
+  const std::vector<std::string> record = {"--history=league.csv", "turn01"};
+  put_linked();
+  EXPECT_EQ(testing::run_plexrank(dir.path(), record).exit_code, 0);
+  const std::string recorded = read_text(dir / "league.csv");
+  file_system& fs = native_file_system();
+  const std::wstring path =
+      *native_path(fs.open_game_dir(fs.current_directory(), dir.path()), "league.csv");
+  put_linked();
+  ended_at counted(0, ended::killed);
+  EXPECT_EQ(replace_file_at(path, recorded, durability::flushed, counted).status, write_status::ok);
+  put_linked();
+  EXPECT_EXIT(
+      {
+        ended_at calls(counted.calls() - 1, ended::killed);
+        replace_file_at(path, recorded, durability::flushed, calls);
+      },
+      ::testing::ExitedWithCode(kEndedExit), "");
+  const std::string torn = read_text(dir / "league.csv");
+  EXPECT_TRUE(torn != old && torn != recorded);
+  const testing::run_result next = testing::run_plexrank(dir.path(), record);
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_EQ(next.err,
+            "plexrank: warning: league.csv: an earlier run was stopped while writing it; its "
+            "write is undone\n");
+  EXPECT_TRUE(read_text(dir / "league.csv") == recorded);
+  EXPECT_TRUE(read_text(dir / "b/league.csv") == recorded);
+  EXPECT_FALSE(testing::exists(dir / "league.csv.plexrank-journal"));
 }
 
 // Whole runs of the built program.

@@ -1,6 +1,8 @@
 // The score history on Windows, by whole runs: its lock in a folder where no
-// file can be created and at the root of a drive, and the history and the
-// page read while another program holds them. Wine stands in for Windows;
+// file can be created and at the root of a drive, a lock held elsewhere
+// waited for within a bound, a history that cannot be written in place
+// under a journal left alone, and the history and the page read while
+// another program holds them. Wine stands in for Windows;
 // what only the host can set up (a sealed folder, a drive letter) is set up
 // there, and a test that cannot have it skips.
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "driver/run.h"
 #include "gamegen/game_generator.h"
 #include "report/history.h"
 #include "system/platform.h"
@@ -113,48 +116,160 @@ class Win32HistoryTest : public ::testing::Test {
   temp_dir dir_;
 };
 
-TEST_F(Win32HistoryTest, RunsAtOnceIntoAHistoryInAFolderWhereNoFileCanBeCreatedLoseNoTurn) {
+// A folder where no file can be created takes no temporary, so the history
+// must be written in place, and no journal either: the history is locked
+// (itself), and then left as it is, the run saying why.
+TEST_F(Win32HistoryTest, AHistoryInAFolderWhereNoFileCanBeCreatedIsLeftAsItIs) {
   testing::make_directory(dir_ / "shared");
-  testing::write_bytes(dir_ / "shared/league.csv", {});
+  ASSERT_EQ(
+      testing::run_plexrank(dir_.path(), {"--history=shared\\league.csv", "turn01"}).exit_code, 0);
+  const std::string before = read_text(dir_ / "shared/league.csv");
   const sealed_folder sealed(dir_ / "shared");
   if (!sealed.sealed()) GTEST_SKIP() << "needs Wine run by root on a file system with chattr";
-  // The history is locked all the same: no run writes it unlocked.
   file_system& fs = native_file_system();
   EXPECT_EQ(fs.lock_file(game_dir(), dir_ / "shared/league.csv", lock_use::update).status,
             lock_status::locked);
-  expect_every_turn_recorded("shared\\league.csv", dir_ / "shared/league.csv");
+  const testing::run_result r =
+      testing::run_plexrank(dir_.path(), {"--history=shared\\league.csv", "turn02"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "plexrank: shared\\league.csv: it must be written in place, and no journal to undo a "
+            "stopped write can be made beside it: " +
+                error_text(ERROR_ACCESS_DENIED) + "\n");
+  EXPECT_EQ(read_text(dir_ / "shared/league.csv"), before);
   EXPECT_EQ(testing::list_dir(dir_ / "shared"), std::vector<std::string>{"league.csv"});
 }
 
 // Users of one shared folder may differ in what they may create there: a
 // run that may create no file locks the history itself, one that may makes
-// the lock's companion. Whichever comes first, the other waits for it.
-TEST_F(Win32HistoryTest, RunsThatMayAndMayNotCreateFilesInTheFolderWaitForEachOther) {
+// the lock's companion. Whichever comes first, the other's lock is busy
+// until it is let go.
+TEST_F(Win32HistoryTest, RunsThatMayAndMayNotCreateFilesInTheFolderTakeTurns) {
   testing::make_directory(dir_ / "shared");
   const std::string history = dir_ / "shared/league.csv";
   testing::write_bytes(history, {});
   file_system& fs = native_file_system();
+  const auto lock = [&](bool sealed) {
+    std::optional<sealed_folder> folder;
+    if (sealed && !folder.emplace(dir_ / "shared").sealed()) return lock_result{};
+    return fs.lock_file(game_dir(), history, lock_use::update);
+  };
   for (const bool sealed_first : {true, false}) {
-    const auto lock = [&](bool sealed) {
-      std::optional<sealed_folder> folder;
-      if (sealed && !folder.emplace(dir_ / "shared").sealed()) return lock_result{};
-      return fs.lock_file(game_dir(), history, lock_use::update);
-    };
     lock_result first = lock(sealed_first);
     if (first.status != lock_status::locked) {
       GTEST_SKIP() << "needs Wine run by root on a file system with chattr";
     }
-    std::atomic<bool> second_locked = false;
-    std::thread second([&] {
-      const lock_result got = lock(!sealed_first);
-      EXPECT_EQ(got.status, lock_status::locked) << sealed_first;
-      second_locked = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_FALSE(second_locked) << "sealed first: " << sealed_first;
+    EXPECT_EQ(lock(!sealed_first).status, lock_status::busy) << "sealed first: " << sealed_first;
     first.lock.reset();
-    second.join();
-    EXPECT_TRUE(second_locked);
+    EXPECT_EQ(lock(!sealed_first).status, lock_status::locked) << "sealed first: " << sealed_first;
+  }
+}
+
+// The system's files on a clock that moves only in pauses, a quarter of a
+// second each, so that a run's wait for a lock held for good takes no
+// minute.
+class quick_clock_files final : public file_system {
+ public:
+  std::string current_directory() override { return fs_.current_directory(); }
+  game_dir open_game_dir(std::string_view cwd, const std::string& argument) override {
+    return fs_.open_game_dir(cwd, argument);
+  }
+  opened_file open_input(const game_dir& dir, std::string_view name) override {
+    return fs_.open_input(dir, name);
+  }
+  whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
+                              std::string* contents) override {
+    return fs_.read_file(dir, name, limit, contents);
+  }
+  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
+                            durability kind) override {
+    return fs_.replace_file(dir, name, contents, kind);
+  }
+  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override {
+    return fs_.lock_file(dir, name, use);
+  }
+  recovery_result recover_file(const game_dir& dir, std::string_view name) override {
+    return fs_.recover_file(dir, name);
+  }
+  std::chrono::steady_clock::time_point now() override { return clock_; }
+  void pause(std::chrono::milliseconds) override { clock_ += std::chrono::milliseconds(250); }
+
+ private:
+  file_system& fs_ = native_file_system();
+  std::chrono::steady_clock::time_point clock_;
+};
+
+// The history's lock held for good: by another run, by another program
+// that holds its companion open without sharing it, or by one that holds
+// the history itself so (a sync client, an editor). A run that records a
+// turn, or draws the page, says after a second that it waits, gives up at
+// the bound and leaves the history as it was; so does a run whose history
+// does not exist yet. Each lock asked for meanwhile is busy at once.
+TEST_F(Win32HistoryTest, ALockHeldForGoodIsWaitedForWithinTheBound) {
+  const std::string history = dir_ / "league.csv";
+  const std::string companion = dir_ / "league.csv.plexrank-lock";
+  const std::string waiting =
+      "plexrank: league.csv: waiting for the lock of the score history, which another program "
+      "holds\n";
+  const std::string given_up =
+      "plexrank: league.csv: cannot lock the score history: another program has held its lock "
+      "for 60 seconds\n";
+  file_system& fs = native_file_system();
+  enum class holder { a_run, the_companion_held, the_history_held };
+  const auto hold = [&](holder by) {
+    if (by == holder::a_run) return fs.lock_file(game_dir(), history, lock_use::update).lock;
+    struct held final : held_lock {
+      unique_handle h;
+    };
+    auto h = std::make_unique<held>();
+    const std::string& file = by == holder::the_companion_held ? companion : history;
+    h->h = unique_handle(CreateFileW(wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(h->h);
+    return std::unique_ptr<held_lock>(std::move(h));
+  };
+  for (const bool exists : {true, false}) {
+    DeleteFileW(wide(history).c_str());
+    if (exists) {
+      ASSERT_EQ(testing::run_plexrank(dir_.path(), {"--history=league.csv", "turn01"}).exit_code,
+                0);
+    }
+    const std::string before = exists ? read_text(history) : "";
+    for (const holder by : {holder::a_run, holder::the_companion_held, holder::the_history_held}) {
+      if (by == holder::the_history_held && !exists) continue;
+      for (const bool page : {false, true}) {
+        const std::string what = std::string(exists ? "a history, " : "no history, ") +
+                                 "held in way " + std::to_string(static_cast<int>(by)) +
+                                 (page ? ", with the page" : "");
+        std::unique_ptr<held_lock> held = hold(by);
+        ASSERT_TRUE(held) << what;
+        EXPECT_EQ(fs.lock_file(game_dir(), history, lock_use::update).status, lock_status::busy)
+            << what;
+        if (exists) {
+          EXPECT_EQ(fs.lock_file(game_dir(), history, lock_use::read).status, lock_status::busy)
+              << what;
+        }
+        std::vector<std::string> args = {"plexrank", "--history=league.csv", "turn02"};
+        if (page) args.insert(args.begin() + 1, "--html=page.html");
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        quick_clock_files quick;
+        int status = -1;
+        // In the game's folder, where the reference files are.
+        const std::string cwd = native_file_system().current_directory();
+        ASSERT_TRUE(SetCurrentDirectoryW(wide(dir_.path()).c_str()));
+        const testing::output_text text =
+            testing::capture_output([&](std::FILE* out, std::FILE* err) {
+              status = run(static_cast<int>(argv.size()), argv.data(), out, err, quick);
+            });
+        SetCurrentDirectoryW(wide(cwd).c_str());
+        EXPECT_EQ(status, 1) << what;
+        EXPECT_EQ(text.err, waiting + given_up) << what;
+        held.reset();
+        EXPECT_EQ(testing::exists(history), exists) << what;
+        EXPECT_EQ(exists ? read_text(history) : "", before) << what;
+      }
+    }
   }
 }
 

@@ -288,10 +288,8 @@ class file_system {
   //    (cannot_write) leaves the old file byte-identical. Where taking the
   //    name would change what others see (another hard link to the file,
   //    say), the file may be written in place instead, as a plain write
-  //    would; on POSIX a flushed one only under a journal that
-  //    recover_file undoes, or else not at all (unprotected). Windows has
-  //    no journal yet: there a flushed file written in place is as a plain
-  //    write leaves it, which a kill or a power cut can tear.
+  //    would; a flushed one only under a journal that recover_file
+  //    undoes, or else not at all (unprotected).
   //  - Nothing left behind: a failed write removes its temporary, and a
   //    run stopped by the user leaves the old file or the new one and no
   //    temporary; one killed leaves one of the two files whole, and at
@@ -311,9 +309,7 @@ class file_system {
   // file. An update of a file that is not there yet locks it all the same
   // (the rules are the implementation's, in posix_file_lock.cc and
   // win32_file_lock.cc). A lock another holds is busy, and the caller
-  // decides how long to try again; one that cannot be asked for without
-  // waiting (Windows': a companion let go while another holds it would be
-  // deleted under the holder) may wait for it instead.
+  // decides how long to try again.
   virtual lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) = 0;
 
   // The clock that a wait for a lock is measured by, and a pause in it:

@@ -35,13 +35,17 @@ std::string cut_name(std::string_view target, std::size_t room, std::string_view
 
 }  // namespace
 
-std::string name_for(std::string_view target, std::size_t name_max) {
-  const std::size_t room = name_max - kMark.size();
-  if (target.size() <= room) return std::string(target) + std::string(kMark);
+std::string name_hash(std::string_view target) {
   char between[18];
   std::snprintf(between, sizeof between, "-%016llx",
                 static_cast<unsigned long long>(hash_of(target)));
-  return cut_name(target, room, between);
+  return between;
+}
+
+std::string name_for(std::string_view target, std::size_t name_max) {
+  const std::size_t room = name_max - kMark.size();
+  if (target.size() <= room) return std::string(target) + std::string(kMark);
+  return cut_name(target, room, name_hash(target));
 }
 
 std::string old_name_for(std::string_view target, std::size_t name_max) {
@@ -109,7 +113,10 @@ std::array<char, kHeaderSize> header_text(const header& h) {
 parsed parse_header(std::string_view start, header* h) {
   if (start.size() < kMagicSize || !start.starts_with(kMagicStart) ||
       start[kMagicSize - 1] != '\n') {
-    return parsed::cut;
+    const std::string_view mark = start.substr(0, kMagicStart.size());
+    const bool ours =
+        kMagicStart.starts_with(mark) || mark.find_first_not_of('\0') == std::string_view::npos;
+    return ours ? parsed::cut : parsed::foreign;
   }
   const char version = start[kMagicStart.size()];
   if (version > '2' && version <= '9') return parsed::later;
@@ -153,13 +160,26 @@ void comparison::add(std::string_view file, std::string_view old_bytes,
     const char was = i < old_bytes.size() ? old_bytes[i] : '\0';
     const bool is_new = i < new_bytes.size() ? file[i] == new_bytes[i] : false;
     written_ = written_ && is_new;
-    torn_ = is_new || file[i] == was || (i >= new_bytes.size() && file[i] == '\0');
+    torn_ = is_new || file[i] == was || file[i] == '\0';
   }
 }
 
 stands comparison::result() const {
   if (!size_possible_) return stands::later;
   return written_ && torn_ ? stands::written : torn_ ? stands::torn : stands::later;
+}
+
+std::string unprotected_reason(std::string_view why) {
+  return "it must be written in place, and no journal to undo a stopped write can be made "
+         "beside it: " +
+         std::string(why);
+}
+
+std::string kept_reason(std::string_view name, std::string_view why) {
+  return "the journal " + std::string(name) +
+         " beside it, of an earlier run's unfinished write, may not be this file's: " +
+         std::string(why) +
+         "; both are kept as they are: remove the journal to go on with the file as it is";
 }
 
 }  // namespace plexrank::journal_format

@@ -57,11 +57,23 @@ class hash64 {
 
 std::uint64_t hash_of(std::string_view bytes);
 
+// What goes between a cut name and the mark: a hash of the whole name
+// `target`, as a dash and sixteen hexadecimal digits. Each system cuts
+// names in its own units (bytes on POSIX, UTF-16 units on Windows).
+std::string name_hash(std::string_view target);
+
 // What tells one file from another that may later have its file number.
+// On Windows the four words are the volume's serial number, the low and
+// the high half of the file's index there (the high one 0 where the index
+// is 64 bits), and 0: a Windows file's creation time does not tell it from
+// one made where a removed one of its name was, which NTFS gives the
+// removed one's. So that journal's header reads on either system, though
+// its identity tells only the system that wrote it.
 struct file_identity {
   std::uint64_t device = 0, number = 0;
   std::uint64_t birth_seconds = 0, birth_nanoseconds = 0;  // 0 and 0: not known
   bool birth_known() const { return birth_seconds != 0 || birth_nanoseconds != 0; }
+  bool operator==(const file_identity&) const = default;
 };
 
 struct header {
@@ -78,9 +90,13 @@ std::size_t header_size(const header& h);
 std::array<char, kHeaderSize> header_text(const header& h);
 
 enum class parsed {
-  whole,  // a header of a version this program reads: in `*h`
-  cut,    // no header this program ever wrote: a journal cut short
-  later,  // a header of a later version of the program, which this one cannot read
+  whole,    // a header of a version this program reads: in `*h`
+  cut,      // no header this program ever wrote: a journal cut short
+  later,    // a header of a later version of the program, which this one cannot read
+  foreign,  // not even the start of one (neither its first bytes nor the
+            // zeros a power cut leaves of bytes never flushed): another
+            // program's file, which Windows leaves as it is and POSIX
+            // takes for one cut short where it is the user's own
 };
 // Reads the header at the start of a journal (`start`: its first
 // kHeaderSize bytes, or all of it where it is shorter).
@@ -105,12 +121,19 @@ stands identity(const header& h, const file_identity& now);
 // a time: each piece of the file with the old and the new contents' bytes
 // at the same place (shorter, or empty, where those contents end). A write
 // and a power cut in it leave each byte as the old contents or the new
-// ones have it there, and zeros where neither reached the disk (past the
-// old contents' end); and a length from the shorter contents' to the longer's.
+// ones have it there, or a zero where a block written but not flushed was
+// lost (past the old contents' end, or wherever a file system gives such
+// a block as zeros), and a length from the shorter contents' to the
+// longer's. A zero is never what a later write left: the one flushed file
+// written in place, the history, holds no zero byte, so taking it for a
+// cut's can only put back contents a cut destroyed.
 class comparison {
  public:
   comparison(const header& h, std::uint64_t size);
   void add(std::string_view file, std::string_view old_bytes, std::string_view new_bytes);
+  // Whether more of the file's bytes can still change the result: false
+  // once it is `later`.
+  bool open() const { return size_possible_ && torn_; }
   stands result() const;
 
  private:
@@ -118,6 +141,15 @@ class comparison {
   bool written_;
   bool torn_ = true;
 };
+
+// The reasons a run gives, on every system, for a flushed file it does not
+// write (`why`: what kept the journal from being made) and for a journal
+// `name` it keeps beside a file, with the file, because it may not be the
+// file's (`why`: what tells so; kLaterVersion one of them).
+std::string unprotected_reason(std::string_view why);
+std::string kept_reason(std::string_view name, std::string_view why);
+inline constexpr std::string_view kLaterVersion =
+    "it was made by a later version of the program, which can finish it";
 
 }  // namespace plexrank::journal_format
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "system/journal_format.h"
 #include "system/paths.h"
 #include "system/posix_in_place.h"
 #include "system/posix_resolve.h"
@@ -168,10 +169,7 @@ write_result posix_file_system::replace_file(const game_dir& dir, std::string_vi
     const std::string why = errno == EEXIST ? "its name is taken by something that is not a "
                                               "journal (a link, a FIFO, another user's file)"
                                             : std::strerror(errno);
-    return {status,
-            "it must be written in place, and no journal to undo a stopped write can be "
-            "made beside it: " +
-                why};
+    return {status, journal_format::unprotected_reason(why)};
   }
   return {status,
           reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
@@ -185,11 +183,7 @@ recovery_result posix_file_system::recover_file(const game_dir& dir, std::string
   kept_journal kept;
   const recovery_status status = recover_file_at(fd_of(dir), name, calls(), &kept);
   if (status == recovery_status::kept) {
-    return {status, "the journal " + kept.name +
-                        " beside it, of an earlier run's unfinished write, " +
-                        "may not be this file's: " + kept.why +
-                        "; both are kept as they are: remove the journal to go on with the file "
-                        "as it is"};
+    return {status, journal_format::kept_reason(kept.name, kept.why)};
   }
   if (status != recovery_status::failed) return {status, {}};
   return {status, std::strerror(errno)};

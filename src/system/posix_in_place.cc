@@ -170,7 +170,8 @@ class journal {
           return found::whole;
         }
         break;
-      case format::parsed::cut: break;
+      case format::parsed::cut:
+      case format::parsed::foreign: break;
     }
     if (removable) remove();
     return found::none;
@@ -356,7 +357,7 @@ recovery_status recover_from(journal& undo, const resolved_path& t, bool own, sy
     case journal::found::unreadable: return recovery_status::failed;
     case journal::found::later:
       if (!own) return recovery_status::none;
-      return keep("it was made by a later version of the program, which can finish it");
+      return keep(format::kLaterVersion.data());
     case journal::found::whole: break;
   }
   const unique_fd file(openat(t.dir, t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -40,17 +40,14 @@
 // the same inode and birth time (a file that took a freed inode number
 // was born later), a length from the shorter contents' to the longer's, and
 // each byte of it the old contents' or the new ones' at its place, or zero
-// past the old contents' end (blocks allocated whose data never reached
-// the disk). The file may have been written since: through a name that does
-// not find the journal (a hard link in another directory), or emptied or
-// cut by hand; such a file is kept as it is (outdated), the journal
-// removed, and so is a file that replaced the journal's at the name. Where
-// the device number changed (a restart can renumber devices) and the file
-// system gives no birth time, the inode number does not tell the file, and
-// a journal of a later version cannot be read: both are kept as they are
-// (kept), and the run stops and says what to do. Holding the new contents
-// whole, the file is kept (finished); else it is torn, and the old
-// contents are written back (restored).
+// (blocks whose data never reached the disk; the history holds no zero). The file may have been
+// written since: through a name that does not find the journal (a hard link in another directory),
+// or emptied or cut by hand; such a file is kept as it is (outdated), the journal removed, and so
+// is a file that replaced the journal's at the name. Where the device number changed (a restart can
+// renumber devices) and the file system gives no birth time, the inode number does not tell the
+// file, and a journal of a later version cannot be read: both are kept as they are (kept), and the
+// run stops and says what to do. Holding the new contents whole, the file is kept (finished); else
+// it is torn, and the old contents are written back (restored).
 //
 // The journal stands beside the file that the name resolves to (symbolic
 // links followed), so every name that reaches the file through links finds

@@ -15,6 +15,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#else
+#include <cstdint>
 #endif
 #include <functional>
 #include <memory>
@@ -70,6 +72,13 @@ class system_calls {
   virtual int flush_file_system(int fd) = 0;
   // Removes the name `name` in `dir` (unlinkat).
   virtual int remove_at(int dir, const char* name, int flags) = 0;
+#else
+  // The calls that write a file's bytes in place and flush a file
+  // (WriteFile at an offset, FlushFileBuffers) on a file handle (a
+  // HANDLE), with their results; `*written` is the count written.
+  virtual bool write_at(void* file, const void* bytes, unsigned long size, std::uint64_t at,
+                        unsigned long* written) = 0;
+  virtual bool flush_file(void* file) = 0;
 #endif
 };
 
@@ -111,6 +120,14 @@ class system_calls_wrapper : public system_calls {
   }
   int remove_at(int dir, const char* name, int flags) override {
     return target_.remove_at(dir, name, flags);
+  }
+#else
+  bool write_at(void* file, const void* bytes, unsigned long size, std::uint64_t at,
+                unsigned long* written) override {
+    return target_.write_at(file, bytes, size, at, written);
+  }
+  bool flush_file(void* file) override {
+    return target_.flush_file(file);
   }
 #endif
 

@@ -26,10 +26,15 @@
 // so such a run writes it in place. A history is thus never written
 // unlocked. As users of one folder may differ in what they may create,
 // both kinds are taken so that each excludes the other: a run that holds
-// the companion first waits for the file's own lock (and lets it go, as a
+// the companion also takes the file's own lock (and lets it go, as a
 // rename cannot replace a file that a handle holds open), and a run that
-// locked the file itself gives it up for the companion when it then finds
-// one there (see lock_existing).
+// locked the file itself gives it up when it then finds a companion there
+// (see lock_existing).
+//
+// No lock is waited for here: one that another holds is busy (so is a
+// companion, or a history locked itself, that another program holds open
+// without sharing), and the run's own wait, with its notice and its bound,
+// tries again.
 //
 // A read of a history that is not there needs no lock; an update of one
 // locks the companion beside where it will stand, in the folder itself
@@ -51,8 +56,6 @@ namespace plexrank {
 
 namespace {
 
-// Tries of 10 ms each while a companion is on its way out.
-constexpr int kLockTries = 500;
 constexpr DWORD kFarByteHigh = 0x7FFFFFFF;  // the lock byte of a file locked itself
 
 class handle_lock final : public held_lock {
@@ -67,19 +70,28 @@ int lock_error(DWORD error) {
   return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ? ENOLCK : errno_of(error);
 }
 
-// Takes the lock byte at `high` of the file open at `h`. Every wait of a
-// run for another's lock is this one call.
-bool lock_byte(HANDLE h, lock_use use, DWORD high, DWORD* error) {
-  OVERLAPPED at{};
-  at.OffsetHigh = high;
-  const DWORD flags = use == lock_use::update ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-  if (LockFileEx(h, flags, 0, 1, 0, &at)) return true;
-  *error = GetLastError();
-  return false;
-}
-
 lock_result failed_lock(DWORD error) {
   return {lock_status::failed, nullptr, lock_error(error)};
+}
+
+lock_result busy() {
+  return {lock_status::busy, nullptr, 0};
+}
+
+// Takes the lock byte at `high` of the file open at `h`, which then holds
+// it, without waiting: busy while another holds it, so that the run's own
+// wait (with its notice and its bound) applies.
+lock_result lock_byte(unique_handle h, lock_use use, DWORD high) {
+  OVERLAPPED at{};
+  at.OffsetHigh = high;
+  const DWORD flags =
+      LOCKFILE_FAIL_IMMEDIATELY | (use == lock_use::update ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (LockFileEx(h.get(), flags, 0, 1, 0, &at)) {
+    return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), 0};
+  }
+  const DWORD error = GetLastError();
+  if (held_by_another(error) || error == ERROR_IO_PENDING) return busy();
+  return failed_lock(error);
 }
 
 // NAME.plexrank-lock beside the history at `history`, NAME cut so that the
@@ -101,39 +113,43 @@ unique_handle open_sharing_all(const std::wstring& path, DWORD access, DWORD fla
 }
 
 // The companion's lock; nothing when the companion cannot be created.
+// Busy while another run holds it, while it is on its way out (deleted
+// once its last handle closes, it can be neither opened nor made anew
+// until then), and while another program holds it open without sharing.
 lock_result lock_companion(const std::wstring& history, lock_use use) {
   const std::wstring path = companion_of(history);
-  for (int tries = 0; tries < kLockTries; ++tries) {
-    unique_handle h(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                                nullptr));
+  unique_handle h;
+  // Denied while the companion is on its way out; denied with none there,
+  // the folder is one this user may not write, unless the companion went
+  // between the two calls, which a second try tells.
+  for (int tries = 0; !h; ++tries) {
+    h = unique_handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                  nullptr));
     if (!h && GetLastError() == ERROR_ACCESS_DENIED) {
       // One that this user may not delete, made by one who may: locked all
       // the same, and deleted as that one's handle asked, once all close.
       h = open_sharing_all(path, GENERIC_READ, FILE_ATTRIBUTE_NORMAL);
     }
-    if (!h) {
-      // Denied while the companion is on its way out; denied with none
-      // there, the directory is one this user may not write.
-      if (GetLastError() != ERROR_ACCESS_DENIED ||
-          (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-           GetLastError() == ERROR_FILE_NOT_FOUND)) {
-        return {lock_status::nothing, nullptr, 0};
-      }
-      Sleep(10);
-      continue;
-    }
-    DWORD error = 0;
-    if (!lock_byte(h.get(), use, 0, &error)) return failed_lock(error);
-    FILE_STANDARD_INFO state{};
-    if (GetFileInformationByHandleEx(h.get(), FileStandardInfo, &state, sizeof state) &&
-        state.DeletePending) {
-      continue;
-    }
-    return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), 0};
+    if (h) break;
+    const DWORD error = GetLastError();
+    if (held_by_another(error)) return busy();
+    if (error != ERROR_ACCESS_DENIED) return {lock_status::nothing, nullptr, 0};
+    const bool there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                       GetLastError() != ERROR_FILE_NOT_FOUND;
+    if (there) return busy();
+    if (tries == 1) return {lock_status::nothing, nullptr, 0};
   }
-  return {lock_status::failed, nullptr, EAGAIN};
+  const HANDLE opened = h.get();
+  lock_result got = lock_byte(std::move(h), use, 0);
+  FILE_STANDARD_INFO state{};
+  if (got.status == lock_status::locked &&
+      GetFileInformationByHandleEx(opened, FileStandardInfo, &state, sizeof state) &&
+      state.DeletePending) {
+    return busy();  // let go, so that it goes and the next try makes it anew
+  }
+  return got;
 }
 
 // What stands at `path`, if anything, and where its lock is held; the
@@ -164,45 +180,53 @@ lock_place place_of(const std::wstring& path) {
   return p;
 }
 
+// The lock byte of the file itself; busy while another program holds the
+// file open without sharing it, as a sync client or an editor may, so that
+// the run's wait says so and ends at its bound.
 lock_result lock_itself(const std::wstring& path, lock_use use) {
-  unique_handle h;
-  for (int attempt = 0; !h;) {
-    h = unique_handle(CreateFileW(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD error = h ? 0 : GetLastError();
+  unique_handle h(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) {
+    const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {lock_status::nothing, nullptr, 0};
-    if (error != 0 && !(held_by_another(error) && waited_for_holder(&attempt))) {
-      return failed_lock(error);
-    }
+    if (held_by_another(error)) return busy();
+    return failed_lock(error);
   }
-  DWORD error = 0;
-  if (!lock_byte(h.get(), use, kFarByteHigh, &error)) return failed_lock(error);
-  return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), 0};
+  return lock_byte(std::move(h), use, kFarByteHigh);
 }
 
 // The lock of a history that stands at `path` (`final_path`) with one
 // link. The companion's, where this run can open or create it; but a run
 // that can do neither locks the file itself, so a run that holds the
-// companion also waits for the file's lock, and lets it go before it reads.
+// companion also asks for the file's lock, and lets it go before it reads.
 // A run that has the file's lock and then finds a companion made
-// meanwhile lets the file go and takes the companion instead: so no run
-// holds the file's lock while another that waited for it holds the
-// companion.
+// meanwhile lets the file go and tries again: so no run holds the file's
+// lock while another that waited for it holds the companion. Either lock
+// held by another is busy, and neither is then kept. A busy companion is
+// asked for again here for a while before the run is told (every 5 ms
+// for a quarter of a second), so that runs that wait look at the history
+// itself (place_of) seldom: any handle on it, even one that reads
+// nothing, keeps the run that holds the lock from renaming over it.
 lock_result lock_existing(const std::wstring& path, const std::wstring& final_path, lock_use use) {
-  for (;;) {
-    lock_result companion = lock_companion(final_path, use);
-    if (companion.status == lock_status::locked) {
-      lock_result itself = lock_itself(path, use);
-      return itself.status == lock_status::failed ? std::move(itself) : std::move(companion);
-    }
-    if (companion.status != lock_status::nothing) return companion;
-    lock_result itself = lock_itself(path, use);
-    if (itself.status != lock_status::locked ||
-        GetFileAttributesW(companion_of(final_path).c_str()) == INVALID_FILE_ATTRIBUTES) {
-      return itself;
-    }
+  constexpr int kCompanionTries = 50;
+  lock_result companion = lock_companion(final_path, use);
+  for (int tries = 1; companion.status == lock_status::busy && tries < kCompanionTries; ++tries) {
+    Sleep(5);
+    companion = lock_companion(final_path, use);
   }
+  if (companion.status == lock_status::locked) {
+    lock_result itself = lock_itself(path, use);
+    const bool kept = itself.status == lock_status::busy || itself.status == lock_status::failed;
+    return kept ? std::move(itself) : std::move(companion);
+  }
+  if (companion.status != lock_status::nothing) return companion;
+  lock_result itself = lock_itself(path, use);
+  if (itself.status == lock_status::locked &&
+      GetFileAttributesW(companion_of(final_path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return busy();
+  }
+  return itself;
 }
 
 }  // namespace

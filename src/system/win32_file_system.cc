@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "system/journal_format.h"
 #include "system/paths.h"
 #include "system/win32_api.h"
 #include "system/win32_text.h"
@@ -285,7 +286,24 @@ write_result win32_file_system::replace_file(const game_dir& dir, std::string_vi
   if (!path) return {write_status::cannot_create, std::strerror(ENOENT)};
   const write_outcome written = replace_file_at(*path, contents, kind, calls());
   if (written.status == write_status::ok) return {};
+  if (written.status == write_status::unprotected) {
+    return {written.status, journal_format::unprotected_reason(error_text(written.error))};
+  }
   return {written.status, reason_of(written.error, *path, "the file was not written in full")};
+}
+
+recovery_result win32_file_system::recover_file(const game_dir& dir, std::string_view name) {
+  const std::optional<std::wstring> path = native_path(dir, name);
+  if (!path) return {};
+  unsigned long error = 0;
+  std::wstring kept;
+  const recovery_status status = recover_file_at(*path, calls(), &error, &kept);
+  if (status == recovery_status::kept) {
+    const std::wstring_view journal = std::wstring_view(kept).substr(kept.find_last_of(L'\\') + 1);
+    return {status, journal_format::kept_reason(utf8_of(journal), journal_format::kLaterVersion)};
+  }
+  if (status != recovery_status::failed) return {status, {}};
+  return {status, error_text(error)};
 }
 
 lock_result win32_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {

@@ -42,13 +42,14 @@
 // directory as POSIX can (a directory handle takes no FlushFileBuffers
 // without rights a user seldom has), so the name's durability after that
 // is NTFS's own: its journal orders the rename after the data it was
-// flushed with. Written in place, the file is flushed once written.
+// flushed with.
 //
 // In place. Where a rename would change what others see, the file is
-// written through its own handle: every byte from the start, then cut to the
-// new length. This happens when the file has more than one hard link, and
-// when its directory refuses the temporary but the file itself is writable.
-// It is not atomic.
+// written through its own handle (write_in_place, win32_file_system.h):
+// when it has more than one hard link, and when its directory refuses the
+// temporary but the file itself is writable. A plain write there is not
+// atomic; a flushed one is kept under a journal, or refused where none can
+// be made (in a folder that refuses the temporary, the journal too).
 //
 // Nothing left behind. From the temporary's second name to the rename, a
 // request to stop the program (Ctrl+C, Ctrl+Break, the console closed, the
@@ -84,29 +85,8 @@ void stop_requests_wait_for_write_windows() {
   std::call_once(installed, [] { SetConsoleCtrlHandler(on_stop_request, TRUE); });
 }
 
-bool write_all(HANDLE h, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    DWORD n = 0;
-    if (!WriteFile(h, bytes.data(), ask, &n, nullptr) || n == 0) return false;
-    bytes.remove_prefix(n);
-  }
-  return true;
-}
-
 write_outcome failed(write_status status) {
   return {status, GetLastError()};
-}
-
-// As a plain write leaves it: the same file, every byte new, cut to length.
-write_outcome write_in_place(unique_handle file, std::string_view contents, durability kind) {
-  const LARGE_INTEGER start{};
-  if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-      !write_all(file.get(), contents) || !SetEndOfFile(file.get()) ||
-      (kind == durability::flushed && !FlushFileBuffers(file.get()))) {
-    return failed(write_status::cannot_write);
-  }
-  return file.close() ? write_outcome{} : failed(write_status::cannot_write);
 }
 
 // The file at the path when there is one, opened for writing.
@@ -169,7 +149,7 @@ constexpr int kNameTries = 100;
 // they were given is removed again unless the rename happened.
 class temporary {
  public:
-  explicit temporary(std::wstring target) : target_(std::move(target)) {}
+  temporary(std::wstring target, system_calls& calls) : target_(std::move(target)), calls_(calls) {}
   ~temporary() { discard(); }
   temporary(const temporary&) = delete;
   temporary& operator=(const temporary&) = delete;
@@ -179,8 +159,8 @@ class temporary {
   bool create(DWORD* error) { return open_new(FILE_FLAG_DELETE_ON_CLOSE, &first_, error); }
 
   bool write(std::string_view contents, durability kind) {
-    return write_all(h_.get(), contents) &&
-           (kind == durability::plain || FlushFileBuffers(h_.get()));
+    return write_all(h_.get(), contents, 0, calls_) &&
+           (kind == durability::plain || calls_.flush_file(h_.get()));
   }
 
   // Gives the complete file a name that outlives its handle, then closes it.
@@ -238,6 +218,7 @@ class temporary {
   std::wstring first_;  // the name that goes with the handle
   std::wstring named_;  // the name that stays, until the rename
   unique_handle h_;
+  system_calls& calls_;
 };
 
 }  // namespace
@@ -264,15 +245,17 @@ write_outcome replace_file_at(const std::wstring& path, std::string_view content
   if (const write_outcome opened = open_old(path, &old); opened.status != write_status::ok) {
     return opened;
   }
-  if (old.h && old.links > 1) return write_in_place(std::move(old.h), contents, kind);
+  if (old.h && old.links > 1) {
+    return write_in_place(std::move(old.h), old.final_path, contents, kind, calls);
+  }
   // Declared before the temporary, so that the window closes only once the
   // temporary is gone.
   std::unique_lock<std::mutex> window(write_window(), std::defer_lock);
-  temporary temp(old.h ? old.final_path : path);
+  temporary temp(old.h ? old.final_path : path, calls);
   DWORD error = 0;
   if (!temp.create(&error)) {
     if (old.h && error == ERROR_ACCESS_DENIED) {
-      return write_in_place(std::move(old.h), contents, kind);
+      return write_in_place(std::move(old.h), old.final_path, contents, kind, calls);
     }
     return {write_status::cannot_create, error};
   }

@@ -28,6 +28,14 @@ class win32_calls final : public system_calls {
   std::unique_ptr<started_thread> start_thread(std::function<void()> work) override {
     return start_library_thread(std::move(work));
   }
+  bool write_at(void* file, const void* bytes, unsigned long size, std::uint64_t at,
+                unsigned long* written) override {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    return WriteFile(file, bytes, size, written, &where) != 0;
+  }
+  bool flush_file(void* file) override { return FlushFileBuffers(file) != 0; }
 };
 
 }  // namespace
