@@ -97,6 +97,19 @@ TEST(HistoryRunTest, AStaleResultFileLeavesTheHistoryAndThePageAsTheyWere) {
             std::stoi(day_of_turn(1)));
 }
 
+TEST(HistoryRunTest, AStaleResultFileWritesNoPageToStandardOutput) {
+  gamegen::memory_game game;
+  game.add_turns(1, 1);
+  add_mixed_turn(&game, "mixed", [](int n) { return n == 11 ? 1 : 2; });
+  const testing::memory_run r = testing::run_in_memory(&game, {"--html=-", "mixed"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(
+      r.err.ends_with("plexrank: standard output: the result files are not all of one "
+                      "day, so no page is written\n"))
+      << r.err;
+}
+
 TEST(HistoryRunTest, ARerunWithFewerFilesKeepsTheRowsThatWereRead) {
   gamegen::memory_game game;
   game.add_turns(1, 2);

@@ -107,7 +107,14 @@ TEST(OptionsTest, TableOfCommandLines) {
       {{"--json=out.json"}, "jobs=0 history=- html=- dir=- json='out.json'"},
       {{"--text", "--text=t.txt"}, "jobs=0 history=- html=- dir=- text='t.txt'"},
       // "-" after "=" is standard output, which the history cannot be.
-      {{"--json=-", "--html=-", "--text=-"}, "jobs=0 history=- html='-' dir=- json='-' text='-'"},
+      {{"--json=-", "G"}, "jobs=0 history=- html=- dir='G' json='-'"},
+      {{"--html=-", "--text=t.txt"}, "jobs=0 history=- html='-' dir=- text='t.txt'"},
+      // Standard output holds one output alone.
+      {{"--json=-", "--html=-", "--text=-"},
+       "error: standard output ('-') can take only one of --json, --html and --text"},
+      {{"--text=-", "--json=-"},
+       "error: standard output ('-') can take only one of --json, --html and --text"},
+      {{"--html=-", "--ht"}, "jobs=0 history=- html='' dir=-"},  // the last one given counts
       {{"--history=-"},
        "error: the score history is read as well as written, so '--history=-' cannot name "
        "standard output"},

@@ -112,6 +112,24 @@ TEST(TurnFilesTest, ARunThatReadsNoResultFileWritesNothingAndSaysWhy) {
   }
 }
 
+// The hint for a file named where a game directory stands is the same
+// whichever of several directories it is.
+TEST(TurnFilesTest, TheHintForAFileGivenAsAGameDirectoryIsTheSameBeforeAnother) {
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"--html", "standings"},
+        std::vector<const char*>{"--html", "standings", "turn01"}}) {
+    gamegen::memory_game game;
+    game.add_turns(1, 1);
+    game.add("standings", {'x'});
+    const testing::memory_run r = run_in_memory(&game, args);
+    EXPECT_EQ(r.status, 1) << args.size();
+    EXPECT_TRUE(
+        r.err.starts_with("plexrank: /game/standings: Not a directory, so nothing is "
+                          "written (did you mean --html=standings?)\n"))
+        << r.err;
+  }
+}
+
 // A failed upload leaves an empty file: the bulletin shows the player's
 // zeros as for a missing file, the other outputs say it was not read, and
 // one warning names it.

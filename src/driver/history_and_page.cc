@@ -215,7 +215,9 @@ int leave_history_and_page(const options& opts, const place& history_at, const g
     std::fprintf(err, "plexrank: %s: %s, so no turn is recorded\n", history_at.path().c_str(),
                  reason);
   }
-  if (opts.html) {
+  if (to_standard_output(opts.html)) {
+    std::fprintf(err, "plexrank: standard output: %s, so no page is written\n", reason);
+  } else if (opts.html) {
     std::fprintf(err, "plexrank: %s: %s, so the page is left as it is\n",
                  place_of(opts.html, dir, "plexrank.html").path().c_str(), reason);
   }

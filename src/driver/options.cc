@@ -225,6 +225,15 @@ std::string take_argument(std::string_view argument, options* o) {
   return argument.empty() ? "the game directory name is empty" : "";
 }
 
+// Standard output holds one output alone: two there would interleave into
+// a text that neither reader can take.
+std::string shared_standard_output(const options& o) {
+  const int on_stdout =
+      to_standard_output(o.json) + to_standard_output(o.html) + to_standard_output(o.text);
+  if (on_stdout < 2) return "";
+  return "standard output ('-') can take only one of --json, --html and --text";
+}
+
 }  // namespace
 
 std::span<const option_row> option_table() {
@@ -254,6 +263,7 @@ options parse_options(int argc, const char* const* argv) {
       o.error = take_short_options(argument->substr(1), &rest, &o);
     }
   }
+  if (o.error.empty()) o.error = shared_standard_output(o);
   return o;
 }
 

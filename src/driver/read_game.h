@@ -51,8 +51,9 @@ struct pass_result {
 // processors (which keeps them all busy: on two processors 147 ms with two
 // threads, 102 ms with three), started once the files opened so far hold
 // that much; a smaller one, where threads would cost more than they save,
-// and any game on one processor, is read on the calling thread alone. The results and messages are
-// the same to the byte on any number of threads.
+// and any game on one processor, is read on the calling thread alone.
+// The results and messages are the same to the byte on any number of
+// threads.
 pass_result read_game(file_system& fs, const game_dir& dir, const component_tables& tables,
                       unsigned jobs, std::FILE* out, std::FILE* err);
 

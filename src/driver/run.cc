@@ -242,11 +242,13 @@ bool whole_turn(file_system& fs, const game_dir& dir, const pass_result& pass,
 
 // One turn: the pass over one game directory, as its own run would make
 // it: nothing written when no result file was read; else its bulletin, its
-// text and JSON standings, its turn in the history and the page, and with
-// --strict the check that the turn is whole. `argument` names the
-// directory as given, empty for the current one. The exit status.
+// text and JSON standings, its turn in the history and, where it
+// `draws_page`, the page, and with --strict the check that the turn is
+// whole. `argument` names the directory as given, empty for the current
+// one. The exit status.
 int run_turn(file_system& fs, const options& opts, const references& refs, const game_dir& dir,
-             const std::string& argument, std::FILE* out, std::FILE* console, std::FILE* err) {
+             const std::string& argument, bool draws_page, std::FILE* out, std::FILE* console,
+             std::FILE* err) {
   pass_result pass = read_game(fs, dir, refs.tables, opts.jobs, console, err);
   if (!any_read(pass)) return stop_for_no_result_file(fs, opts, dir, argument, err);
   const turn_days days = days_of_files(pass);
@@ -267,8 +269,10 @@ int run_turn(file_system& fs, const options& opts, const references& refs, const
                                    out, err)) {
     return kExitStopped;
   }
-  if ((opts.history || opts.html) &&
-      write_history_and_page(fs, opts, dir, pass, out, err) != kExitOk) {
+  options recorded = opts;
+  if (!draws_page) recorded.html.reset();
+  if ((recorded.history || recorded.html) &&
+      write_history_and_page(fs, recorded, dir, pass, out, err) != kExitOk) {
     return kExitStopped;
   }
   if (opts.strict && !whole_turn(fs, dir, pass, days, err)) return kExitStopped;
@@ -280,14 +284,15 @@ int run_turn(file_system& fs, const options& opts, const references& refs, const
 // the last run would draw it. The worst exit status.
 int run_every_turn(file_system& fs, const options& opts, const references& refs,
                    const std::string& cwd, std::FILE* out, std::FILE* console, std::FILE* err) {
-  if (opts.game_dirs.empty()) return run_turn(fs, opts, refs, game_dir(), "", out, console, err);
+  if (opts.game_dirs.empty()) {
+    return run_turn(fs, opts, refs, game_dir(), "", true, out, console, err);
+  }
   int worst = kExitOk;
-  options one_turn = opts;
   for (std::size_t i = 0; i < opts.game_dirs.size(); ++i) {
-    one_turn.html = i + 1 < opts.game_dirs.size() ? std::nullopt : opts.html;
+    const bool last = i + 1 == opts.game_dirs.size();
     const game_dir dir = fs.open_game_dir(cwd, opts.game_dirs[i]);
     worst =
-        std::max(worst, run_turn(fs, one_turn, refs, dir, opts.game_dirs[i], out, console, err));
+        std::max(worst, run_turn(fs, opts, refs, dir, opts.game_dirs[i], last, out, console, err));
   }
   return worst;
 }
