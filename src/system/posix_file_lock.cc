@@ -45,7 +45,7 @@ constexpr int kLockTries = 1000;
 
 class file_lock final : public held_lock {
  public:
-  explicit file_lock(unique_fd fd) : fd_(std::move(fd)) {}
+  file_lock(unique_fd fd, system_calls& calls) : fd_(std::move(fd)), calls_(calls) {}
   file_lock(const file_lock&) = delete;
   file_lock& operator=(const file_lock&) = delete;
   int fd() const { return fd_.get(); }
@@ -57,15 +57,16 @@ class file_lock final : public held_lock {
   // Removes a created file that nothing was written to, then unlocks.
   ~file_lock() override {
     struct stat mine, now;
-    if (created_dir_ && fstat(fd_.get(), &mine) == 0 &&
+    if (created_dir_ && calls_.status_of(fd_.get(), &mine) == 0 &&
         fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         same_file(mine, now) && now.st_size == 0) {
-      unlinkat(created_dir_.get(), created_name_.c_str(), 0);
+      calls_.unlink_at(created_dir_.get(), created_name_.c_str(), 0);
     }
   }
 
  private:
   unique_fd fd_;  // closing it unlocks
+  system_calls& calls_;
   unique_fd created_dir_;
   std::string created_name_;
 };
@@ -90,7 +91,7 @@ bool flock_file(int fd, int how) {
   return locked == 0;
 }
 
-lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
+lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_calls& calls) {
   for (int i = 0; i < kLockTries; ++i) {
     resolved_path t;
     // Another user's file in a shared directory, which resolve refuses, is
@@ -100,20 +101,21 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     bool created = false;
     unique_fd fd;
     if (t.exists) {
-      fd = unique_fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      fd = unique_fd(
+          calls.open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
       if (!fd && (errno == ENOENT || errno == ELOOP)) continue;  // replaced meanwhile
       if (!fd) return {lock_status::nothing, nullptr, 0};        // the read will fail the same way
     } else {
       if (use == lock_use::read) return {lock_status::nothing, nullptr, 0};
-      fd = unique_fd(openat(t.dir, t.name.c_str(),
-                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      fd = unique_fd(calls.open_at(t.dir, t.name.c_str(),
+                                   O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd && errno == EEXIST) continue;  // another run created it first
       if (!fd) return {lock_status::nothing, nullptr, 0};
       created = true;
     }
-    auto held = std::make_unique<file_lock>(std::move(fd));
+    auto held = std::make_unique<file_lock>(std::move(fd), calls);
     if (created) {
-      held->created(unique_fd(openat(t.dir, ".", kLookupDirectory)), t.name);
+      held->created(unique_fd(calls.open_at(t.dir, ".", kLookupDirectory, 0)), t.name);
     }
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;

@@ -177,15 +177,18 @@ class journal {
   // (memory that runs out) passes through.
   bool create(const resolved_path& t, int file, std::string_view contents) {
     const unique_fd old(
-        openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        calls_.open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     struct stat st, file_st;
-    if (!old || fstat(old.get(), &st) != 0 || fstat(file, &file_st) != 0) return false;
+    if (!old || calls_.status_of(old.get(), &st) != 0 || calls_.status_of(file, &file_st) != 0) {
+      return false;
+    }
     if (!same_file(st, file_st)) {
       errno = ESTALE;
       return false;
     }
-    fd_ = unique_fd(openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           t.st.st_mode & 0666));
+    fd_ = unique_fd(calls_.open_at(dir_, name_.c_str(),
+                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   t.st.st_mode & 0666));
     if (!fd_) return false;
     try {
       if (filled(old.get(), st, contents)) return true;
@@ -205,10 +208,11 @@ class journal {
   // before it touched the file) is removed, and counts as none; one that
   // cannot be opened is unreadable, with errno set.
   found open() {
-    fd_ = unique_fd(openat(dir_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    fd_ = unique_fd(
+        calls_.open_at(dir_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     if (!fd_) return errno == ENOENT ? found::none : found::unreadable;
     struct stat st;
-    if (fstat(fd_.get(), &st) != 0) return found::unreadable;
+    if (calls_.status_of(fd_.get(), &st) != 0) return found::unreadable;
     // Not a journal this program made, or one another user planted in a
     // shared directory.
     if (!S_ISREG(st.st_mode) || !shared_entry_trusted(dir_, st.st_uid)) return found::none;
@@ -233,7 +237,7 @@ class journal {
   enum class stands { written, torn, later, failed };
   stands compare(int file) {
     struct stat st;
-    if (fstat(file, &st) != 0) return stands::failed;
+    if (calls_.status_of(file, &st) != 0) return stands::failed;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     if (st.st_ino != header_.inode || size > std::max(header_.old_size, header_.new_size)) {
       return stands::later;
@@ -268,13 +272,13 @@ class journal {
                        [&](std::string_view piece, off_t at) {
                          return write_all(file, piece, at, calls_);
                        }) &&
-           ftruncate(file, static_cast<off_t>(header_.old_size)) == 0 &&
+           calls_.truncate_file(file, static_cast<off_t>(header_.old_size)) == 0 &&
            calls_.flush_file(file) == 0;
   }
 
   void remove() {
     fd_.reset();
-    unlinkat(dir_, name_.c_str(), 0);
+    calls_.unlink_at(dir_, name_.c_str(), 0);
   }
 
  private:
@@ -325,7 +329,7 @@ class journal {
 // Written, cut to length and, when flushed, on the disk.
 bool written(int file, std::string_view contents, durability kind, system_calls& calls) {
   return write_all(file, contents, 0, calls) &&
-         ftruncate(file, static_cast<off_t>(contents.size())) == 0 &&
+         calls.truncate_file(file, static_cast<off_t>(contents.size())) == 0 &&
          (kind == durability::plain || calls.flush_file(file) == 0);
 }
 
@@ -347,7 +351,7 @@ bool write_all(int fd, std::string_view bytes, off_t at, system_calls& calls) {
 }
 
 bool directory_flushed(int dir, system_calls& calls) {
-  const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const unique_fd fd(calls.open_at(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   return !fd || calls.flush_directory(fd.get()) == 0 || errno == EINVAL;
 }
 
@@ -384,7 +388,8 @@ recovery_status recover_file_at(int dir, std::string_view name, system_calls& ca
     case journal::found::unreadable: return recovery_status::failed;
     case journal::found::whole: break;
   }
-  const unique_fd file(openat(t.dir, t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const unique_fd file(
+      calls.open_at(t.dir, t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!file) return recovery_status::failed;
   switch (undo.compare(file.get())) {
     case journal::stands::failed: return recovery_status::failed;

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +58,21 @@ class posix_calls final : public system_calls {
   }
   int flush_directory(int fd) override {
     return fsync(fd);
+  }
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    return openat(dir, name, flags, mode);
+  }
+  ssize_t read_next(int fd, void* bytes, std::size_t size) override {
+    return read(fd, bytes, size);
+  }
+  int status_of(int fd, struct stat* st) override {
+    return fstat(fd, st);
+  }
+  int unlink_at(int dir, const char* name, int flags) override {
+    return unlinkat(dir, name, flags);
+  }
+  int truncate_file(int fd, off_t size) override {
+    return ftruncate(fd, size);
   }
 };
 

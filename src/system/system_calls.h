@@ -12,6 +12,7 @@
 #define PLEXRANK_SYSTEM_SYSTEM_CALLS_H_
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -46,6 +47,16 @@ class system_calls {
   virtual int rename_at(int from_dir, const char* from, int to_dir, const char* to) = 0;
   virtual int flush_file(int fd) = 0;
   virtual int flush_directory(int fd) = 0;
+
+  // The calls that open a file or a directory, read a file from its
+  // position, take an open file's status, remove a name and cut a file to
+  // a length: openat, read, fstat, unlinkat and ftruncate, with their
+  // results.
+  virtual int open_at(int dir, const char* name, int flags, mode_t mode) = 0;
+  virtual ssize_t read_next(int fd, void* bytes, std::size_t size) = 0;
+  virtual int status_of(int fd, struct stat* st) = 0;
+  virtual int unlink_at(int dir, const char* name, int flags) = 0;
+  virtual int truncate_file(int fd, off_t size) = 0;
 #endif
 };
 
@@ -78,6 +89,21 @@ class system_calls_wrapper : public system_calls {
   }
   int flush_directory(int fd) override {
     return target_.flush_directory(fd);
+  }
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    return target_.open_at(dir, name, flags, mode);
+  }
+  ssize_t read_next(int fd, void* bytes, std::size_t size) override {
+    return target_.read_next(fd, bytes, size);
+  }
+  int status_of(int fd, struct stat* st) override {
+    return target_.status_of(fd, st);
+  }
+  int unlink_at(int dir, const char* name, int flags) override {
+    return target_.unlink_at(dir, name, flags);
+  }
+  int truncate_file(int fd, off_t size) override {
+    return target_.truncate_file(fd, size);
   }
 #endif
 
