@@ -44,20 +44,21 @@
 // plain write leaves it, but only when the run did not exit 0; the history
 // only while the journal of its unfinished write stands beside it. No entry
 // is left in the directories but the result files, the outputs, the links
-// and that journal; a hard link still shares its output's file, a symbolic
-// link is still one. Exit status 0 means every output is new. Every line of
+// and that journal, and no journal after a run that exited 0; a hard link still shares its output's
+// file, a symbolic link is still one. Exit status 0 means every output is new. Every line of
 // standard error is one "plexrank: " message. After a run that did not
 // exit 0, or that left a journal, a clean run must exit 0 with every
 // output new and nothing left behind: the turn is recorded.
 //
-// A failed check prints the finding (the check, the faults that fired and
-// the outcome) and aborts. POSIX_FAULTS_SKIP lists, comma-separated, the
-// findings to print once and go on past instead, each a prefix of the tag
-// printed ("output:plexrank-history.csv@read", "leftover@unlink"), or
-// `all`, so that a campaign can run on past faults known and being fixed.
-// The tag names the fault that fired first. POSIX_FAULTS_DIR sets where
-// the root is made: by default /dev/shm where it can be written (a tmpfs,
-// half again as fast as a disk's file system), else TMPDIR, else /tmp.
+// A failed check prints the finding, tagged with the check and the faults
+// that fired in the order they first did ("leftover@rename:EIO+unlink:EIO"),
+// and aborts. POSIX_FAULTS_SKIP lists, comma-separated, the findings to
+// print once a tag and go on past instead: CHECK (the beginning of a
+// check's name), CHECK@KIND or CHECK@KIND:HOW (among the faults that
+// fired), or `all`, so that a campaign can run on past faults known and
+// being fixed ("leftover@unlink,output:plexrank-history.csv@read:zero count"). POSIX_FAULTS_DIR
+// sets where the root is made: by default /dev/shm where it can be written (a tmpfs, half again as
+// fast as a disk's file system), else TMPDIR, else /tmp.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -107,9 +108,8 @@ constexpr std::array<const char*, kKinds> kKindNames = {
     "open", "read", "pwrite", "rename", "fdatasync", "fsync-dir", "unlink", "ftruncate", "fstat"};
 
 enum class how : std::uint8_t { eio, enospc, eintr, emfile, eacces, short_count, zero_count, done };
-constexpr std::array<const char*, 8> kHowNames = {"EIO",   "ENOSPC",      "EINTR",      "EMFILE",
-                                                  "EACCES", "short count", "zero count",
-                                                  "made, then EIO"};
+constexpr std::array<const char*, 8> kHowNames = {
+    "EIO", "ENOSPC", "EINTR", "EMFILE", "EACCES", "short count", "zero count", "made, then EIO"};
 constexpr std::array<int, 5> kErrors = {EIO, ENOSPC, EINTR, EMFILE, EACCES};
 
 struct fault {
@@ -359,18 +359,21 @@ capture out_capture, err_capture;
 
 int run_in(const game& g) {
   the_file_system.set_references(g.references);
-  std::array<const char*, 7> argv = {"plexrank", "--jobs=1", "--json", "--history",
+  std::array<const char*, 7> argv = {"plexrank", "--jobs=1",    "--json", "--history",
                                      "--html",   g.dir.c_str(), nullptr};
   return run(6, argv.data(), out_capture.start(), err_capture.start(), the_file_system);
 }
 
 contents outputs_of(const std::string& dir) {
   contents c;
-  for (std::size_t o = 0; o < kOutputs.size(); ++o) c[o] = read_whole(dir + "/" + std::string(kOutputs[o]));
+  for (std::size_t o = 0; o < kOutputs.size(); ++o)
+    c[o] = read_whole(dir + "/" + std::string(kOutputs[o]));
   return c;
 }
 
-bool is_input(std::string_view name) { return input_names.contains(name); }
+bool is_input(std::string_view name) {
+  return input_names.contains(name);
+}
 
 // Empties the directories of all but the result files, undoing whatever a
 // run left.
@@ -466,30 +469,46 @@ std::vector<std::string> skipped() {
   return skip;
 }
 
-// Reports a failed check: aborts, unless POSIX_FAULTS_SKIP lists it.
-void finding(const std::string& check, const std::string& outcome, int status) {
-  std::string fired;
-  const fault* first = nullptr;
-  for (const fault& f : the_calls.faults) {
-    if (f.fired == 0) continue;
-    if (first == nullptr || f.first < first->first) first = &f;
-    fired += (fired.empty() ? "" : ", ") + describe(f);
-  }
-  const std::string tag =
-      check + "@" +
-      (first != nullptr ? std::string(kKindNames[first->kind]) + ":" +
-                              kHowNames[static_cast<std::size_t>(first->mode)]
-                        : std::string("none"));
-  static const std::vector<std::string> skip = skipped();
-  const bool go_on = std::any_of(skip.begin(), skip.end(), [&](const std::string& s) {
-    return s == "all" || tag.starts_with(s);
+// Whether `entry` of POSIX_FAULTS_SKIP (CHECK or CHECK@KIND or
+// CHECK@KIND:HOW, CHECK a beginning of the check's name) covers the check
+// with the faults that fired.
+bool covers(std::string_view entry, std::string_view check) {
+  if (entry == "all") return true;
+  const std::size_t at = std::min(entry.find('@'), entry.size());
+  if (!check.starts_with(entry.substr(0, at))) return false;
+  if (at == entry.size()) return true;
+  const std::string_view call = entry.substr(at + 1);
+  return std::any_of(the_calls.faults.begin(), the_calls.faults.end(), [&](const fault& f) {
+    const std::string kind = kKindNames[f.kind];
+    return f.fired != 0 &&
+           (call == kind || call == kind + ":" + kHowNames[static_cast<std::size_t>(f.mode)]);
   });
+}
+
+// Reports a failed check: aborts, unless POSIX_FAULTS_SKIP covers it.
+void finding(const std::string& check, const std::string& outcome, int status) {
+  std::vector<const fault*> fired;
+  for (const fault& f : the_calls.faults) {
+    if (f.fired != 0) fired.push_back(&f);
+  }
+  std::sort(fired.begin(), fired.end(),
+            [](const fault* a, const fault* b) { return a->first < b->first; });
+  std::string tag = check + "@", faults;
+  for (const fault* f : fired) {
+    tag += std::string(tag.ends_with('@') ? "" : "+") + kKindNames[f->kind] + ":" +
+           kHowNames[static_cast<std::size_t>(f->mode)];
+    faults += (faults.empty() ? "" : ", ") + describe(*f);
+  }
+  if (fired.empty()) tag += "none";
+  static const std::vector<std::string> skip = skipped();
+  const bool go_on =
+      std::any_of(skip.begin(), skip.end(), [&](const std::string& s) { return covers(s, check); });
   if (go_on && !reported.insert(tag).second) return;
   const std::string_view err = err_capture.printed();
   std::fprintf(stderr,
                "posix_faults: finding %s: faults fired: %s; outcome: %s; exit status %d; "
                "stderr: %.*s\n",
-               tag.c_str(), fired.empty() ? "none" : fired.c_str(), outcome.c_str(), status,
+               tag.c_str(), faults.empty() ? "none" : faults.c_str(), outcome.c_str(), status,
                static_cast<int>(std::min<std::size_t>(err.size(), 600)), err.data());
   if (!go_on) std::abort();
 }
@@ -552,7 +571,9 @@ void check_run(const layout& l, int status, bool clean_run) {
   const std::string when = clean_run ? "rerun:" : "";
   if (status != kExitOk && status != kExitStopped) finding(when + "status", "", status);
   const bool journal_left = access(l.journal().c_str(), F_OK) == 0;
-  if (clean_run && journal_left) finding(when + "journal", "the journal is left", status);
+  if (journal_left && (clean_run || status == kExitOk)) {
+    finding(when + "journal", "the journal is left after a run that exited 0", status);
+  }
   bool all_new = true;
   for (std::size_t o = 0; o < kOutputs.size(); ++o) {
     const std::string name(kOutputs[o]);
@@ -570,12 +591,15 @@ void check_run(const layout& l, int status, bool clean_run) {
     const bool torn = now && l.old[o] && l.will[o] && part_of_each(*now, *l.old[o], *l.will[o]);
     if (torn && o == kHistory && journal_left) continue;
     if (torn && o != kHistory && l.linked(o) && status != kExitOk) continue;
-    finding("output:" + name,
+    // An empty file where there was none (the one a lock makes) is told
+    // apart, so that it can be skipped alone.
+    finding((now && now->empty() && !l.old[o] ? "empty:" : "output:") + name,
             size_of(now) + ", neither the old " + size_of(l.old[o]) + " nor the new " +
                 size_of(l.will[o]) + (torn ? " but part of each" : ""),
             status);
   }
-  if (status == kExitOk && !all_new) finding(when + "exit0", "exit 0, not every output new", status);
+  if (status == kExitOk && !all_new)
+    finding(when + "exit0", "exit 0, not every output new", status);
 
   // Nothing left behind.
   for (const std::string& n : entries(l.g->dir)) {
