@@ -36,12 +36,13 @@
 // or zero count applies to the calls that return one (reads and writes);
 // for the others it is the call reported failed (EIO), made for a short
 // count, not made for a zero one. No flush reaches the disk (nothing here
-// cuts the power), so that an execution costs a fraction of a millisecond.
+// cuts the power), so that an execution costs a few milliseconds.
 //
 // Checks, on every run: the exit status is 0 or 1; each output is byte for
 // byte its old contents (or missing, as it was) or its new ones; a plain
-// output written in place through a hard link may hold part of each, as a
-// plain write leaves it, but only when the run did not exit 0; the history
+// output written in place (through a hard link, or where its directory
+// refused the temporary) may hold part of each, as a plain write leaves it,
+// but only when the run did not exit 0; the history
 // only while the journal of its unfinished write stands beside it. No entry
 // is left in the directories but the result files, the outputs, the links
 // and that journal, and no journal after a run that exited 0; a hard link still shares its output's
@@ -549,6 +550,16 @@ struct layout {
   }
 };
 
+// Whether output `o` may have been written in place: through a hard link, or
+// because its temporary could not be created (EACCES or EPERM, which the
+// output's directory gives when it refuses new files).
+bool in_place(const layout& l, std::size_t o) {
+  return l.linked(o) ||
+         std::any_of(the_calls.faults.begin(), the_calls.faults.end(), [](const fault& f) {
+           return f.fired != 0 && f.kind == k_open && f.mode == how::eacces;
+         });
+}
+
 void lay_out(const layout& l) {
   for (std::size_t o = 0; o < kOutputs.size(); ++o) {
     const std::string path = l.g->dir + "/" + std::string(kOutputs[o]);
@@ -590,7 +601,7 @@ void check_run(const layout& l, int status, bool clean_run) {
     if (now == l.old[o]) continue;
     const bool torn = now && l.old[o] && l.will[o] && part_of_each(*now, *l.old[o], *l.will[o]);
     if (torn && o == kHistory && journal_left) continue;
-    if (torn && o != kHistory && l.linked(o) && status != kExitOk) continue;
+    if (torn && o != kHistory && in_place(l, o) && status != kExitOk) continue;
     // An empty file where there was none (the one a lock makes) is told
     // apart, so that it can be skipped alone.
     finding((now && now->empty() && !l.old[o] ? "empty:" : "output:") + name,
