@@ -13,7 +13,7 @@
 // whose system_calls fail the K-th call of a kind as the input says.
 //
 // Input, one byte each unless said:
-//   byte 0  the game (mod the games made at the start) and, from bit 2, the
+//   byte 0  bits 0-1 the game (mod the games made at the start) and, from bit 2, the
 //           outputs before the run (mod 3): none; those of the turn before;
 //           those of this turn (a rerun);
 //   byte 1  bit 0 a hard link to the history in another directory, bit 1
@@ -511,7 +511,9 @@ void finding(const std::string& check, const std::string& outcome, int status) {
                "stderr: %.*s\n",
                tag.c_str(), faults.empty() ? "none" : faults.c_str(), outcome.c_str(), status,
                static_cast<int>(std::min<std::size_t>(err.size(), 600)), err.data());
-  if (!go_on) std::abort();
+  if (go_on) return;
+  remove_root();  // the input alone reproduces it
+  std::abort();
 }
 
 // Whether `now` could be a plain write stopped part way from `was` to
@@ -660,7 +662,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static_cast<void>(ready);
   if (size < 2) return 0;
   layout l;
-  const game& g = games[data[0] % games.size()];
+  const game& g = games[(data[0] & 3u) % games.size()];
   l.g = &g;
   const unsigned before = (data[0] >> 2) % 3u;
   l.old = before == 0 ? contents{} : before == 1 ? g.before : g.after;
