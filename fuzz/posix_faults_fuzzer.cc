@@ -41,7 +41,7 @@
 // Checks, on every run: the exit status is 0 or 1; each output is byte for
 // byte its old contents (or missing, as it was) or its new ones; a plain
 // output written in place (through a hard link, or where its directory
-// refused the temporary) may hold part of each, as a plain write leaves it,
+// refused the temporary or the rename) may hold part of each, as a plain write leaves it,
 // but only when the run did not exit 0; the history
 // only while the journal of its unfinished write stands beside it. No entry
 // is left in the directories but the result files, the outputs, the links
@@ -552,13 +552,14 @@ struct layout {
   }
 };
 
-// Whether output `o` may have been written in place: through a hard link, or
-// because its temporary could not be created (EACCES or EPERM, which the
-// output's directory gives when it refuses new files).
+// Whether output `o` may have been written in place: through a hard link,
+// or because its temporary could not be created or renamed over it
+// (EACCES, which a directory that refuses new files gives, and which a
+// rename gives where the name must stay as it is).
 bool in_place(const layout& l, std::size_t o) {
   return l.linked(o) ||
          std::any_of(the_calls.faults.begin(), the_calls.faults.end(), [](const fault& f) {
-           return f.fired != 0 && f.kind == k_open && f.mode == how::eacces;
+           return f.fired != 0 && f.mode == how::eacces && (f.kind == k_open || f.kind == k_rename);
          });
 }
 
