@@ -47,7 +47,7 @@ constexpr int kLockTries = 1000;
 
 class file_lock final : public held_lock {
  public:
-  explicit file_lock(unique_fd fd) : fd_(std::move(fd)) {}
+  file_lock(unique_fd fd, system_calls& calls) : fd_(std::move(fd)), calls_(calls) {}
   file_lock(const file_lock&) = delete;
   file_lock& operator=(const file_lock&) = delete;
   int fd() const { return fd_.get(); }
@@ -59,15 +59,16 @@ class file_lock final : public held_lock {
   // Removes a created file that nothing was written to, then unlocks.
   ~file_lock() override {
     struct stat mine, now;
-    if (created_dir_ && fstat(fd_.get(), &mine) == 0 &&
+    if (created_dir_ && calls_.status_of(fd_.get(), &mine) == 0 &&
         fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         same_file(mine, now) && now.st_size == 0) {
-      unlinkat(created_dir_.get(), created_name_.c_str(), 0);
+      calls_.remove_at(created_dir_.get(), created_name_.c_str(), 0);
     }
   }
 
  private:
   unique_fd fd_;  // closing it unlocks
+  system_calls& calls_;
   unique_fd created_dir_;
   std::string created_name_;
 };
@@ -92,7 +93,7 @@ bool flock_file(int fd, int how) {
   return locked == 0;
 }
 
-lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
+lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_calls& calls) {
   for (int i = 0; i < kLockTries; ++i) {
     resolved_path t;
     // Another user's file in a shared directory, which resolve refuses, is
@@ -102,22 +103,23 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     unique_fd created_in;  // the directory of a file the lock creates
     unique_fd fd;
     if (t.exists) {
-      fd = unique_fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      fd = unique_fd(
+          calls.open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
       if (!fd && (errno == ENOENT || errno == ELOOP)) continue;  // replaced meanwhile
       if (!fd) return {lock_status::nothing, nullptr, 0};        // the read will fail the same way
     } else {
       if (use == lock_use::read) return {lock_status::nothing, nullptr, 0};
       // Opened first, so that the file is never made where it could not be
       // removed again.
-      created_in = unique_fd(openat(t.dir, ".", kLookupDirectory));
+      created_in = unique_fd(calls.open_at(t.dir, ".", kLookupDirectory, 0));
       if (!created_in) return {lock_status::failed, nullptr, errno};
-      fd = unique_fd(openat(t.dir, t.name.c_str(),
-                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      fd = unique_fd(calls.open_at(t.dir, t.name.c_str(),
+                                   O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd && errno == EEXIST) continue;  // another run created it first
       if (!fd && (errno == EMFILE || errno == ENFILE)) return {lock_status::failed, nullptr, errno};
       if (!fd) return {lock_status::nothing, nullptr, 0};
     }
-    auto held = std::make_unique<file_lock>(std::move(fd));
+    auto held = std::make_unique<file_lock>(std::move(fd), calls);
     if (created_in) held->created(std::move(created_in), t.name);
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;

@@ -35,7 +35,7 @@ opened_file failed_open() {
 }
 
 opened_file open_regular(int dir, const std::string& name, system_calls& calls) {
-  unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  unique_fd fd(calls.open_at(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
   if (!fd) return failed_open();
   std::unique_ptr<random_access_file> file = open_descriptor(std::move(fd), calls);
   if (!file) return {nullptr, open_status::missing};
@@ -137,11 +137,12 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   }
   if (!t.exists) return {whole_file_status::missing, {}};
   // Without blocking, so that a FIFO at the name is refused, not waited on.
-  const unique_fd fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const unique_fd fd(
+      calls().open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!fd && errno == ENOENT) return {whole_file_status::missing, {}};
   if (!fd) return cannot_read(errno, fd_of(dir), file);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
+  if (calls().status_of(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
   off_t at = 0;
   const auto next = [&](char* buffer, std::size_t want) {
@@ -178,7 +179,7 @@ write_result posix_file_system::replace_file(const game_dir& dir, std::string_vi
 }
 
 lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
-  return lock_file_at(fd_of(dir), name, use);
+  return lock_file_at(fd_of(dir), name, use, calls());
 }
 
 recovery_result posix_file_system::recover_file(const game_dir& dir, std::string_view name) {

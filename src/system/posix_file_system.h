@@ -76,8 +76,10 @@ write_status replace_file_at(int dir, std::string_view name, std::string_view co
                              system_calls& calls = native_system_calls(),
                              shared_refusal* refused = nullptr);
 
-// lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`.
-lock_result lock_file_at(int dir, std::string_view name, lock_use use);
+// lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`; it
+// opens and removes files through `calls`.
+lock_result lock_file_at(int dir, std::string_view name, lock_use use,
+                         system_calls& calls = native_system_calls());
 
 // flock(fd, how), tried again when a signal interrupts it.
 bool flock_file(int fd, int how);

@@ -236,8 +236,8 @@ class temporary {
     if (fd_) return lock();
     for (int i = 0; i < kTemporaryNames; ++i) {
       std::string name = temporary_name(target_, i);
-      fd_ = unique_fd(
-          openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+      fd_ = unique_fd(calls_.open_at(dir_, name.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (!fd_ && errno != EEXIST) return false;
       if (!fd_) continue;
       if (!lock()) return false;
@@ -319,10 +319,11 @@ bool take_new_file_attributes(int dir, const std::string& target, int fd, system
 
 // Opens the existing file at `t` for writing; false when a plain write
 // would be refused or it is no regular file.
-bool open_old(resolved_path* t, unique_fd* old) {
+bool open_old(resolved_path* t, unique_fd* old, system_calls& calls) {
   if (!S_ISREG(t->st.st_mode)) return false;
   // Opening the old file for writing asks exactly what a plain write asks.
-  *old = unique_fd(openat(t->dir, t->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  *old = unique_fd(
+      calls.open_at(t->dir, t->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   return *old && fstat(old->get(), &t->st) == 0 && S_ISREG(t->st.st_mode);
 }
 
@@ -333,7 +334,7 @@ write_status replace_file_at(int dir, std::string_view name, std::string_view co
   const file_size_signal_ignored file_size_signal;
   resolved_path t;
   unique_fd old;
-  if (!resolve(dir, name, &t) || (t.exists && !open_old(&t, &old))) {
+  if (!resolve(dir, name, &t) || (t.exists && !open_old(&t, &old, calls))) {
     if (refused != nullptr) *refused = t.refused;
     return write_status::cannot_create;
   }
