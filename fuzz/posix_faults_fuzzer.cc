@@ -45,7 +45,9 @@
 // but only when the run did not exit 0; the history
 // only while the journal of its unfinished write stands beside it. No entry
 // is left in the directories but the result files, the outputs, the links
-// and that journal, and no journal after a run that exited 0; a hard link still shares its output's
+// and that journal, and no journal after a run that exited 0 (a run that
+// did not may leave a file the system refused to remove, where standard
+// error names it as left); a hard link still shares its output's
 // file, a symbolic link is still one. Exit status 0 means every output is new. Every line of
 // standard error is one "plexrank: " message. After a run that did not
 // exit 0, or that left a journal, a clean run must exit 0 with every
@@ -618,16 +620,23 @@ void check_run(const layout& l, int status, bool clean_run) {
   if (status == kExitOk && !all_new)
     finding(when + "exit0", "exit 0, not every output new", status);
 
-  // Nothing left behind.
+  // Nothing left behind, but what a run that failed names on standard
+  // error as left where the system refused to remove it.
+  const std::string_view err = err_capture.printed();
+  const auto named_left = [&](const std::string& n) {
+    return !clean_run && status != kExitOk && err.find(" is left beside it: " + n) != err.npos;
+  };
   for (const std::string& n : entries(l.g->dir)) {
     if (is_input(n) || std::find(kOutputs.begin(), kOutputs.end(), n) != kOutputs.end()) continue;
     if (!l.symlink_history && journal_left && n == l.journal_name()) continue;
+    if (named_left(n)) continue;
     finding(when + "leftover", l.g->dir + "/" + n, status);
   }
   for (const std::string& n : entries(other_dir)) {
     if (n == "league.csv" || (l.symlink_history && journal_left && n == l.journal_name())) {
       continue;
     }
+    if (named_left(n)) continue;
     finding(when + "leftover", other_dir + "/" + n, status);
   }
   // The links still stand for their outputs.
@@ -649,7 +658,6 @@ void check_run(const layout& l, int status, bool clean_run) {
       finding(when + "symlink", "the history's symbolic link was replaced", status);
     }
   }
-  const std::string_view err = err_capture.printed();
   for (std::size_t at = 0; at < err.size();) {
     const std::size_t end = std::min(err.find('\n', at), err.size());
     if (!err.substr(at, end - at).starts_with("plexrank: ")) {

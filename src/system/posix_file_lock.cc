@@ -51,17 +51,18 @@ class file_lock final : public held_lock {
   file_lock(const file_lock&) = delete;
   file_lock& operator=(const file_lock&) = delete;
   int fd() const { return fd_.get(); }
-  // Remembers that the lock created the file, at `name` in `dir`.
-  void created(unique_fd dir, std::string name) {
+  // Remembers that the lock created the file `mine`, at `name` in `dir`.
+  void created(unique_fd dir, std::string name, const struct stat& mine) {
     created_dir_ = std::move(dir);
     created_name_ = std::move(name);
+    mine_ = mine;
   }
   // Removes a created file that nothing was written to, then unlocks.
   ~file_lock() override {
-    struct stat mine, now;
-    if (created_dir_ && calls_.status_of(fd_.get(), &mine) == 0 &&
+    struct stat now;
+    if (created_dir_ &&
         fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_file(mine, now) && now.st_size == 0) {
+        same_file(mine_, now) && now.st_size == 0) {
       calls_.remove_at(created_dir_.get(), created_name_.c_str(), 0);
     }
   }
@@ -71,6 +72,7 @@ class file_lock final : public held_lock {
   system_calls& calls_;
   unique_fd created_dir_;
   std::string created_name_;
+  struct stat mine_ {};
 };
 
 // Whether `name` from `dir` still leads to the file open at `fd`.
@@ -119,12 +121,22 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_ca
       if (!fd && (errno == EMFILE || errno == ENFILE)) return {lock_status::failed, nullptr, errno};
       if (!fd) return {lock_status::nothing, nullptr, 0};
     }
+    // The created file is told by what it was when made, so that its
+    // release asks nothing of the system but to remove it. Where that
+    // cannot be learnt, the file is removed at once: only its creator
+    // removes one.
+    struct stat mine;
+    if (created_in && calls.status_of(fd.get(), &mine) != 0) {
+      const int error = errno;
+      calls.remove_at(created_in.get(), t.name.c_str(), 0);
+      return {lock_status::failed, nullptr, error};
+    }
     auto held = std::make_unique<file_lock>(std::move(fd), calls);
-    if (created_in) held->created(std::move(created_in), t.name);
+    if (created_in) held->created(std::move(created_in), t.name, mine);
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;
       if (error != EWOULDBLOCK) return {lock_status::failed, nullptr, error};  // removed again
-      held->created({}, {});  // a file this run created and another locked is the other's
+      held->created({}, {}, {});  // a file this run created and another locked is the other's
       return {lock_status::busy, nullptr, 0};
     }
     if (still_named(dir, name, held->fd())) return locked(std::move(held));

@@ -121,6 +121,24 @@ whole_file_result refused_read(shared_refusal refused) {
   return {whole_file_status::refused, refusal_reason(refused)};
 }
 
+// The failed write's result, its reason from errno where the system gave one.
+write_result written_failure(write_status status, shared_refusal refused, int dir,
+                             std::string_view name) {
+  if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
+  if (status == write_status::unprotected) {
+    // Recovery has removed or finished every journal of the program's own
+    // there, so what stands at the name is none.
+    const std::string why = errno == EEXIST ? "its name is taken by something that is not a "
+                                              "journal (a link, a FIFO, another user's file)"
+                                            : std::strerror(errno);
+    return {status,
+            "it must be written in place, and no journal to undo a stopped write can be "
+            "made beside it: " +
+                why};
+  }
+  return {status, reason_of(errno, dir, std::string(name), "the file was not written in full")};
+}
+
 }  // namespace
 
 whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_view name,
@@ -160,22 +178,15 @@ write_result posix_file_system::replace_file(const game_dir& dir, std::string_vi
                                              std::string_view contents, durability kind) {
   errno = 0;
   shared_refusal refused = shared_refusal::none;
-  const write_status status = replace_file_at(fd_of(dir), name, contents, kind, calls(), &refused);
+  std::string left;
+  const write_status status =
+      replace_file_at(fd_of(dir), name, contents, kind, calls(), &refused, &left);
   if (status == write_status::ok) return {};
-  if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
-  if (status == write_status::unprotected) {
-    // Recovery has removed or finished every journal of the program's own
-    // there, so what stands at the name is none.
-    const std::string why = errno == EEXIST ? "its name is taken by something that is not a "
-                                              "journal (a link, a FIFO, another user's file)"
-                                            : std::strerror(errno);
-    return {status,
-            "it must be written in place, and no journal to undo a stopped write can be "
-            "made beside it: " +
-                why};
-  }
-  return {status,
-          reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
+  write_result failed = written_failure(status, refused, fd_of(dir), name);
+  // Left beside the file, for the user to see; the next run's write
+  // removes it, or finishes the write its journal was for.
+  if (!left.empty()) failed.reason += "; a file the write made is left beside it: " + left;
+  return failed;
 }
 
 lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -102,8 +103,10 @@ bool read_pieces(int from, off_t at, std::uint64_t size, std::string& buffer, sy
 class journal {
  public:
   // The journal at `name` beside the file `t` resolved.
-  journal(const resolved_path& t, std::string name, system_calls& calls)
-      : dir_(t.dir), name_(std::move(name)), buffer_(kPiece, '\0'), calls_(calls) {}
+  // One it cannot remove is noted in `*left` (note_left), when not null.
+  journal(const resolved_path& t, std::string name, system_calls& calls,
+          std::string* left = nullptr)
+      : dir_(t.dir), name_(std::move(name)), buffer_(kPiece, '\0'), calls_(calls), left_(left) {}
   journal(const journal&) = delete;
   journal& operator=(const journal&) = delete;
 
@@ -218,9 +221,12 @@ class journal {
            calls_.flush_file(file) == 0;
   }
 
-  void remove() {
+  // False, with errno set, when its name stays.
+  bool remove() {
     fd_.reset();
-    calls_.remove_at(dir_, name_.c_str(), 0);
+    const bool gone = calls_.remove_at(dir_, name_.c_str(), 0) == 0;
+    if (!gone) note_left(left_, name_);
+    return gone;
   }
 
   const std::string& name() const { return name_; }
@@ -294,6 +300,7 @@ class journal {
   unique_fd fd_;
   std::string buffer_;  // the pieces read pass through it: had before the journal is made
   system_calls& calls_;
+  std::string* left_;
   format::header header_;
 };
 
@@ -326,18 +333,25 @@ bool directory_flushed(int dir, system_calls& calls) {
   return !fd || calls.flush_directory(fd.get()) == 0 || errno == EINVAL;
 }
 
+void note_left(std::string* left, const std::string& name) {
+  if (left == nullptr) return;
+  if (!left->empty()) *left += ", ";
+  *left += name + " (" + std::strerror(errno) + ")";
+}
+
 write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,
-                            durability kind, system_calls& calls) {
+                            durability kind, system_calls& calls, std::string* left) {
   if (kind == durability::plain) {
     bool ok = written(file.get(), contents, kind, calls);
     ok = file.close() && ok;
     return ok ? write_status::ok : write_status::cannot_write;
   }
-  journal undo(t, journal_name(t.name), calls);
+  journal undo(t, journal_name(t.name), calls, left);
   if (!undo.create(t, file.get(), contents)) return write_status::unprotected;
   if (written(file.get(), contents, kind, calls)) {
-    undo.remove();
-    return file.close() ? write_status::ok : write_status::cannot_write;
+    // Complete, so the next run finishes it and removes the journal.
+    const bool removed = undo.remove();
+    return file.close() && removed ? write_status::ok : write_status::cannot_write;
   }
   const int error = errno;
   if (undo.restore(file.get())) undo.remove();  // else the next run restores it
