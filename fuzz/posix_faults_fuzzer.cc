@@ -43,7 +43,9 @@
 // output written in place (through a hard link, or where its directory
 // refused the temporary or the rename) may hold part of each, as a plain write leaves it,
 // but only when the run did not exit 0; the history
-// only while the journal of its unfinished write stands beside it. No entry
+// only while the journal of its unfinished write stands beside it, or
+// empty where there was none when standard error says the lock's empty
+// file is left. No entry
 // is left in the directories but the result files, the outputs, the links
 // and that journal, and no journal after a run that exited 0 (a run that
 // did not may leave a file the system refused to remove, where standard
@@ -588,6 +590,7 @@ void lay_out(const layout& l) {
 // clean run after one that failed, which must leave everything new.
 void check_run(const layout& l, int status, bool clean_run) {
   const std::string when = clean_run ? "rerun:" : "";
+  const std::string_view err = err_capture.printed();
   if (status != kExitOk && status != kExitStopped) finding(when + "status", "", status);
   const bool journal_left = access(l.journal().c_str(), F_OK) == 0;
   if (journal_left && (clean_run || status == kExitOk)) {
@@ -610,6 +613,10 @@ void check_run(const layout& l, int status, bool clean_run) {
     const bool torn = now && l.old[o] && l.will[o] && part_of_each(*now, *l.old[o], *l.will[o]);
     if (torn && o == kHistory && journal_left) continue;
     if (torn && o != kHistory && in_place(l, o) && status != kExitOk) continue;
+    if (o == kHistory && now && now->empty() && !l.old[o] && status != kExitOk &&
+        err.find("the empty file made to lock the score history is left") != err.npos) {
+      continue;
+    }
     // An empty file where there was none (the one a lock makes) is told
     // apart, so that it can be skipped alone.
     finding((now && now->empty() && !l.old[o] ? "empty:" : "output:") + name,
@@ -622,9 +629,9 @@ void check_run(const layout& l, int status, bool clean_run) {
 
   // Nothing left behind, but what a run that failed names on standard
   // error as left where the system refused to remove it.
-  const std::string_view err = err_capture.printed();
   const auto named_left = [&](const std::string& n) {
-    return !clean_run && status != kExitOk && err.find(" is left beside it: " + n) != err.npos;
+    return !clean_run && status != kExitOk && err.find(" is left beside it: ") != err.npos &&
+           err.find(n + " (") != err.npos;
   };
   for (const std::string& n : entries(l.g->dir)) {
     if (is_input(n) || std::find(kOutputs.begin(), kOutputs.end(), n) != kOutputs.end()) continue;

@@ -656,6 +656,24 @@ TEST(JournalTest, ALockThatCannotLearnItsNewFileLeavesNone) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});
 }
 
+// A lock whose empty file the system refuses to remove says so when it is
+// released, so that the run can name the file it leaves.
+TEST(JournalTest, ALockWhoseEmptyFileStaysSaysSoOnRelease) {
+  class removal_fails final : public system_calls_wrapper {
+   public:
+    int remove_at(int, const char*, int) override {
+      errno = EIO;
+      return -1;
+    }
+  } calls;
+  temp_dir dir;
+  const lock_result got = lock_file_at(AT_FDCWD, dir / "league.csv", lock_use::update, calls);
+  ASSERT_EQ(got.status, lock_status::locked);
+  EXPECT_EQ(got.lock->release(), "Input/output error");
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"league.csv"});
+  EXPECT_EQ(lock_file_at(AT_FDCWD, dir / "league.csv", lock_use::update).lock->release(), "");
+}
+
 // The empty file made to learn a new file's mode is removed before the new
 // file takes its name; where it cannot be, the write fails rather than
 // leave it without a word.

@@ -32,7 +32,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "system/posix_file_system.h"
 #include "system/posix_resolve.h"
@@ -57,14 +59,20 @@ class file_lock final : public held_lock {
     created_name_ = std::move(name);
     mine_ = mine;
   }
+  ~file_lock() override { static_cast<void>(release()); }
   // Removes a created file that nothing was written to, then unlocks.
-  ~file_lock() override {
+  std::string release() override {
     struct stat now;
+    std::string refused;
     if (created_dir_ &&
         fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_file(mine_, now) && now.st_size == 0) {
-      calls_.remove_at(created_dir_.get(), created_name_.c_str(), 0);
+        same_file(mine_, now) && now.st_size == 0 &&
+        calls_.remove_at(created_dir_.get(), created_name_.c_str(), 0) != 0) {
+      refused = std::strerror(errno);
     }
+    created_dir_.reset();
+    fd_.reset();
+    return refused;
   }
 
  private:
