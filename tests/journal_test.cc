@@ -638,8 +638,8 @@ TEST(JournalTest, ARunOutOfDescriptorsLeavesNothingAndSaysWhy) {
 }
 
 // A lock that cannot learn the empty file it made (its status) fails with
-// the system's error and leaves no file, rather than one its release cannot
-// tell for its own.
+// the system's error, and its release removes the file, rather than leave
+// one it cannot tell for its own.
 TEST(JournalTest, ALockThatCannotLearnItsNewFileLeavesNone) {
   class status_fails final : public system_calls_wrapper {
    public:
@@ -652,7 +652,8 @@ TEST(JournalTest, ALockThatCannotLearnItsNewFileLeavesNone) {
   lock_result got = lock_file_at(AT_FDCWD, dir / "league.csv", lock_use::update, calls);
   EXPECT_EQ(got.status, lock_status::failed);
   EXPECT_EQ(got.error, EIO);
-  got.lock.reset();
+  ASSERT_NE(got.lock, nullptr) << "the file made, for its release to remove";
+  EXPECT_EQ(got.lock->release(), "");
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});
 }
 

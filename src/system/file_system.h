@@ -240,8 +240,10 @@ enum class lock_status {
 
 struct lock_result {
   lock_status status = lock_status::failed;
-  std::unique_ptr<held_lock> lock;  // set exactly when locked
-  int error = 0;                    // failed: the system's error number
+  // Set when locked; when failed, it may hold the empty file the lock
+  // made, for its release to remove.
+  std::unique_ptr<held_lock> lock;
+  int error = 0;  // failed: the system's error number
 };
 
 class file_system {

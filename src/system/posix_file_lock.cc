@@ -34,6 +34,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "system/posix_file_system.h"
@@ -53,8 +54,9 @@ class file_lock final : public held_lock {
   file_lock(const file_lock&) = delete;
   file_lock& operator=(const file_lock&) = delete;
   int fd() const { return fd_.get(); }
-  // Remembers that the lock created the file `mine`, at `name` in `dir`.
-  void created(unique_fd dir, std::string name, const struct stat& mine) {
+  // Remembers that the lock created the file `mine`, at `name` in `dir`;
+  // one whose status could not be learnt is removed without it.
+  void created(unique_fd dir, std::string name, std::optional<struct stat> mine) {
     created_dir_ = std::move(dir);
     created_name_ = std::move(name);
     mine_ = mine;
@@ -65,8 +67,9 @@ class file_lock final : public held_lock {
     struct stat now;
     std::string refused;
     if (created_dir_ &&
-        fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_file(mine_, now) && now.st_size == 0 &&
+        (!mine_ ||
+         (fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+          same_file(*mine_, now) && now.st_size == 0)) &&
         calls_.remove_at(created_dir_.get(), created_name_.c_str(), 0) != 0) {
       refused = std::strerror(errno);
     }
@@ -80,7 +83,7 @@ class file_lock final : public held_lock {
   system_calls& calls_;
   unique_fd created_dir_;
   std::string created_name_;
-  struct stat mine_ {};
+  std::optional<struct stat> mine_;
 };
 
 // Whether `name` from `dir` still leads to the file open at `fd`.
@@ -131,15 +134,15 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_ca
     }
     // The created file is told by what it was when made, so that its
     // release asks nothing of the system but to remove it. Where that
-    // cannot be learnt, the file is removed at once: only its creator
-    // removes one.
+    // cannot be learnt, the lock fails, and its release removes the file
+    // unasked: made a moment ago, and only its creator removes one.
     struct stat mine;
-    if (created_in && calls.status_of(fd.get(), &mine) != 0) {
-      const int error = errno;
-      calls.remove_at(created_in.get(), t.name.c_str(), 0);
-      return {lock_status::failed, nullptr, error};
-    }
     auto held = std::make_unique<file_lock>(std::move(fd), calls);
+    if (created_in && calls.status_of(held->fd(), &mine) != 0) {
+      const int error = errno;
+      held->created(std::move(created_in), t.name, std::nullopt);
+      return {lock_status::failed, std::move(held), error};
+    }
     if (created_in) held->created(std::move(created_in), t.name, mine);
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;
