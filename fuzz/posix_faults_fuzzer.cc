@@ -612,6 +612,12 @@ void check_run(const layout& l, int status, bool clean_run) {
     if (now == l.old[o]) continue;
     const bool torn = now && l.old[o] && l.will[o] && part_of_each(*now, *l.old[o], *l.will[o]);
     if (torn && o == kHistory && journal_left) continue;
+    // Where there was none, the empty file its lock made is the old file
+    // that the journal of an in-place write keeps.
+    if (o == kHistory && journal_left && !l.old[o] && now && l.will[o] &&
+        part_of_each(*now, "", *l.will[o])) {
+      continue;
+    }
     if (torn && o != kHistory && in_place(l, o) && status != kExitOk) continue;
     if (o == kHistory && now && now->empty() && !l.old[o] && status != kExitOk &&
         err.find("the empty file made to lock the score history is left") != err.npos) {
