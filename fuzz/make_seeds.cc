@@ -1,6 +1,6 @@
 // Writes the fuzzers' seed corpus from generated games:
 //   make_seeds DIR   ->  DIR/result_file/, DIR/loaders/, DIR/run/, DIR/jobs/,
-//                        DIR/soft_extended/, DIR/history/
+//                        DIR/soft_extended/, DIR/history/, DIR/posix_faults/
 // Seeds are kept small (a few records a section) so that mutations reach
 // every section quickly; the whole-run seeds add a game that one grown file
 // makes large enough for the threads, one with a history and a page, and
@@ -209,6 +209,31 @@ constexpr std::size_t player(int n) {
   return plexrank::kReferenceFiles.size() + static_cast<std::size_t>(n - 1);
 }
 
+// The posix_faults seeds (see posix_faults_fuzzer.cc): a clean run of each
+// game over each state of its outputs, then one fault of each kind of call,
+// the layouts and the ways of failing taken in turn.
+void write_fault_seeds(const std::string& dir, std::string* err) {
+  constexpr std::array<const char*, 9> kKinds = {
+      "open", "read", "pwrite", "rename", "fdatasync", "fsync-dir", "unlink", "ftruncate", "fstat"};
+  for (std::uint8_t game = 0; game < 3; ++game) {
+    for (std::uint8_t before = 0; before < 3; ++before) {
+      const std::vector<std::uint8_t> clean = {static_cast<std::uint8_t>(game | before << 2),
+                                               static_cast<std::uint8_t>(before == 1 ? 1 : 0)};
+      gamegen::write_file(
+          dir + "/posix_faults/clean" + std::to_string(game) + std::to_string(before), clean, err);
+    }
+  }
+  // Layouts: a hard link to the history, the history a symbolic link, a
+  // hard link to the page and the bulletin, no unnamed temporaries.
+  constexpr std::array<std::uint8_t, 5> kLayouts = {0x01, 0x04, 0x82, 0x40, 0x00};
+  for (std::uint8_t kind = 0; kind < kKinds.size(); ++kind) {
+    const std::vector<std::uint8_t> seed = {
+        static_cast<std::uint8_t>(kind % 3 | 1 << 2), kLayouts[kind % kLayouts.size()], kind,
+        static_cast<std::uint8_t>(kind % 4), static_cast<std::uint8_t>(kind % 8)};
+    gamegen::write_file(dir + "/posix_faults/" + kKinds[kind], seed, err);
+  }
+}
+
 // A loader seed is named after its reference file and the seed: hullspec1.dat.
 std::string loader_seed_name(std::size_t reference, const std::string& seed) {
   std::string name = plexrank::kReferenceFiles[reference].name;
@@ -220,8 +245,8 @@ std::string loader_seed_name(std::size_t reference, const std::string& seed) {
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string dir = argv[1];
-  for (const char* sub :
-       {"", "/result_file", "/loaders", "/run", "/jobs", "/soft_extended", "/history"}) {
+  for (const char* sub : {"", "/result_file", "/loaders", "/run", "/jobs", "/soft_extended",
+                          "/history", "/posix_faults"}) {
     mkdir((dir + sub).c_str(), 0777);
   }
   std::string err;
@@ -323,6 +348,7 @@ int main(int argc, char** argv) {
       gamegen::write_file(dir + "/soft_extended/record" + s + std::to_string(r), records[r], &err);
     }
   }
+  write_fault_seeds(dir, &err);
   if (!err.empty()) {
     std::fprintf(stderr, "make_seeds: %s\n", err.c_str());
     return 1;

@@ -5,7 +5,7 @@
 #   EXECUTIONS=N fuzz/run.sh [SECONDS [WORKERS [TARGET...]]]
 #
 # Defaults: 60 seconds, 1 worker, every target (result_file loaders run
-# jobs soft_extended history); TARGETS="run loaders" in the environment
+# jobs soft_extended history posix_faults); TARGETS="run loaders" in the environment
 # chooses them too. Each target runs for SECONDS on WORKERS processes
 # (-jobs=N -workers=N) and prints its executions, summed over the workers,
 # and its executions per second per worker. With EXECUTIONS, a campaign:
@@ -46,7 +46,7 @@ executions=${EXECUTIONS:-}
 seconds=${1:-$([ -n "$executions" ] && echo 0 || echo 60)}
 workers=${2:-1}
 shift $(($# < 2 ? $# : 2))
-targets=${*:-${TARGETS:-result_file loaders run jobs soft_extended history}}
+targets=${*:-${TARGETS:-result_file loaders run jobs soft_extended history posix_faults}}
 build=${FUZZ_BUILD:-fuzz}
 timeout=${TIMEOUT:-10}
 rss_limit=${RSS_LIMIT_MB:-1024}
@@ -61,6 +61,7 @@ max_len() {
     run | jobs) echo 20480 ;;  # eighteen files, a few records each, grown ones, a history
     soft_extended) echo 1024 ;;  # a record's terms: a hundred steps and more
     history) echo 8192 ;;      # a turn and a hundred rows, or a row of thousands of fields
+    posix_faults) echo 14 ;;   # the game, its layout and four faults
     *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
 }

@@ -637,6 +637,44 @@ TEST(JournalTest, ARunOutOfDescriptorsLeavesNothingAndSaysWhy) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"history.csv"});
 }
 
+// A lock that cannot learn the empty file it made (its status) fails with
+// the system's error, and its release removes the file, rather than leave
+// one it cannot tell for its own.
+TEST(JournalTest, ALockThatCannotLearnItsNewFileLeavesNone) {
+  class status_fails final : public system_calls_wrapper {
+   public:
+    int status_of(int, struct stat*) override {
+      errno = EIO;
+      return -1;
+    }
+  } calls;
+  temp_dir dir;
+  lock_result got = lock_file_at(AT_FDCWD, dir / "league.csv", lock_use::update, calls);
+  EXPECT_EQ(got.status, lock_status::failed);
+  EXPECT_EQ(got.error, EIO);
+  ASSERT_NE(got.lock, nullptr) << "the file made, for its release to remove";
+  EXPECT_EQ(got.lock->release(), "");
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});
+}
+
+// A lock whose empty file the system refuses to remove says so when it is
+// released, so that the run can name the file it leaves.
+TEST(JournalTest, ALockWhoseEmptyFileStaysSaysSoOnRelease) {
+  class removal_fails final : public system_calls_wrapper {
+   public:
+    int remove_at(int, const char*, int) override {
+      errno = EIO;
+      return -1;
+    }
+  } calls;
+  temp_dir dir;
+  const lock_result got = lock_file_at(AT_FDCWD, dir / "league.csv", lock_use::update, calls);
+  ASSERT_EQ(got.status, lock_status::locked);
+  EXPECT_EQ(got.lock->release(), "Input/output error");
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"league.csv"});
+  EXPECT_EQ(lock_file_at(AT_FDCWD, dir / "league.csv", lock_use::update).lock->release(), "");
+}
+
 // The empty file made to learn a new file's mode is removed before the new
 // file takes its name; where it cannot be, the write fails rather than
 // leave it without a word.
@@ -659,6 +697,76 @@ TEST(JournalTest, AProbeTemporaryThatCannotBeRemovedFailsTheWrite) {
   // The next write finds it unlocked and removes it.
   EXPECT_EQ(replace_file_at(AT_FDCWD, dir / "plexrank.blt", "new\n"), write_status::ok);
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"plexrank.blt"});
+}
+
+// A file a write makes that the system refuses to remove fails the write
+// and is named in its reason: the plain write's temporary, which leaves the
+// old file as it was, and the journal of a complete write in place, which
+// the next run's recovery finishes and removes.
+TEST(JournalTest, AFileAWriteCannotRemoveIsNamedAndTheNextRunRemovesIt) {
+  class removal_refused final : public system_calls_wrapper {
+   public:
+    explicit removal_refused(std::string_view suffix) : suffix_(suffix) {}
+    bool unnamed_temporaries() override { return false; }
+    // The temporary's write fails too, where it is the one refused.
+    ssize_t write_at(int fd, const void* bytes, size_t size, off_t at) override {
+      if (suffix_.ends_with("-0")) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return pwrite(fd, bytes, size, at);
+    }
+    int remove_at(int dir, const char* name, int flags) override {
+      if (std::string_view(name).ends_with(suffix_)) {
+        errno = EIO;
+        return -1;
+      }
+      return unlinkat(dir, name, flags);
+    }
+
+   private:
+    std::string_view suffix_;
+  };
+  const struct {
+    const char* left;
+    durability kind;
+    const char* reason;
+    const char* after;
+  } cases[] = {
+      {"out.csv.plexrank-0", durability::plain,
+       "No space left on device; a file the write made is left beside it: out.csv.plexrank-0 "
+       "(Input/output error)",
+       "old\n"},
+      {"out.csv.plexrank-journal", durability::flushed,
+       "Input/output error; a file the write made is left beside it: out.csv.plexrank-journal "
+       "(Input/output error)",
+       "new\n"},
+  };
+  for (const auto& c : cases) {
+    temp_dir dir;
+    const bool in_place = c.kind == durability::flushed;  // through a hard link
+    const std::string out = dir / "out.csv";
+    if (in_place) {
+      linked(dir.path(), "out.csv", "old\n");
+    } else {
+      put(out, "old\n");
+    }
+    removal_refused calls(std::string_view(c.left).substr(std::string_view(c.left).rfind('.')));
+    posix_file_system fs(calls);
+    const write_result got = fs.replace_file(game_dir(), out, "new\n", c.kind);
+    EXPECT_EQ(got.status, write_status::cannot_write) << c.left;
+    EXPECT_EQ(got.reason, c.reason);
+    EXPECT_EQ(read_text(out), c.after) << c.left;
+    EXPECT_TRUE(exists(dir / c.left)) << c.left;
+    // The next run finds the temporary unlocked, or the write complete.
+    if (in_place) {
+      EXPECT_EQ(recover_file_at(AT_FDCWD, out), recovery_status::finished);
+    } else {
+      EXPECT_EQ(replace_file_at(AT_FDCWD, out, "new\n"), write_status::ok);
+    }
+    EXPECT_EQ(read_text(out), "new\n") << c.left;
+    EXPECT_FALSE(exists(dir / c.left)) << c.left;
+  }
 }
 
 }  // namespace

@@ -244,15 +244,13 @@ std::vector<history_row> rows_of_the_turn(const game_dir& dir, const pass_result
   return turn_rows(player, rank_players(player), taken, pass.game_day, pass.event_date);
 }
 
-}  // namespace
-
-int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
-                           const pass_result& pass, std::FILE* out, std::FILE* err) {
-  const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
-  if (!days_of_files(pass).other.empty()) return leave_history_and_page(opts, history_at, dir, err);
+// write_history_and_page's work under the history's lock, which `*lock`
+// holds.
+int write_under_lock(file_system& fs, const options& opts, const game_dir& dir,
+                     const pass_result& pass, const place& history_at, lock_result& lock,
+                     std::FILE* out, std::FILE* err) {
   const std::array<bool, kPlayers> taken = of_the_turn(pass);
   const bool any_taken = std::find(taken.begin(), taken.end(), true) != taken.end();
-  lock_result lock;
   std::string text;
   history_scan scan;
   page_history for_page;
@@ -277,6 +275,23 @@ int write_history_and_page(file_system& fs, const options& opts, const game_dir&
     return kExitStopped;
   }
   return kExitOk;
+}
+
+}  // namespace
+
+int write_history_and_page(file_system& fs, const options& opts, const game_dir& dir,
+                           const pass_result& pass, std::FILE* out, std::FILE* err) {
+  const place history_at = place_of(opts.history, dir, "plexrank-history.csv");
+  if (!days_of_files(pass).other.empty()) return leave_history_and_page(opts, history_at, dir, err);
+  lock_result lock;
+  const int status = write_under_lock(fs, opts, dir, pass, history_at, lock, out, err);
+  if (lock.lock == nullptr) return status;
+  // The empty history made to be locked, where no turn was written to it.
+  const std::string refused = lock.lock->release();
+  if (refused.empty()) return status;
+  std::fprintf(err, "plexrank: %s: the empty file made to lock the score history is left: %s\n",
+               history_at.path().c_str(), refused.c_str());
+  return kExitStopped;
 }
 
 }  // namespace plexrank

@@ -216,10 +216,14 @@ struct recovery_result {
   std::string reason;  // failed: the system's error text; kept: why, and what to do
 };
 
-// Held until it is destroyed.
+// Held until it is destroyed, or released.
 class held_lock {
  public:
   virtual ~held_lock() = default;
+  // Lets it go now. An empty file the lock made, where nothing was written
+  // to it, is removed; where the system refuses that, the error, else
+  // empty.
+  virtual std::string release() { return {}; }
 };
 
 // What one who reads a file (shared) or replaces it (exclusive) asks of
@@ -236,8 +240,10 @@ enum class lock_status {
 
 struct lock_result {
   lock_status status = lock_status::failed;
-  std::unique_ptr<held_lock> lock;  // set exactly when locked
-  int error = 0;                    // failed: the system's error number
+  // Set when locked; when failed, it may hold the empty file the lock
+  // made, for its release to remove.
+  std::unique_ptr<held_lock> lock;
+  int error = 0;  // failed: the system's error number
 };
 
 class file_system {

@@ -32,7 +32,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "system/posix_file_system.h"
 #include "system/posix_resolve.h"
@@ -47,29 +50,40 @@ constexpr int kLockTries = 1000;
 
 class file_lock final : public held_lock {
  public:
-  explicit file_lock(unique_fd fd) : fd_(std::move(fd)) {}
+  file_lock(unique_fd fd, system_calls& calls) : fd_(std::move(fd)), calls_(calls) {}
   file_lock(const file_lock&) = delete;
   file_lock& operator=(const file_lock&) = delete;
   int fd() const { return fd_.get(); }
-  // Remembers that the lock created the file, at `name` in `dir`.
-  void created(unique_fd dir, std::string name) {
+  // Remembers that the lock created the file `mine`, at `name` in `dir`;
+  // one whose status could not be learnt is removed without it.
+  void created(unique_fd dir, std::string name, std::optional<struct stat> mine) {
     created_dir_ = std::move(dir);
     created_name_ = std::move(name);
+    mine_ = mine;
   }
+  ~file_lock() override { static_cast<void>(release()); }
   // Removes a created file that nothing was written to, then unlocks.
-  ~file_lock() override {
-    struct stat mine, now;
-    if (created_dir_ && fstat(fd_.get(), &mine) == 0 &&
-        fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_file(mine, now) && now.st_size == 0) {
-      unlinkat(created_dir_.get(), created_name_.c_str(), 0);
+  std::string release() override {
+    struct stat now;
+    std::string refused;
+    if (created_dir_ &&
+        (!mine_ ||
+         (fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+          same_file(*mine_, now) && now.st_size == 0)) &&
+        calls_.remove_at(created_dir_.get(), created_name_.c_str(), 0) != 0) {
+      refused = std::strerror(errno);
     }
+    created_dir_.reset();
+    fd_.reset();
+    return refused;
   }
 
  private:
   unique_fd fd_;  // closing it unlocks
+  system_calls& calls_;
   unique_fd created_dir_;
   std::string created_name_;
+  std::optional<struct stat> mine_;
 };
 
 // Whether `name` from `dir` still leads to the file open at `fd`.
@@ -92,7 +106,7 @@ bool flock_file(int fd, int how) {
   return locked == 0;
 }
 
-lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
+lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_calls& calls) {
   for (int i = 0; i < kLockTries; ++i) {
     resolved_path t;
     // Another user's file in a shared directory, which resolve refuses, is
@@ -102,27 +116,38 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use) {
     unique_fd created_in;  // the directory of a file the lock creates
     unique_fd fd;
     if (t.exists) {
-      fd = unique_fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      fd = unique_fd(
+          calls.open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
       if (!fd && (errno == ENOENT || errno == ELOOP)) continue;  // replaced meanwhile
       if (!fd) return {lock_status::nothing, nullptr, 0};        // the read will fail the same way
     } else {
       if (use == lock_use::read) return {lock_status::nothing, nullptr, 0};
       // Opened first, so that the file is never made where it could not be
       // removed again.
-      created_in = unique_fd(openat(t.dir, ".", kLookupDirectory));
+      created_in = unique_fd(calls.open_at(t.dir, ".", kLookupDirectory, 0));
       if (!created_in) return {lock_status::failed, nullptr, errno};
-      fd = unique_fd(openat(t.dir, t.name.c_str(),
-                            O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      fd = unique_fd(calls.open_at(t.dir, t.name.c_str(),
+                                   O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd && errno == EEXIST) continue;  // another run created it first
       if (!fd && (errno == EMFILE || errno == ENFILE)) return {lock_status::failed, nullptr, errno};
       if (!fd) return {lock_status::nothing, nullptr, 0};
     }
-    auto held = std::make_unique<file_lock>(std::move(fd));
-    if (created_in) held->created(std::move(created_in), t.name);
+    // The created file is told by what it was when made, so that its
+    // release asks nothing of the system but to remove it. Where that
+    // cannot be learnt, the lock fails, and its release removes the file
+    // unasked: made a moment ago, and only its creator removes one.
+    struct stat mine;
+    auto held = std::make_unique<file_lock>(std::move(fd), calls);
+    if (created_in && calls.status_of(held->fd(), &mine) != 0) {
+      const int error = errno;
+      held->created(std::move(created_in), t.name, std::nullopt);
+      return {lock_status::failed, std::move(held), error};
+    }
+    if (created_in) held->created(std::move(created_in), t.name, mine);
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;
       if (error != EWOULDBLOCK) return {lock_status::failed, nullptr, error};  // removed again
-      held->created({}, {});  // a file this run created and another locked is the other's
+      held->created({}, {}, {});  // a file this run created and another locked is the other's
       return {lock_status::busy, nullptr, 0};
     }
     if (still_named(dir, name, held->fd())) return locked(std::move(held));

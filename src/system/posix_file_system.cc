@@ -36,7 +36,7 @@ opened_file failed_open() {
 }
 
 opened_file open_regular(int dir, const std::string& name, system_calls& calls) {
-  unique_fd fd(openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  unique_fd fd(calls.open_at(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0));
   if (!fd) return failed_open();
   std::unique_ptr<random_access_file> file = open_descriptor(std::move(fd), calls);
   if (!file) return {nullptr, open_status::missing};
@@ -122,6 +122,21 @@ whole_file_result refused_read(shared_refusal refused) {
   return {whole_file_status::refused, refusal_reason(refused)};
 }
 
+// The failed write's result, its reason from errno where the system gave one.
+write_result written_failure(write_status status, shared_refusal refused, int dir,
+                             std::string_view name) {
+  if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
+  if (status == write_status::unprotected) {
+    // Recovery has removed or finished every journal of the program's own
+    // there, so what stands at the name is none.
+    const std::string why = errno == EEXIST ? "its name is taken by something that is not a "
+                                              "journal (a link, a FIFO, another user's file)"
+                                            : std::strerror(errno);
+    return {status, journal_format::unprotected_reason(why)};
+  }
+  return {status, reason_of(errno, dir, std::string(name), "the file was not written in full")};
+}
+
 }  // namespace
 
 whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_view name,
@@ -138,11 +153,12 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   }
   if (!t.exists) return {whole_file_status::missing, {}};
   // Without blocking, so that a FIFO at the name is refused, not waited on.
-  const unique_fd fd(openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const unique_fd fd(
+      calls().open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!fd && errno == ENOENT) return {whole_file_status::missing, {}};
   if (!fd) return cannot_read(errno, fd_of(dir), file);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
+  if (calls().status_of(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
   if (!S_ISREG(st.st_mode)) return cannot_read(0, fd_of(dir), file);
   off_t at = 0;
   const auto next = [&](char* buffer, std::size_t want) {
@@ -160,23 +176,19 @@ write_result posix_file_system::replace_file(const game_dir& dir, std::string_vi
                                              std::string_view contents, durability kind) {
   errno = 0;
   shared_refusal refused = shared_refusal::none;
-  const write_status status = replace_file_at(fd_of(dir), name, contents, kind, calls(), &refused);
+  std::string left;
+  const write_status status =
+      replace_file_at(fd_of(dir), name, contents, kind, calls(), &refused, &left);
   if (status == write_status::ok) return {};
-  if (refused != shared_refusal::none) return {status, refusal_reason(refused)};
-  if (status == write_status::unprotected) {
-    // Recovery has removed or finished every journal of the program's own
-    // there, so what stands at the name is none.
-    const std::string why = errno == EEXIST ? "its name is taken by something that is not a "
-                                              "journal (a link, a FIFO, another user's file)"
-                                            : std::strerror(errno);
-    return {status, journal_format::unprotected_reason(why)};
-  }
-  return {status,
-          reason_of(errno, fd_of(dir), std::string(name), "the file was not written in full")};
+  write_result failed = written_failure(status, refused, fd_of(dir), name);
+  // Left beside the file, for the user to see; the next run's write
+  // removes it, or finishes the write its journal was for.
+  if (!left.empty()) failed.reason += "; a file the write made is left beside it: " + left;
+  return failed;
 }
 
 lock_result posix_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
-  return lock_file_at(fd_of(dir), name, use);
+  return lock_file_at(fd_of(dir), name, use, calls());
 }
 
 recovery_result posix_file_system::recover_file(const game_dir& dir, std::string_view name) {

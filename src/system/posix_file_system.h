@@ -70,14 +70,18 @@ std::unique_ptr<random_access_file> open_descriptor(unique_fd fd,
 // then tells what stands there. The cleanup on the way out (closing and
 // removing the temporary) must not change it. Where the rule for shared
 // directories refuses the name (posix_resolve.h), `*refused` says what it
-// refused. Its writes, renames and flushes are those of `calls`.
+// refused. Its writes, renames and flushes are those of `calls`. A file
+// it made that the system refuses to remove (a temporary, a journal) is
+// noted in `*left` (note_left, posix_in_place.h), and the write is not ok.
 write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
                              durability kind = durability::plain,
                              system_calls& calls = native_system_calls(),
-                             shared_refusal* refused = nullptr);
+                             shared_refusal* refused = nullptr, std::string* left = nullptr);
 
-// lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`.
-lock_result lock_file_at(int dir, std::string_view name, lock_use use);
+// lock_file's rules (posix_file_lock.cc) for `name` relative to `dir`; it
+// opens and removes files through `calls`.
+lock_result lock_file_at(int dir, std::string_view name, lock_use use,
+                         system_calls& calls = native_system_calls());
 
 // flock(fd, how), tried again when a signal interrupts it.
 bool flock_file(int fd, int how);

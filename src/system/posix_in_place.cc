@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -53,7 +54,7 @@ format::file_identity identity_of(int fd, const struct stat& st) {
 // no such call the journal is refused (EACCES), since without its name on
 // the disk a power cut could leave the file torn and nothing to undo it.
 bool name_flushed(int dir, int file, system_calls& calls) {
-  const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const unique_fd fd(calls.open_at(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (fd) return calls.flush_directory(fd.get()) == 0 || errno == EINVAL;
   if (errno != EACCES) return false;
   if (calls.flush_file_system(file) == 0) return true;
@@ -63,9 +64,9 @@ bool name_flushed(int dir, int file, system_calls& calls) {
 
 // Reads `size` bytes into `to` from offset `at`; false, with errno set,
 // when a read fails or the file ends first.
-bool read_exactly(int from, char* to, std::size_t size, off_t at) {
+bool read_exactly(int from, char* to, std::size_t size, off_t at, system_calls& calls) {
   while (size > 0) {
-    const ssize_t n = pread(from, to, size, at);
+    const ssize_t n = calls.read_at(from, to, size, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
@@ -82,11 +83,12 @@ bool read_exactly(int from, char* to, std::size_t size, off_t at) {
 // passing each piece and its offset from `at` to `each`; false, with errno
 // set, when a read or `each` fails.
 template <typename Each>
-bool read_pieces(int from, off_t at, std::uint64_t size, std::string& buffer, Each&& each) {
+bool read_pieces(int from, off_t at, std::uint64_t size, std::string& buffer, system_calls& calls,
+                 Each&& each) {
   for (std::uint64_t done = 0; done < size;) {
     const std::size_t n =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
-    if (!read_exactly(from, buffer.data(), n, at + static_cast<off_t>(done)) ||
+    if (!read_exactly(from, buffer.data(), n, at + static_cast<off_t>(done), calls) ||
         !each(std::string_view(buffer.data(), n), static_cast<off_t>(done))) {
       return false;
     }
@@ -101,8 +103,10 @@ bool read_pieces(int from, off_t at, std::uint64_t size, std::string& buffer, Ea
 class journal {
  public:
   // The journal at `name` beside the file `t` resolved.
-  journal(const resolved_path& t, std::string name, system_calls& calls)
-      : dir_(t.dir), name_(std::move(name)), buffer_(kPiece, '\0'), calls_(calls) {}
+  // One it cannot remove is noted in `*left` (note_left), when not null.
+  journal(const resolved_path& t, std::string name, system_calls& calls,
+          std::string* left = nullptr)
+      : dir_(t.dir), name_(std::move(name)), buffer_(kPiece, '\0'), calls_(calls), left_(left) {}
   journal(const journal&) = delete;
   journal& operator=(const journal&) = delete;
 
@@ -112,15 +116,18 @@ class journal {
   // (memory that runs out) passes through.
   bool create(const resolved_path& t, int file, std::string_view contents) {
     const unique_fd old(
-        openat(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        calls_.open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     struct stat st, file_st;
-    if (!old || fstat(old.get(), &st) != 0 || fstat(file, &file_st) != 0) return false;
+    if (!old || calls_.status_of(old.get(), &st) != 0 || calls_.status_of(file, &file_st) != 0) {
+      return false;
+    }
     if (!same_file(st, file_st)) {
       errno = ESTALE;
       return false;
     }
-    fd_ = unique_fd(openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           t.st.st_mode & 0666));
+    fd_ = unique_fd(calls_.open_at(dir_, name_.c_str(),
+                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   t.st.st_mode & 0666));
     if (!fd_) return false;
     try {
       if (filled(old.get(), st, contents)) return true;
@@ -152,14 +159,15 @@ class journal {
       return errno == ENOENT ? found::none : found::unreadable;
     }
     if (!S_ISREG(st.st_mode) || !shared_entry_trusted(dir_, st.st_uid)) return found::none;
-    fd_ = unique_fd(openat(dir_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    fd_ = unique_fd(
+        calls_.open_at(dir_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     if (!fd_) return errno == ENOENT ? found::none : found::unreadable;
-    if (fstat(fd_.get(), &st) != 0) return found::unreadable;
+    if (calls_.status_of(fd_.get(), &st) != 0) return found::unreadable;
     if (!S_ISREG(st.st_mode) || !shared_entry_trusted(dir_, st.st_uid)) return found::none;
     std::array<char, format::kHeaderSize> start;
     const std::size_t have =
         std::min<std::size_t>(start.size(), static_cast<std::size_t>(st.st_size));
-    if (!read_exactly(fd_.get(), start.data(), have, 0)) return found::unreadable;
+    if (!read_exactly(fd_.get(), start.data(), have, 0, calls_)) return found::unreadable;
     switch (format::parse_header(std::string_view(start.data(), have), &header_)) {
       case format::parsed::later: return found::later;
       case format::parsed::whole:
@@ -182,19 +190,19 @@ class journal {
   enum class stands { written, torn, later, other, unknown, failed };
   stands compare(int file) {
     struct stat st;
-    if (fstat(file, &st) != 0) return stands::failed;
+    if (calls_.status_of(file, &st) != 0) return stands::failed;
     const format::stands same = format::identity(header_, identity_of(file, st));
     if (same != format::stands::torn) return as_stands(same);
     format::comparison bytes(header_, static_cast<std::uint64_t>(st.st_size));
     if (bytes.result() == format::stands::later) return stands::later;  // a length it cannot leave
     std::string was(kPiece, '\0'), will(kPiece, '\0');
     const bool read = read_pieces(
-        file, 0, static_cast<std::uint64_t>(st.st_size), buffer_,
+        file, 0, static_cast<std::uint64_t>(st.st_size), buffer_, calls_,
         [&](std::string_view piece, off_t at) {
           const std::size_t olds = part(piece, at, header_.old_size),
                             news = part(piece, at, header_.new_size);
-          if (!read_exactly(fd_.get(), was.data(), olds, old_at() + at) ||
-              !read_exactly(fd_.get(), will.data(), news, new_at() + at)) {
+          if (!read_exactly(fd_.get(), was.data(), olds, old_at() + at, calls_) ||
+              !read_exactly(fd_.get(), will.data(), news, new_at() + at, calls_)) {
             return false;
           }
           bytes.add(piece, std::string_view(was.data(), olds), std::string_view(will.data(), news));
@@ -206,17 +214,20 @@ class journal {
 
   // Puts the old contents back into `file`, cut to length and flushed.
   bool restore(int file) {
-    return read_pieces(fd_.get(), old_at(), header_.old_size, buffer_,
+    return read_pieces(fd_.get(), old_at(), header_.old_size, buffer_, calls_,
                        [&](std::string_view piece, off_t at) {
                          return write_all(file, piece, at, calls_);
                        }) &&
-           ftruncate(file, static_cast<off_t>(header_.old_size)) == 0 &&
+           calls_.truncate_file(file, static_cast<off_t>(header_.old_size)) == 0 &&
            calls_.flush_file(file) == 0;
   }
 
-  void remove() {
+  // False, with errno set, when its name stays.
+  bool remove() {
     fd_.reset();
-    unlinkat(dir_, name_.c_str(), 0);
+    const bool gone = calls_.remove_at(dir_, name_.c_str(), 0) == 0;
+    if (!gone) note_left(left_, name_);
+    return gone;
   }
 
   const std::string& name() const { return name_; }
@@ -255,10 +266,11 @@ class journal {
     }
     format::hash64 old_hash;
     header_.old_size = static_cast<std::uint64_t>(st.st_size);
-    if (!read_pieces(old, 0, header_.old_size, buffer_, [&](std::string_view piece, off_t at) {
-          old_hash.add(piece);
-          return write_all(fd_.get(), piece, old_at() + at, calls_);
-        })) {
+    if (!read_pieces(old, 0, header_.old_size, buffer_, calls_,
+                     [&](std::string_view piece, off_t at) {
+                       old_hash.add(piece);
+                       return write_all(fd_.get(), piece, old_at() + at, calls_);
+                     })) {
       return false;
     }
     header_ = {2,
@@ -276,7 +288,7 @@ class journal {
   // Whether the journal's `size` bytes from `at` have the hash `hash`.
   bool hashes_to(off_t at, std::uint64_t size, std::uint64_t hash) {
     format::hash64 h;
-    return read_pieces(fd_.get(), at, size, buffer_,
+    return read_pieces(fd_.get(), at, size, buffer_, calls_,
                        [&](std::string_view piece, off_t) {
                          h.add(piece);
                          return true;
@@ -289,13 +301,14 @@ class journal {
   unique_fd fd_;
   std::string buffer_;  // the pieces read pass through it: had before the journal is made
   system_calls& calls_;
+  std::string* left_;
   format::header header_;
 };
 
 // Written, cut to length and, when flushed, on the disk.
 bool written(int file, std::string_view contents, durability kind, system_calls& calls) {
   return write_all(file, contents, 0, calls) &&
-         ftruncate(file, static_cast<off_t>(contents.size())) == 0 &&
+         calls.truncate_file(file, static_cast<off_t>(contents.size())) == 0 &&
          (kind == durability::plain || calls.flush_file(file) == 0);
 }
 
@@ -317,22 +330,29 @@ bool write_all(int fd, std::string_view bytes, off_t at, system_calls& calls) {
 }
 
 bool directory_flushed(int dir, system_calls& calls) {
-  const unique_fd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const unique_fd fd(calls.open_at(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   return !fd || calls.flush_directory(fd.get()) == 0 || errno == EINVAL;
 }
 
+void note_left(std::string* left, const std::string& name) {
+  if (left == nullptr) return;
+  if (!left->empty()) *left += ", ";
+  *left += name + " (" + std::strerror(errno) + ")";
+}
+
 write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,
-                            durability kind, system_calls& calls) {
+                            durability kind, system_calls& calls, std::string* left) {
   if (kind == durability::plain) {
     bool ok = written(file.get(), contents, kind, calls);
     ok = file.close() && ok;
     return ok ? write_status::ok : write_status::cannot_write;
   }
-  journal undo(t, journal_name(t.name), calls);
+  journal undo(t, journal_name(t.name), calls, left);
   if (!undo.create(t, file.get(), contents)) return write_status::unprotected;
   if (written(file.get(), contents, kind, calls)) {
-    undo.remove();
-    return file.close() ? write_status::ok : write_status::cannot_write;
+    // Complete, so the next run finishes it and removes the journal.
+    const bool removed = undo.remove();
+    return file.close() && removed ? write_status::ok : write_status::cannot_write;
   }
   const int error = errno;
   if (undo.restore(file.get())) undo.remove();  // else the next run restores it
@@ -360,7 +380,8 @@ recovery_status recover_from(journal& undo, const resolved_path& t, bool own, sy
       return keep(format::kLaterVersion.data());
     case journal::found::whole: break;
   }
-  const unique_fd file(openat(t.dir, t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const unique_fd file(
+      calls.open_at(t.dir, t.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   if (!file) return recovery_status::failed;
   switch (undo.compare(file.get())) {
     case journal::stands::failed: return recovery_status::failed;

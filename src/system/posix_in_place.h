@@ -85,11 +85,18 @@ bool write_all(int fd, std::string_view bytes, off_t at, system_calls& calls);
 // system. (A journal's name is flushed by stricter rules, above.)
 bool directory_flushed(int dir, system_calls& calls);
 
+// Notes in `*left`, when not null, the file `name` that a write made and
+// the system refused to remove (errno): its name and the error, after any
+// noted before. errno is left as it was.
+void note_left(std::string* left, const std::string& name);
+
 // Writes `contents` into the existing file open for writing at `file`,
 // which `t` resolved (its directory and name, its status), by the rules
-// above; with durability::plain, plainly and unflushed.
+// above; with durability::plain, plainly and unflushed. A journal the
+// system refuses to remove is noted in `*left` (note_left) and fails the
+// write: complete or put back, the next run removes it.
 write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,
-                            durability kind, system_calls& calls);
+                            durability kind, system_calls& calls, std::string* left = nullptr);
 
 // recover_file's rules for `name` relative to `dir`: a journal cut short is
 // removed (the file was never touched); one that is not the file's (see

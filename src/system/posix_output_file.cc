@@ -223,8 +223,9 @@ void remove_stale_temporaries(int dir, const std::string& target) {
 // close of the written one.
 class temporary {
  public:
-  temporary(int dir, std::string target, system_calls& calls)
-      : dir_(dir), target_(std::move(target)), calls_(calls) {}
+  // One it cannot remove is noted in `*left` (note_left), when not null.
+  temporary(int dir, std::string target, system_calls& calls, std::string* left)
+      : dir_(dir), target_(std::move(target)), calls_(calls), left_(left) {}
   ~temporary() { discard(); }
   temporary(const temporary&) = delete;
   temporary& operator=(const temporary&) = delete;
@@ -236,8 +237,8 @@ class temporary {
     if (fd_) return lock();
     for (int i = 0; i < kTemporaryNames; ++i) {
       std::string name = temporary_name(target_, i);
-      fd_ = unique_fd(
-          openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+      fd_ = unique_fd(calls_.open_at(dir_, name.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (!fd_ && errno != EEXIST) return false;
       if (!fd_) continue;
       if (!lock()) return false;
@@ -280,6 +281,7 @@ class temporary {
   bool removed() {
     fd_.reset();
     const bool gone = name_.empty() || calls_.remove_at(dir_, name_.c_str(), 0) == 0;
+    if (!gone) note_left(left_, name_);
     name_.clear();
     lock_.reset();  // unlocked only once the name is gone
     return gone;
@@ -301,6 +303,7 @@ class temporary {
   int dir_;
   std::string target_;
   system_calls& calls_;
+  std::string* left_;
   unique_fd fd_;
   unique_fd lock_;    // shares fd_'s open file, so holds the same lock
   std::string name_;  // empty while unnamed
@@ -310,8 +313,9 @@ class temporary {
 // that a plain create gives one. They are learnt from an empty file made as
 // a plain create makes it, since the umask cannot be read without setting
 // it for every thread, and a default ACL replaces it.
-bool take_new_file_attributes(int dir, const std::string& target, int fd, system_calls& calls) {
-  temporary plain(dir, target, calls);
+bool take_new_file_attributes(int dir, const std::string& target, int fd, system_calls& calls,
+                              std::string* left) {
+  temporary plain(dir, target, calls, left);
   struct stat st;
   return plain.create(0666) && fstat(plain.fd(), &st) == 0 && take_attributes(fd, plain.fd(), st) &&
          plain.removed();
@@ -319,49 +323,55 @@ bool take_new_file_attributes(int dir, const std::string& target, int fd, system
 
 // Opens the existing file at `t` for writing; false when a plain write
 // would be refused or it is no regular file.
-bool open_old(resolved_path* t, unique_fd* old) {
+bool open_old(resolved_path* t, unique_fd* old, system_calls& calls) {
   if (!S_ISREG(t->st.st_mode)) return false;
   // Opening the old file for writing asks exactly what a plain write asks.
-  *old = unique_fd(openat(t->dir, t->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  *old = unique_fd(
+      calls.open_at(t->dir, t->name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
   return *old && fstat(old->get(), &t->st) == 0 && S_ISREG(t->st.st_mode);
 }
 
 }  // namespace
 
 write_status replace_file_at(int dir, std::string_view name, std::string_view contents,
-                             durability kind, system_calls& calls, shared_refusal* refused) {
+                             durability kind, system_calls& calls, shared_refusal* refused,
+                             std::string* left) {
   const file_size_signal_ignored file_size_signal;
   resolved_path t;
   unique_fd old;
-  if (!resolve(dir, name, &t) || (t.exists && !open_old(&t, &old))) {
+  if (!resolve(dir, name, &t) || (t.exists && !open_old(&t, &old, calls))) {
     if (refused != nullptr) *refused = t.refused;
     return write_status::cannot_create;
   }
   const stop_signals_held stop_signals;
-  if (old && t.st.st_nlink > 1) return write_in_place(std::move(old), t, contents, kind, calls);
+  if (old && t.st.st_nlink > 1) {
+    return write_in_place(std::move(old), t, contents, kind, calls, left);
+  }
   remove_stale_temporaries(t.dir, t.name);
 
-  temporary temp(t.dir, t.name, calls);
+  temporary temp(t.dir, t.name, calls, left);
   if (!temp.create()) {
     if (old && (errno == EACCES || errno == EPERM)) {
-      return write_in_place(std::move(old), t, contents, kind, calls);
+      return write_in_place(std::move(old), t, contents, kind, calls, left);
     }
     return write_status::cannot_create;
   }
   if (!write_all(temp.fd(), contents, 0, calls)) return write_status::cannot_write;
+  // A temporary the system refuses to remove fails the write, which leaves
+  // the old file as it was, rather than be left beside a new one.
   if (old && !take_attributes(temp.fd(), old.get(), t.st)) {
-    temp.discard();
-    return write_in_place(std::move(old), t, contents, kind, calls);
+    if (!temp.removed()) return write_status::cannot_write;
+    return write_in_place(std::move(old), t, contents, kind, calls, left);
   }
-  if ((!old && !take_new_file_attributes(t.dir, t.name, temp.fd(), calls)) ||
+  if ((!old && !take_new_file_attributes(t.dir, t.name, temp.fd(), calls, left)) ||
       !flushed(temp.fd(), kind, calls) || !temp.name_and_close()) {
     return write_status::cannot_write;
   }
   calls.in_write_window();
   if (!temp.rename_over_target()) {
     if (!old || !renaming_refused(errno)) return write_status::cannot_write;
-    temp.discard();
-    return write_in_place(std::move(old), t, contents, kind, calls);
+    if (!temp.removed()) return write_status::cannot_write;
+    return write_in_place(std::move(old), t, contents, kind, calls, left);
   }
   return kind == durability::plain || directory_flushed(t.dir, calls) ? write_status::ok
                                                                       : write_status::cannot_write;

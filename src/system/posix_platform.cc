@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +73,15 @@ class posix_calls final : public system_calls {
   }
   int remove_at(int dir, const char* name, int flags) override {
     return unlinkat(dir, name, flags);
+  }
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    return openat(dir, name, flags, mode);
+  }
+  int status_of(int fd, struct stat* st) override {
+    return fstat(fd, st);
+  }
+  int truncate_file(int fd, off_t size) override {
+    return ftruncate(fd, size);
   }
 };
 

@@ -21,6 +21,10 @@
 #include <functional>
 #include <memory>
 
+#ifndef _WIN32
+struct stat;  // declared alone, so that the layers above see no system header
+#endif
+
 namespace plexrank {
 
 // A thread that start_thread started; destroying it waits for its work to
@@ -72,6 +76,13 @@ class system_calls {
   virtual int flush_file_system(int fd) = 0;
   // Removes the name `name` in `dir` (unlinkat).
   virtual int remove_at(int dir, const char* name, int flags) = 0;
+
+  // The calls that open a file or a directory, take an open file's status
+  // and cut a file to a length: openat, fstat and ftruncate, with their
+  // results.
+  virtual int open_at(int dir, const char* name, int flags, mode_t mode) = 0;
+  virtual int status_of(int fd, struct stat* st) = 0;
+  virtual int truncate_file(int fd, off_t size) = 0;
 #else
   // The calls that write a file's bytes in place and flush a file
   // (WriteFile at an offset, FlushFileBuffers) on a file handle (a
@@ -120,6 +131,15 @@ class system_calls_wrapper : public system_calls {
   }
   int remove_at(int dir, const char* name, int flags) override {
     return target_.remove_at(dir, name, flags);
+  }
+  int open_at(int dir, const char* name, int flags, mode_t mode) override {
+    return target_.open_at(dir, name, flags, mode);
+  }
+  int status_of(int fd, struct stat* st) override {
+    return target_.status_of(fd, st);
+  }
+  int truncate_file(int fd, off_t size) override {
+    return target_.truncate_file(fd, size);
   }
 #else
   bool write_at(void* file, const void* bytes, unsigned long size, std::uint64_t at,
