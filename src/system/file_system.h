@@ -324,7 +324,8 @@ class file_system {
   // file held open without sharing cannot be read or replaced) calls it
   // once, with the file's name as messages give it, when the wait has
   // lasted a second, then waits on to its bound. The caller words the
-  // notice; unset, nobody is told.
+  // notice; unset, nobody is told. Set by one run at a time, from the
+  // thread that reads and replaces its files whole.
   void tell_waits_to(std::function<void(const std::string& path)> listener) {
     wait_listener_ = std::move(listener);
   }
