@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <thread>
@@ -44,14 +45,16 @@ void put(const std::string& path, const std::string& text) {
   testing::write_bytes(path, testing::bytes(text.begin(), text.end()));
 }
 
-// What replace_file makes of `name` in the directory `dir`, under `calls`.
+// What replace_file makes of `name` in the directory `dir`, under `calls`,
+// a wait for another program's hold announced by `wait_notice`.
 write_outcome replace(const std::string& dir, const std::string& name,
-                      system_calls& calls = native_system_calls()) {
+                      system_calls& calls = native_system_calls(),
+                      std::function<void()> wait_notice = {}) {
   file_system& fs = native_file_system();
   const game_dir game = fs.open_game_dir(fs.current_directory(), dir);
   const std::optional<std::wstring> path = native_path(game, name);
   if (!path) return {write_status::cannot_create, 0};
-  return replace_file_at(*path, kNew, durability::plain, calls);
+  return replace_file_at(*path, kNew, durability::plain, calls, std::move(wait_notice));
 }
 
 // Every name under `dir`.
@@ -151,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Win32ReplaceTest, ::testing::ValuesIn(kCases),
 
 // Another program's handle on the old bulletin: one that shares no writing
 // keeps it from opening for writing, one that shares everything still
-// keeps it from being replaced while open.
+// keeps it from being replaced while open. Either is the other program's
+// hold, announced once while it is waited for.
 TEST(Win32ReplaceHeldTest, AFileHeldOpenIsTriedAgainThenCannotBeWrittenAndStaysWhole) {
   for (const DWORD sharing :
        {DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
@@ -160,11 +164,14 @@ TEST(Win32ReplaceHeldTest, AFileHeldOpenIsTriedAgainThenCannotBeWrittenAndStaysW
     const unique_handle held(CreateFileW(wide(tmp / "plexrank.blt").c_str(), GENERIC_READ, sharing,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
+    int told = 0;
     const auto start = std::chrono::steady_clock::now();
-    const write_outcome r = replace(tmp.path(), "plexrank.blt");
+    const write_outcome r =
+        replace(tmp.path(), "plexrank.blt", native_system_calls(), [&told] { ++told; });
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, write_status::cannot_write) << sharing;
-    EXPECT_NE(r.error, 0u);
+    EXPECT_EQ(r.error, DWORD{ERROR_SHARING_VIOLATION}) << sharing;
+    EXPECT_EQ(told, 1) << sharing;
     EXPECT_GE(waited, std::chrono::seconds(1)) << "tried again for a while";
     EXPECT_LT(waited, std::chrono::seconds(10)) << "but not for long";
     EXPECT_EQ(read_text(tmp / "plexrank.blt"), kOld);

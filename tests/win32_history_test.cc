@@ -290,9 +290,19 @@ TEST_F(Win32HistoryTest, ANewHistoryAtTheRootOfADriveIsLockedAndLosesNoTurn) {
   EXPECT_EQ(testing::list_dir(folder.path()), std::vector<std::string>{"league.csv"});
 }
 
+// The notice of a run that waits for `file`, which another program holds,
+// and with it the line that ends the wait.
+std::string waiting_line(const std::string& file) {
+  return "plexrank: " + file + ": waiting for the file, which another program has open\n";
+}
+std::string held_lines(const std::string& file) {
+  return waiting_line(file) + "plexrank: " + file + ": the file is used by another program\n";
+}
+
 // Another program (a sync client, an editor) holds the history or the page
 // open for writing: a run tries the read again, as it tries a replacement,
-// and says what failed when the program does not let go.
+// and when the program does not let go, says after a second that it waits,
+// then that the file is in use.
 TEST_F(Win32HistoryTest, AHistoryOrAPageHeldByAnotherProgramIsReadOnceLetGo) {
   const std::vector<std::string> outputs = {"--history=league.csv", "--html=page.html"};
   ASSERT_EQ(testing::run_plexrank(dir_.path(), {outputs[0], outputs[1], "turn01"}).exit_code, 0);
@@ -326,17 +336,41 @@ TEST_F(Win32HistoryTest, AHistoryOrAPageHeldByAnotherProgramIsReadOnceLetGo) {
       held.reset();
       if (let_go) {
         EXPECT_EQ(r.exit_code, 0) << what;
-        EXPECT_EQ(r.err, "") << what;
+        // Let go within the second on any machine but the busiest.
+        EXPECT_TRUE(r.err.empty() || r.err == waiting_line(file)) << what << ": " << r.err;
         EXPECT_NE(read_text(dir_ / file), before) << what << ": the turn is in";
       } else {
         EXPECT_EQ(r.exit_code, 1) << what;
-        EXPECT_EQ(r.err, "plexrank: " + std::string(file) + ": " +
-                             error_text(ERROR_SHARING_VIOLATION) + "\n")
-            << what;
+        EXPECT_EQ(r.err, held_lines(file)) << what;
         EXPECT_GE(took, std::chrono::seconds(1)) << what << ": tried again for a while";
         EXPECT_EQ(read_text(dir_ / file), before) << what;
       }
     }
+  }
+}
+
+// Another program holds an output open, sharing only reading, so that it
+// cannot be replaced: the bulletin (whose line on standard output stays)
+// and the history. The run waits, says so after a second, and then that
+// the file is in use; the file is as it was.
+TEST_F(Win32HistoryTest, AnOutputHeldByAnotherProgramIsWaitedForThenSaidToBeInUse) {
+  const std::string bulletin = dir_.path() + "\\turn02\\plexrank.blt";
+  for (const bool the_bulletin : {true, false}) {
+    ASSERT_EQ(testing::run_plexrank(dir_.path(), {"--history=league.csv", "turn02"}).exit_code, 0);
+    const std::string path = the_bulletin ? bulletin : dir_ / "league.csv";
+    const std::string before = read_text(path);
+    const unique_handle held(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held) << path;
+    const testing::run_result r =
+        testing::run_plexrank(dir_.path(), {"--history=league.csv", "turn02"});
+    EXPECT_EQ(r.exit_code, 1) << path;
+    if (the_bulletin) {
+      EXPECT_NE(r.out.find("ERROR: Cannot write the file " + bulletin + "\n"), std::string::npos)
+          << r.out;
+    }
+    EXPECT_EQ(r.err, held_lines(the_bulletin ? bulletin : "league.csv")) << path;
+    EXPECT_EQ(read_text(path), before) << path;
   }
 }
 

@@ -319,6 +319,20 @@ int run_to_the_end(int argc, const char* const* argv, std::FILE* out, std::FILE*
 }  // namespace
 
 int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, file_system& fs) {
+  // A wait for a file that another program holds is announced, once a
+  // second has gone by, on this run's `err`, and only while it runs.
+  struct wait_notice {
+    file_system& fs;
+    wait_notice(file_system& files, std::FILE* err) : fs(files) {
+      fs.tell_waits_to([err](const std::string& path) {
+        std::fprintf(err, "plexrank: %s: waiting for the file, which another program has open\n",
+                     path.c_str());
+      });
+    }
+    ~wait_notice() { fs.tell_waits_to({}); }
+    wait_notice(const wait_notice&) = delete;
+    wait_notice& operator=(const wait_notice&) = delete;
+  } const notice(fs, err);
   try {
     return run_to_the_end(argc, argv, out, err, fs);
   } catch (const std::bad_alloc&) {

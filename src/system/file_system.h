@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -324,6 +325,20 @@ class file_system {
   virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
   virtual void pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
 
+  // Who is told that a file another program holds open is being waited
+  // for: a system that waits a while for such a file (Windows, where a
+  // file held open without sharing cannot be read or replaced) calls it
+  // once, with the file's name as messages give it, when the wait has
+  // lasted a second, then waits on to its bound. The caller words the
+  // notice; unset, nobody is told. Set by one run at a time, from the
+  // thread that reads and replaces its files whole.
+  void tell_waits_to(std::function<void(const std::string& path)> listener) {
+    wait_listener_ = std::move(listener);
+  }
+  void tell_wait(const std::string& path) const {
+    if (wait_listener_) wait_listener_(path);
+  }
+
   // Finishes a flushed in-place write of `name` that a run did not: the
   // file then holds its old contents or its new ones whole. Only the file
   // that write was made on is touched, and only while it is as that write,
@@ -341,6 +356,7 @@ class file_system {
 
  private:
   system_calls* calls_;
+  std::function<void(const std::string&)> wait_listener_;
 };
 
 }  // namespace plexrank

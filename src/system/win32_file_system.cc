@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "system/journal_format.h"
@@ -195,14 +196,13 @@ whole_file_result read_whole(const std::wstring& path, read_limit limit, std::st
 
 }  // namespace
 
-bool held_by_another(unsigned long error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
-bool waited_for_holder(int* attempt) {
+bool holder_wait::waited() {
   static constexpr DWORD kDelays[] = {10, 20, 40, 80, 160, 250, 250, 250, 250, 250, 250, 250};
-  if (*attempt >= static_cast<int>(std::size(kDelays))) return false;
-  Sleep(kDelays[(*attempt)++]);
+  constexpr unsigned long kNoticeMs = 1000;
+  if (attempt_ >= static_cast<int>(std::size(kDelays))) return false;
+  if (waited_ms_ >= kNoticeMs && tell_) std::exchange(tell_, nullptr)();
+  Sleep(kDelays[attempt_]);
+  waited_ms_ += kDelays[attempt_++];
   return true;
 }
 
@@ -273,10 +273,11 @@ whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_
                                                read_limit limit, std::string* contents) {
   const std::optional<std::wstring> path = native_path(dir, name);
   if (!path) return {whole_file_status::missing, {}};
-  for (int attempt = 0;;) {
+  holder_wait wait([&] { tell_wait(dir.path_of(name)); });
+  for (;;) {
     DWORD error = 0;
     whole_file_result got = read_whole(*path, limit, contents, &error);
-    if (!held_by_another(error) || !waited_for_holder(&attempt)) return got;
+    if (!held_by_another(error) || !wait.waited()) return got;
   }
 }
 
@@ -284,7 +285,8 @@ write_result win32_file_system::replace_file(const game_dir& dir, std::string_vi
                                              std::string_view contents, durability kind) {
   const std::optional<std::wstring> path = native_path(dir, name);
   if (!path) return {write_status::cannot_create, std::strerror(ENOENT)};
-  const write_outcome written = replace_file_at(*path, contents, kind, calls());
+  const write_outcome written =
+      replace_file_at(*path, contents, kind, calls(), [&] { tell_wait(dir.path_of(name)); });
   if (written.status == write_status::ok) return {};
   if (written.status == write_status::unprotected) {
     return {written.status, journal_format::unprotected_reason(error_text(written.error))};

@@ -13,7 +13,8 @@
 // read one file at once. As on POSIX, a file of at most kWholeFileLimit
 // bytes is read whole when it opens. A text file read whole (the score
 // history, the page) that another program holds, as a sync client or an
-// editor may, is tried again for about two seconds, as a replacement is.
+// editor may, is tried again for about two seconds, as a replacement is,
+// and the wait announced after a second (file_system::tell_wait).
 //
 // The file system ignores case by itself: a name is first opened as it
 // stands, so that whatever file Windows picks for it is the one read. Only
@@ -24,6 +25,7 @@
 #define PLEXRANK_SYSTEM_WIN32_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,10 +66,12 @@ struct write_outcome {
 };
 
 // replace_file's rules (win32_output_file.cc) for the file at `path`, a
-// native_path; the write window is that of `calls`.
+// native_path; the write window is that of `calls`, and a file another
+// program holds is waited for, announced by `wait_notice` (holder_wait).
 write_outcome replace_file_at(const std::wstring& path, std::string_view contents,
                               durability kind = durability::plain,
-                              system_calls& calls = native_system_calls());
+                              system_calls& calls = native_system_calls(),
+                              std::function<void()> wait_notice = {});
 
 // Writes `bytes` at `at` onwards through `calls` (its write_at); false,
 // with the error set, when a write fails or writes nothing.
@@ -120,15 +124,22 @@ recovery_status recover_file_at(const std::wstring& path, system_calls& calls, u
 // native_path.
 lock_result lock_file_at(const std::wstring& path, lock_use use);
 
-// Whether Windows' error code means that another program holds the file:
-// it opened it without sharing what is asked (a sync client, an editor, a
-// virus scanner), or locked the bytes asked for.
-bool held_by_another(unsigned long error);
+// The wait for a file that another program holds, one for each file
+// tried: each try waits a little longer than the last, about two seconds
+// in all. Once the pauses have added up to a second, `tell` is called,
+// once, so that the wait is announced before it goes on.
+class holder_wait {
+ public:
+  explicit holder_wait(std::function<void()> tell = {}) : tell_(std::move(tell)) {}
 
-// Waits before another try at a file that another program holds; false,
-// without waiting, once about two seconds have gone by. `attempt` starts at
-// 0 for each file tried.
-bool waited_for_holder(int* attempt);
+  // Waits before another try; false, without waiting, once the time is up.
+  bool waited();
+
+ private:
+  int attempt_ = 0;
+  unsigned long waited_ms_ = 0;
+  std::function<void()> tell_;
+};
 
 // The path of the file an open handle is on, links and junctions followed,
 // in the extended form; `otherwise` when Windows cannot tell.

@@ -33,8 +33,10 @@
 // Held by another program. A web server, an editor or a virus scanner that
 // has the old file open can keep it from being opened for writing (a
 // sharing violation) or from being replaced (access denied). Both are
-// tried again for about two seconds; then the result is cannot_write, and
-// the old file is whole.
+// tried again for about two seconds in all, the wait announced after a
+// second (holder_wait); then the result is cannot_write with a sharing
+// violation, which error_text words as the file being in use, and the old
+// file is whole.
 //
 // Flushed. With durability::flushed the new contents reach the disk
 // (FlushFileBuffers) before the rename, and the rename is written through
@@ -59,12 +61,14 @@
 // does not look for the temporaries of others to remove, as a POSIX run does.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include "system/system_calls.h"
 #include "system/win32_api.h"
 #include "system/win32_file_system.h"
+#include "system/win32_text.h"
 
 namespace plexrank {
 
@@ -96,8 +100,8 @@ struct old_file {
   DWORD links = 0;
 };
 
-write_outcome open_old(const std::wstring& path, old_file* old) {
-  for (int attempt = 0; !old->h;) {
+write_outcome open_old(const std::wstring& path, old_file* old, holder_wait* wait) {
+  while (!old->h) {
     old->h = unique_handle(CreateFileW(path.c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -105,7 +109,7 @@ write_outcome open_old(const std::wstring& path, old_file* old) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {};  // a new file
     const bool held = held_by_another(error);
-    if (held && waited_for_holder(&attempt)) continue;
+    if (held && wait->waited()) continue;
     return {held ? write_status::cannot_write : write_status::cannot_create, error};
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -178,17 +182,19 @@ class temporary {
     return open_new(0, &named_, &error) && write(contents, kind) && h_.close();
   }
 
-  bool rename_over_target(DWORD* error) {
-    for (int attempt = 0;;) {
+  // An open handle on the target keeps it from being renamed over (access
+  // denied), as a sharing violation keeps it from being opened: both are
+  // another program's hold, and told as one.
+  bool rename_over_target(holder_wait* wait, DWORD* error) {
+    for (;;) {
       if (MoveFileExW(named_.c_str(), target_.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         named_.clear();
         return true;
       }
       *error = GetLastError();
-      // An open handle on the target keeps it from being renamed over.
-      const bool held = held_by_another(*error) || *error == ERROR_ACCESS_DENIED;
-      if (!held || !waited_for_holder(&attempt)) return false;
+      if (*error == ERROR_ACCESS_DENIED) *error = ERROR_SHARING_VIOLATION;
+      if (!held_by_another(*error) || !wait->waited()) return false;
     }
   }
 
@@ -239,10 +245,11 @@ std::unique_lock<std::mutex> write_windows_held() {
 }
 
 write_outcome replace_file_at(const std::wstring& path, std::string_view contents, durability kind,
-                              system_calls& calls) {
+                              system_calls& calls, std::function<void()> wait_notice) {
   stop_requests_wait_for_write_windows();
+  holder_wait wait(std::move(wait_notice));
   old_file old;
-  if (const write_outcome opened = open_old(path, &old); opened.status != write_status::ok) {
+  if (const write_outcome opened = open_old(path, &old, &wait); opened.status != write_status::ok) {
     return opened;
   }
   if (old.h && old.links > 1) {
@@ -264,7 +271,7 @@ write_outcome replace_file_at(const std::wstring& path, std::string_view content
   if (!temp.name_and_close(contents, kind)) return failed(write_status::cannot_write);
   old.h.reset();  // no handle on the old file may stay open for the rename
   calls.in_write_window();
-  if (!temp.rename_over_target(&error)) return {write_status::cannot_write, error};
+  if (!temp.rename_over_target(&wait, &error)) return {write_status::cannot_write, error};
   return {};
 }
 

@@ -39,7 +39,15 @@ std::size_t whole_utf8(std::string_view bytes) {
   return bytes.size();
 }
 
+bool held_by_another(unsigned long error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 std::string error_text(unsigned long error) {
+  // Windows' own words for these ("The process cannot access the file
+  // because it is being used by another process") read as a fault of this
+  // run; a host needs to know that another program has the file open.
+  if (held_by_another(error)) return "the file is used by another program";
   wchar_t* words = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

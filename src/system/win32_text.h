@@ -23,9 +23,16 @@ std::string utf8_of(std::wstring_view utf16);
 // bytes), so that text read in pieces is converted whole.
 std::size_t whole_utf8(std::string_view bytes);
 
+// Whether Windows' error code means that another program holds the file:
+// it opened it without sharing what is asked (a sync client, an editor, a
+// virus scanner), or locked the bytes asked for.
+bool held_by_another(unsigned long error);
+
 // What Windows says of an error code (GetLastError), in UTF-8, without the
 // closing period and line break, so that a message gives it as the POSIX
 // build gives the C library's text; the code in decimal when it says nothing.
+// A file that another program holds (held_by_another) is said to be used
+// by another program.
 std::string error_text(unsigned long error);
 
 // The C library's error number nearest to a Windows error code, for what
