@@ -16,7 +16,10 @@ trap 'rm -rf "$work"' EXIT
 game="$work/Игра"
 mkdir "$game"
 cd "$game" || exit 1
-"$wine_run" "$prefix" "$gamegen" --seed 1 --results g1 . >/dev/null 2>&1 || exit 1
+if ! setup=$("$wine_run" "$prefix" "$gamegen" --seed 1 --results g1 . 2>&1); then
+  echo "win32_console_test: the game could not be made under Wine: $setup" >&2
+  exit 1
+fi
 rm g1/player4.rst
 # Z: is the root of the Linux file system under Wine.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }

@@ -192,7 +192,10 @@ class quick_clock_files final : public file_system {
     return fs_.recover_file(dir, name);
   }
   std::chrono::steady_clock::time_point now() override { return clock_; }
-  void pause(std::chrono::milliseconds) override { clock_ += std::chrono::milliseconds(250); }
+  // Five seconds a pause: the notice still comes after the first, the bound
+  // after twelve, and each try of a held companion costs its real quarter
+  // of a second only those twelve times.
+  void pause(std::chrono::milliseconds) override { clock_ += std::chrono::seconds(5); }
 
  private:
   file_system& fs_ = native_file_system();
