@@ -20,6 +20,7 @@
 #include "report/history.h"
 #include "report/standings_page.h"
 #include "report/text.h"
+#include "system/errno_text.h"
 #include "valuation/score.h"
 
 namespace whole_run {
@@ -143,10 +144,10 @@ class served_file final : public random_access_file {
     return static_cast<std::int64_t>(f_.size) + f_.claimed_extra;
   }
   read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
-    if (offset < 0) return {read_status::failed, 0, EINVAL};
+    if (offset < 0) return {read_status::failed, 0, errno_text(EINVAL)};
     if (f_.bad_from && !out.empty() &&
         offset + static_cast<std::int64_t>(out.size()) > *f_.bad_from) {
-      return {read_status::failed, 0, f_.error};
+      return {read_status::failed, 0, f_.error != 0 ? errno_text(f_.error) : ""};
     }
     const auto size = static_cast<std::int64_t>(f_.size);
     if (offset >= size) return {read_status::ok, 0};
@@ -161,7 +162,7 @@ class served_file final : public random_access_file {
 };
 
 std::string reason(int error, const char* otherwise) {
-  return error != 0 ? std::strerror(error) : otherwise;
+  return error != 0 ? errno_text(error) : otherwise;
 }
 
 std::optional<std::size_t> output_index(const game_dir& dir, std::string_view name) {
@@ -211,7 +212,7 @@ class game_file_system final : public file_system {
     // An input that did not open is looked at for the reason: nothing is there.
     if (dir.prefix() != kResults ||
         std::find(kOutputs.begin(), kOutputs.end(), name) == kOutputs.end())
-      return {whole_file_status::missing, {}};
+      return {whole_file_status::missing, errno_text(ENOENT)};
     const std::size_t o = *output_index(dir, name);
     check(o == kHistory || o == kPage);
     if (the_game.failure[o] == output_failure::read) {
@@ -219,7 +220,7 @@ class game_file_system final : public file_system {
               reason(the_game.failure_error[o], "not a regular file")};
     }
     const game_file& f = the_game.file[o == kHistory ? kHistoryFile : kPageFile];
-    if (!f.present) return {whole_file_status::missing, {}};
+    if (!f.present) return {whole_file_status::missing, errno_text(ENOENT)};
     *contents = f.text();
     return read_within(limit, contents);
   }
@@ -241,11 +242,11 @@ class game_file_system final : public file_system {
   lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override {
     check(*output_index(dir, name) == kHistory);
     if (the_game.failure[kHistory] == output_failure::lock) {
-      return {lock_status::failed, nullptr, the_game.failure_error[kHistory]};
+      return {lock_status::failed, nullptr, errno_text(the_game.failure_error[kHistory])};
     }
     if (!the_game.file[kHistoryFile].present && use == lock_use::read)
-      return {lock_status::nothing, nullptr, 0};
-    return {lock_status::locked, std::make_unique<held_lock>(), 0};
+      return {lock_status::nothing, nullptr, {}};
+    return {lock_status::locked, std::make_unique<held_lock>(), {}};
   }
 };
 

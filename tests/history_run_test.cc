@@ -459,8 +459,8 @@ class lockless_game : public gamegen::memory_game {
     return memory_game::replace_file(dir, name, contents, kind);
   }
   lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override {
-    if (locks_fail) return {lock_status::failed, nullptr, ENOLCK};
-    if (now().time_since_epoch() < held_for) return {lock_status::busy, nullptr, 0};
+    if (locks_fail) return {lock_status::failed, nullptr, errno_text(ENOLCK)};
+    if (now().time_since_epoch() < held_for) return {lock_status::busy, nullptr, {}};
     return memory_game::lock_file(dir, name, use);
   }
 };

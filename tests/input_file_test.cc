@@ -74,14 +74,14 @@ TEST(InputFileTest, AFailedReadIsAFailureWithItsErrorAndNeverTheEndOfTheFile) {
     testing::bytes out(size);
     const read_result whole = file->read_at(0, out);
     EXPECT_EQ(whole.status, read_status::failed) << size;
-    EXPECT_EQ(whole.error, EIO) << size;
+    EXPECT_EQ(whole.reason, "Input/output error") << size;
     const read_result before = file->read_at(0, std::span(out).first(size / 4));
     EXPECT_EQ(before.status, read_status::ok) << size;
     EXPECT_EQ(before.bytes, size / 4) << size;
   }
 }
 
-TEST(InputFileTest, TheWatchKeepsTheFirstFailuresErrorNumber) {
+TEST(InputFileTest, TheWatchKeepsTheFirstFailuresReason) {
   temp_dir dir;
   testing::write_bytes(dir / "f", testing::bytes(kLarge, 7));
   failing_reads failing(dir / "f", 0, EIO, ESTALE);
@@ -90,7 +90,7 @@ TEST(InputFileTest, TheWatchKeepsTheFirstFailuresErrorNumber) {
   testing::bytes out(100);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(file.read_at(0, out).status, read_status::failed);
   EXPECT_TRUE(watch.failed);
-  EXPECT_EQ(watch.error, EIO);
+  EXPECT_EQ(watch.reason, "Input/output error");
 }
 
 using testing::run_in;

@@ -629,7 +629,7 @@ TEST(JournalTest, ARunOutOfDescriptorsLeavesNothingAndSaysWhy) {
     limit.rlim_cur = static_cast<rlim_t>(free_fd + 1);  // one
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
     lock_result got = lock_file_at(dir_fd, "league.csv", lock_use::update);
-    const bool why = got.status == lock_status::failed && got.error == EMFILE;
+    const bool why = got.status == lock_status::failed && got.reason == "Too many open files";
     got.lock.reset();
     return why ? 0 : got.status == lock_status::locked ? 12 : 13;
   });
@@ -651,7 +651,7 @@ TEST(JournalTest, ALockThatCannotLearnItsNewFileLeavesNone) {
   temp_dir dir;
   lock_result got = lock_file_at(AT_FDCWD, dir / "league.csv", lock_use::update, calls);
   EXPECT_EQ(got.status, lock_status::failed);
-  EXPECT_EQ(got.error, EIO);
+  EXPECT_EQ(got.reason, "Input/output error");
   ASSERT_NE(got.lock, nullptr) << "the file made, for its release to remove";
   EXPECT_EQ(got.lock->release(), "");
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{});

@@ -19,6 +19,7 @@
 #include "gamedata/records.h"
 #include "gamedata/result_file.h"
 #include "report/history.h"
+#include "system/errno_text.h"
 #include "system/system_calls.h"
 #include "valuation/score.h"
 
@@ -194,7 +195,7 @@ class failing_file final : public random_access_file {
   std::int64_t size() const override { return in_.size(); }
   read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
     if (offset <= bad_ && bad_ < offset + static_cast<std::int64_t>(out.size())) {
-      return {read_status::failed, 0, EIO};
+      return {read_status::failed, 0, errno_text(EIO)};
     }
     return in_.read_at(offset, out);
   }

@@ -179,6 +179,33 @@ TEST(Win32ReplaceHeldTest, AFileHeldOpenIsTriedAgainThenCannotBeWrittenAndStaysW
   }
 }
 
+// A result file that another program locks after it opened (a sync client
+// taking its bytes) fails the read with Windows' reason, that another
+// program holds it, not with the C library's nearest "Permission denied".
+TEST(Win32InputTest, AReadOfBytesAnotherProgramLockedSaysSo) {
+  temp_dir tmp;
+  put(tmp / "player1.rst", std::string(kWholeFileLimit + 1, 'r'));  // read as asked, not whole
+  file_system& fs = native_file_system();
+  const opened_file f =
+      fs.open_input(fs.open_game_dir(fs.current_directory(), tmp.path()), "player1.rst");
+  ASSERT_NE(f.file, nullptr);
+  const unique_handle other(CreateFileW(wide(tmp / "player1.rst").c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(other);
+  OVERLAPPED at{};
+  ASSERT_TRUE(
+      LockFileEx(other.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 100, 0, &at));
+  std::uint8_t out[10];
+  const read_result got = f.file->read_at(0, out);
+  UnlockFileEx(other.get(), 0, 100, 0, &at);
+  if (got.status == read_status::ok) {
+    GTEST_SKIP() << "this system lets a read into bytes another handle locked (Wine does)";
+  }
+  EXPECT_EQ(got.status, read_status::failed);
+  EXPECT_EQ(got.reason, "the file is used by another program");
+}
+
 TEST(Win32ReplaceHeldTest, AFileLetGoWhileItIsTriedAgainIsReplaced) {
   temp_dir tmp;
   put(tmp / "plexrank.blt", kOld);

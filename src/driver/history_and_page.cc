@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,7 +159,7 @@ bool lock_history(file_system& fs, const place& at, lock_use use, lock_result* l
   }
   if (lock->status != lock_status::failed) return true;
   std::fprintf(err, "plexrank: %s: cannot lock the score history: %s\n", at.path().c_str(),
-               std::strerror(lock->error));
+               lock->reason.c_str());
   return false;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -172,10 +171,14 @@ void print_not_opened(const std::string& path, std::FILE* out) {
   std::fprintf(out, "ERROR: Cannot open the result file %s\n", path.c_str());
 }
 
-void print_not_read(const std::string& path, int error, std::FILE* out, std::FILE* err) {
+const char* reason_or_unread(const std::string& reason) {
+  return reason.empty() ? "the file could not be read" : reason.c_str();
+}
+
+void print_not_read(const std::string& path, const std::string& reason, std::FILE* out,
+                    std::FILE* err) {
   print_not_opened(path, out);
-  std::fprintf(err, "plexrank: %s: %s\n", path.c_str(),
-               error != 0 ? std::strerror(error) : "the file could not be read");
+  std::fprintf(err, "plexrank: %s: %s\n", path.c_str(), reason_or_unread(reason));
 }
 
 }  // namespace plexrank

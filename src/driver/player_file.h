@@ -130,8 +130,13 @@ std::string result_file_name(std::size_t x);
 void print_not_opened(const std::string& path, std::FILE* out);
 
 // The messages for a result file that opened but could not be read, with
-// the system's error number (0 when it gave none).
-void print_not_read(const std::string& path, int error, std::FILE* out, std::FILE* err);
+// the system's words for why (empty when it gave none).
+void print_not_read(const std::string& path, const std::string& reason, std::FILE* out,
+                    std::FILE* err);
+
+// A failed read's reason as a message gives it: the system's words, or
+// where it gave none, that the file could not be read.
+const char* reason_or_unread(const std::string& reason);
 
 }  // namespace plexrank
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -99,9 +97,7 @@ std::optional<std::string> directory_of_games(file_system& fs, const options& op
 std::string why_not_opened(file_system& fs, const game_dir& dir, std::string_view name) {
   std::string unused;
   const whole_file_result got = fs.read_file(dir, name, {0, true}, &unused);
-  if (!got.reason.empty()) return got.reason;
-  return got.status == whole_file_status::ok ? "the file could not be opened"
-                                             : std::strerror(ENOENT);
+  return got.reason.empty() ? "the file could not be opened" : got.reason;
 }
 
 // Where one of the game directories (named from `cwd`) holds `name`: the
@@ -138,8 +134,7 @@ bool load_reference(file_system& fs, const std::string& cwd,
   const std::string here = fs.current_directory();
   const std::string path = fs.open_game_dir(here, here).path_of(file.name);
   if (f.file) {
-    std::fprintf(err, "plexrank: %s: %s\n", path.c_str(),
-                 loaded.error != 0 ? std::strerror(loaded.error) : "the file could not be read");
+    std::fprintf(err, "plexrank: %s: %s\n", path.c_str(), reason_or_unread(loaded.reason));
     return false;
   }
   std::string hint;

@@ -219,7 +219,7 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
     return;
   }
   if (p.watch.failed) {
-    print_not_read(name, p.watch.error, out, err);
+    print_not_read(name, p.watch.reason, out, err);
     return;
   }
   pass->opened[x] = true;

@@ -11,12 +11,12 @@ table_load load(const random_access_file& in, std::array<T, N>* table,
                 T (*decode)(record_bytes<Size>)) {
   std::array<std::uint8_t, N * Size> bytes;
   const read_result got = in.read_at(0, bytes);
-  if (got.status != read_status::ok) return {0, got.status, got.error};
+  if (got.status != read_status::ok) return {0, got.status, got.reason};
   const std::size_t records = got.bytes / Size;
   for (std::size_t i = 0; i < records; ++i) {
     (*table)[i] = decode(record_bytes<Size>(bytes.data() + i * Size, Size));
   }
-  return {records, read_status::ok, 0};
+  return {records, read_status::ok, {}};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "gamedata/random_access_file.h"
 #include "gamedata/records.h"
@@ -32,11 +33,11 @@ struct component_tables {
 };
 
 // What a loader made of its file: the whole records loaded, or none and
-// the failed read's status and error number.
+// the failed read's status and the system's words for why.
 struct table_load {
   std::size_t records = 0;
   read_status status = read_status::ok;
-  int error = 0;
+  std::string reason = {};
 };
 
 // Each loader reads its file from the start into its table.

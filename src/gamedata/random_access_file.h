@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace plexrank {
@@ -31,7 +32,7 @@ enum class read_status {
 struct read_result {
   read_status status = read_status::ok;
   std::size_t bytes = 0;
-  int error = 0;  // failed: the system's error number, 0 when it gave none
+  std::string reason = {};  // failed: the system's words for why, empty when it gave none
 };
 
 class random_access_file {

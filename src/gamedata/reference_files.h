@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "gamedata/component_tables.h"
 #include "gamedata/race_names.h"
@@ -22,10 +23,10 @@ struct references {
 };
 
 // What a loader made of its file: loaded, or the failed read's status and
-// the system's error number (0 when it gave none).
+// the system's words for why (empty when it gave none).
 struct reference_load {
   read_status status = read_status::ok;
-  int error = 0;
+  std::string reason = {};
 };
 
 struct reference_file {
@@ -40,7 +41,7 @@ namespace reference_detail {
 template <auto Read, auto Part>
 reference_load load(const random_access_file& in, references* into) {
   const auto r = Read(in, &(into->*Part));
-  return {r.status, r.error};
+  return {r.status, r.reason};
 }
 }  // namespace reference_detail
 

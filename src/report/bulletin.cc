@@ -1,8 +1,10 @@
 #include "report/bulletin.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 #include "report/text.h"
@@ -11,29 +13,23 @@ namespace plexrank {
 
 namespace {
 
-// The formats are checked as the printf that runs them reads them: MinGW's
-// own, not Microsoft's, where the program is built with MinGW.
-#ifdef __MINGW_PRINTF_FORMAT
-#define PLEXRANK_PRINTF_LIKE(f, a) __attribute__((format(__MINGW_PRINTF_FORMAT, f, a)))
-#else
-#define PLEXRANK_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
-#endif
-
-// printf into the bulletin; every newline of the format becomes CR LF.
-// Texts from the game never pass through here (see put_text).
-PLEXRANK_PRINTF_LIKE(2, 3) void put(std::string* out, const char* format, ...) {
-  char buffer[128];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return;
-  std::string_view text(buffer, std::min(static_cast<std::size_t>(n), sizeof buffer - 1));
+// `text` into the bulletin; every newline in it becomes CR LF. Texts from
+// the game never pass through here (see put_text).
+void put(std::string* out, std::string_view text) {
   for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
        text.remove_prefix(end + 1)) {
     out->append(text.substr(0, end)).append("\r\n");
   }
   out->append(text);
+}
+
+// `gap` spaces, then `value` in decimal right-aligned in `width` columns,
+// as printf's "%*lld" writes it: a longer number widens its column.
+void put_number(std::string* out, std::size_t gap, std::int64_t value, std::size_t width) {
+  char digits[24];
+  const std::size_t n =
+      static_cast<std::size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits);
+  out->append(gap + (n < width ? width - n : 0), ' ').append(digits, n);
 }
 
 // Whether `c` moves a terminal, a printer or a text viewer to another line:
@@ -59,7 +55,9 @@ void put_text(std::string* out, const std::array<char, N>& field, std::size_t wi
 void put_heading(std::string* out, std::int16_t game_day, const date_text& event_date,
                  layout form) {
   put(out, "\n                               ");
-  put(out, "DAY %d  (", game_day);
+  put(out, "DAY");
+  put_number(out, 1, game_day, 0);
+  put(out, "  (");
   put_text(out, event_date, 10);
   put(out, ")\n\n");
   if (form == layout::breakdown) {
@@ -77,18 +75,22 @@ void put_heading(std::string* out, std::int16_t game_day, const date_text& event
 
 // The row of one rank.
 void put_row(std::string* out, std::size_t rank, const score& s, layout form) {
-  put(out, "%2zu  ", rank);
+  put_number(out, 0, static_cast<std::int64_t>(rank), 2);
+  put(out, "  ");
   put_text(out, s.name, 29);
   if (form == layout::breakdown) {
-    put(out, "  %5lld  %5lld", static_cast<long long>(s.ship_score),
-        static_cast<long long>(s.planet_score));
-    put(out, "  %5lld  %5lld\n", static_cast<long long>(s.starbase_score),
-        static_cast<long long>(s.minefield_score));
+    for (const std::int64_t part :
+         {s.ship_score, s.planet_score, s.starbase_score, s.minefield_score}) {
+      put_number(out, 2, part, 5);
+    }
   } else {
-    put(out, " %6lld", static_cast<long long>(s.total_score));
-    put(out, "  %6d  %6d", s.no_starbases, s.no_planets);
-    put(out, "  %6d  %6d\n", s.no_capital_ships, s.no_freighters);
+    put_number(out, 1, s.total_score, 6);
+    for (const std::int32_t count :
+         {s.no_starbases, s.no_planets, s.no_capital_ships, s.no_freighters}) {
+      put_number(out, 2, count, 6);
+    }
   }
+  put(out, "\n");
 }
 
 }  // namespace
@@ -109,10 +111,11 @@ std::string format_bulletin(const score_table& player, const ranking& order, std
     total_freighters += s.no_freighters;
   }
   put(&out, "\n                                        ");
-  put(&out, "  %6lld  %6lld", static_cast<long long>(total_starbases),
-      static_cast<long long>(total_planets));
-  put(&out, "  %6lld  %6lld\n", static_cast<long long>(total_capital_ships),
-      static_cast<long long>(total_freighters));
+  for (const std::int64_t total :
+       {total_starbases, total_planets, total_capital_ships, total_freighters}) {
+    put_number(&out, 2, total, 6);
+  }
+  put(&out, "\n");
   return out;
 }
 

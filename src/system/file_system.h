@@ -130,11 +130,13 @@ enum class write_status {
 // recover_file undoes a write that was stopped part way.
 enum class durability { plain, flushed };
 
-// A failure carries its reason for the messages that name the file: the
-// system's error text ("Permission denied"), or where no call failed, what
-// stands in the way ("Is a directory", "not a regular file"). The reason is
-// empty exactly when the status is ok (or, for a read, missing or
-// too_large).
+// A failure carries its reason for the messages that name the file, in the
+// system's words, as every failure this layer reports does (a read of an
+// input file, a lock): its error text ("Permission denied"), or where no
+// call failed, what stands in the way ("Is a directory", "not a regular
+// file"). The layers above compose messages and never word a system's
+// failure themselves. The reason is empty exactly when the status is ok
+// (or, for a read, too_large); a missing file's says that nothing is there.
 struct whole_file_result {
   whole_file_status status = whole_file_status::ok;
   std::string reason;
@@ -214,7 +216,7 @@ enum class recovery_status {
 
 struct recovery_result {
   recovery_status status = recovery_status::none;
-  std::string reason;  // failed: the system's error text; kept: why, and what to do
+  std::string reason = {};  // failed: the system's error text; kept: why, and what to do
 };
 
 // Held until it is destroyed, or released.
@@ -236,7 +238,7 @@ enum class lock_status {
   busy,     // another holds a lock that this one must wait for: try again
   nothing,  // no file to lock stands there, and none is created: nothing
             // can read it, or an update could not write it either
-  failed,   // the file is there, but no lock can be had: see `error`
+  failed,   // the file is there, but no lock can be had: see `reason`
 };
 
 struct lock_result {
@@ -244,7 +246,7 @@ struct lock_result {
   // Set when locked; when failed, it may hold the empty file the lock
   // made, for its release to remove.
   std::unique_ptr<held_lock> lock;
-  int error = 0;  // failed: the system's error number
+  std::string reason = {};  // failed: the system's words for why
 };
 
 class file_system {

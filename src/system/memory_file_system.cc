@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <span>
 #include <string_view>
 
+#include "system/errno_text.h"
 #include "system/paths.h"
 
 namespace plexrank {
@@ -35,9 +35,9 @@ game_dir memory_file_system::open_game_dir(std::string_view cwd, const std::stri
   };
   std::string reason;
   if (find(path) != nullptr || find(argument) != nullptr) {
-    reason = std::strerror(ENOTDIR);
+    reason = errno_text(ENOTDIR);
   } else if (!holds(files_) && !holds(written_)) {
-    reason = std::strerror(ENOENT);
+    reason = errno_text(ENOENT);
   }
   return game_dir(std::move(prefix), nullptr, std::move(reason));
 }
@@ -76,7 +76,7 @@ whole_file_result memory_file_system::read_file(const game_dir& dir, std::string
   } else if (const std::vector<std::uint8_t>* bytes = find(path)) {
     text = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   } else {
-    return {whole_file_status::missing, {}};
+    return {whole_file_status::missing, errno_text(ENOENT)};
   }
   std::size_t at = 0;
   const auto next = [&](char* buffer, std::size_t want) {
@@ -95,7 +95,7 @@ write_result memory_file_system::replace_file(const game_dir& dir, std::string_v
 }
 
 lock_result memory_file_system::lock_file(const game_dir&, std::string_view, lock_use) {
-  return {lock_status::locked, std::make_unique<held_lock>(), 0};
+  return {lock_status::locked, std::make_unique<held_lock>(), {}};
 }
 
 }  // namespace plexrank

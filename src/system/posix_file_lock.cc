@@ -32,11 +32,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "system/errno_text.h"
 #include "system/posix_file_system.h"
 #include "system/posix_resolve.h"
 
@@ -71,7 +71,7 @@ class file_lock final : public held_lock {
          (fstatat(created_dir_.get(), created_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
           same_file(*mine_, now) && now.st_size == 0)) &&
         calls_.remove_at(created_dir_.get(), created_name_.c_str(), 0) != 0) {
-      refused = std::strerror(errno);
+      refused = errno_text(errno);
     }
     created_dir_.reset();
     fd_.reset();
@@ -94,7 +94,7 @@ bool still_named(int dir, std::string_view name, int fd) {
 }
 
 lock_result locked(std::unique_ptr<file_lock> held) {
-  return {lock_status::locked, std::move(held), 0};
+  return {lock_status::locked, std::move(held), {}};
 }
 
 }  // namespace
@@ -111,26 +111,27 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_ca
     resolved_path t;
     // Another user's file in a shared directory, which resolve refuses, is
     // not read either.
-    if (!resolve(dir, name, &t)) return {lock_status::nothing, nullptr, 0};
-    if (t.exists && !S_ISREG(t.st.st_mode)) return {lock_status::nothing, nullptr, 0};
+    if (!resolve(dir, name, &t)) return {lock_status::nothing, nullptr, {}};
+    if (t.exists && !S_ISREG(t.st.st_mode)) return {lock_status::nothing, nullptr, {}};
     unique_fd created_in;  // the directory of a file the lock creates
     unique_fd fd;
     if (t.exists) {
       fd = unique_fd(
           calls.open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
       if (!fd && (errno == ENOENT || errno == ELOOP)) continue;  // replaced meanwhile
-      if (!fd) return {lock_status::nothing, nullptr, 0};        // the read will fail the same way
+      if (!fd) return {lock_status::nothing, nullptr, {}};       // the read will fail the same way
     } else {
-      if (use == lock_use::read) return {lock_status::nothing, nullptr, 0};
+      if (use == lock_use::read) return {lock_status::nothing, nullptr, {}};
       // Opened first, so that the file is never made where it could not be
       // removed again.
       created_in = unique_fd(calls.open_at(t.dir, ".", kLookupDirectory, 0));
-      if (!created_in) return {lock_status::failed, nullptr, errno};
+      if (!created_in) return {lock_status::failed, nullptr, errno_text(errno)};
       fd = unique_fd(calls.open_at(t.dir, t.name.c_str(),
                                    O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd && errno == EEXIST) continue;  // another run created it first
-      if (!fd && (errno == EMFILE || errno == ENFILE)) return {lock_status::failed, nullptr, errno};
-      if (!fd) return {lock_status::nothing, nullptr, 0};
+      if (!fd && (errno == EMFILE || errno == ENFILE))
+        return {lock_status::failed, nullptr, errno_text(errno)};
+      if (!fd) return {lock_status::nothing, nullptr, {}};
     }
     // The created file is told by what it was when made, so that its
     // release asks nothing of the system but to remove it. Where that
@@ -139,20 +140,21 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_ca
     struct stat mine;
     auto held = std::make_unique<file_lock>(std::move(fd), calls);
     if (created_in && calls.status_of(held->fd(), &mine) != 0) {
-      const int error = errno;
+      std::string why = errno_text(errno);
       held->created(std::move(created_in), t.name, std::nullopt);
-      return {lock_status::failed, std::move(held), error};
+      return {lock_status::failed, std::move(held), std::move(why)};
     }
     if (created_in) held->created(std::move(created_in), t.name, mine);
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;
-      if (error != EWOULDBLOCK) return {lock_status::failed, nullptr, error};  // removed again
+      if (error != EWOULDBLOCK)
+        return {lock_status::failed, nullptr, errno_text(error)};  // removed again
       held->created({}, {}, {});  // a file this run created and another locked is the other's
-      return {lock_status::busy, nullptr, 0};
+      return {lock_status::busy, nullptr, {}};
     }
     if (still_named(dir, name, held->fd())) return locked(std::move(held));
   }
-  return {lock_status::failed, nullptr, EAGAIN};
+  return {lock_status::failed, nullptr, errno_text(EAGAIN)};
 }
 
 }  // namespace plexrank

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "system/errno_text.h"
 #include "system/journal_format.h"
 #include "system/paths.h"
 #include "system/posix_in_place.h"
@@ -69,7 +69,7 @@ std::string posix_file_system::current_directory() {
 
 game_dir posix_file_system::open_game_dir(std::string_view cwd, const std::string& argument) {
   unique_fd fd(open(argument.c_str(), kLookupDirectory));
-  std::string reason = fd ? "" : std::strerror(errno);
+  std::string reason = fd ? "" : errno_text(errno);
   return game_dir(posix_directory_prefix(cwd, argument),
                   std::make_shared<const posix_directory>(std::move(fd)), std::move(reason));
 }
@@ -101,8 +101,8 @@ namespace {
 std::string reason_of(int error, int dir, const std::string& name, const char* otherwise) {
   struct stat st;
   if (error == 0 && fstatat(dir, name.c_str(), &st, 0) != 0) error = errno;
-  if (error != 0) return std::strerror(error);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (error != 0) return errno_text(error);
+  if (S_ISDIR(st.st_mode)) return errno_text(EISDIR);
   return S_ISREG(st.st_mode) ? otherwise : "not a regular file";
 }
 
@@ -131,7 +131,7 @@ write_result written_failure(write_status status, shared_refusal refused, int di
     // there, so what stands at the name is none.
     const std::string why = errno == EEXIST ? "its name is taken by something that is not a "
                                               "journal (a link, a FIFO, another user's file)"
-                                            : std::strerror(errno);
+                                            : errno_text(errno);
     return {status, journal_format::unprotected_reason(why)};
   }
   return {status, reason_of(errno, dir, std::string(name), "the file was not written in full")};
@@ -148,14 +148,14 @@ whole_file_result posix_file_system::read_file(const game_dir& dir, std::string_
   resolved_path t;
   if (!resolve(fd_of(dir), name, &t)) {
     if (t.refused != shared_refusal::none) return refused_read(t.refused);
-    if (errno == ENOENT) return {whole_file_status::missing, {}};
+    if (errno == ENOENT) return {whole_file_status::missing, errno_text(ENOENT)};
     return cannot_read(errno, fd_of(dir), file);
   }
-  if (!t.exists) return {whole_file_status::missing, {}};
+  if (!t.exists) return {whole_file_status::missing, errno_text(ENOENT)};
   // Without blocking, so that a FIFO at the name is refused, not waited on.
   const unique_fd fd(
       calls().open_at(t.dir, t.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
-  if (!fd && errno == ENOENT) return {whole_file_status::missing, {}};
+  if (!fd && errno == ENOENT) return {whole_file_status::missing, errno_text(ENOENT)};
   if (!fd) return cannot_read(errno, fd_of(dir), file);
   struct stat st;
   if (calls().status_of(fd.get(), &st) != 0) return cannot_read(errno, fd_of(dir), file);
@@ -198,18 +198,18 @@ recovery_result posix_file_system::recover_file(const game_dir& dir, std::string
     return {status, journal_format::kept_reason(kept.name, kept.why)};
   }
   if (status != recovery_status::failed) return {status, {}};
-  return {status, std::strerror(errno)};
+  return {status, errno_text(errno)};
 }
 
 read_result descriptor_file::read_at(std::int64_t offset, std::span<std::uint8_t> out) const {
-  if (offset < 0) return {read_status::failed, 0, EINVAL};
+  if (offset < 0) return {read_status::failed, 0, errno_text(EINVAL)};
   std::size_t have = 0;
   while (have < out.size()) {
     const ssize_t got =
         calls_->read_at(fd_.get(), out.data() + have, out.size() - have,
                         static_cast<off_t>(offset + static_cast<std::int64_t>(have)));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {read_status::failed, 0, errno};
+    if (got < 0) return {read_status::failed, 0, errno_text(errno)};
     if (got == 0) break;  // the end of the file
     have += static_cast<std::size_t>(got);
   }

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 
+#include "system/errno_text.h"
 #include "system/journal_format.h"
 #include "system/posix_features.h"
 #include "system/posix_signals.h"
@@ -337,7 +337,7 @@ bool directory_flushed(int dir, system_calls& calls) {
 void note_left(std::string* left, const std::string& name) {
   if (left == nullptr) return;
   if (!left->empty()) *left += ", ";
-  *left += name + " (" + std::strerror(errno) + ")";
+  *left += name + " (" + errno_text(errno) + ")";
 }
 
 write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,

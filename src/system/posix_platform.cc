@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
+#include "system/errno_text.h"
 #include "system/platform.h"
 #include "system/posix_features.h"
 #include "system/posix_file_system.h"
@@ -107,7 +107,7 @@ bool close_standard_output(std::string* reason) {
   const bool close_failed = std::fclose(stdout) != 0;
   if (!failed_before && !flush_failed && !(close_failed && errno != EBADF)) return true;
   if (flush_failed) errno = flush_error;
-  *reason = flush_failed || close_failed ? std::strerror(errno) : "";
+  *reason = flush_failed || close_failed ? errno_text(errno) : "";
   return false;
 }
 

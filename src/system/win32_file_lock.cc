@@ -47,6 +47,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "system/errno_text.h"
 #include "system/paths.h"
 #include "system/win32_api.h"
 #include "system/win32_file_system.h"
@@ -71,11 +72,11 @@ int lock_error(DWORD error) {
 }
 
 lock_result failed_lock(DWORD error) {
-  return {lock_status::failed, nullptr, lock_error(error)};
+  return {lock_status::failed, nullptr, errno_text(lock_error(error))};
 }
 
 lock_result busy() {
-  return {lock_status::busy, nullptr, 0};
+  return {lock_status::busy, nullptr, {}};
 }
 
 // Takes the lock byte at `high` of the file open at `h`, which then holds
@@ -87,7 +88,7 @@ lock_result lock_byte(unique_handle h, lock_use use, DWORD high) {
   const DWORD flags =
       LOCKFILE_FAIL_IMMEDIATELY | (use == lock_use::update ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   if (LockFileEx(h.get(), flags, 0, 1, 0, &at)) {
-    return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), 0};
+    return {lock_status::locked, std::make_unique<handle_lock>(std::move(h)), {}};
   }
   const DWORD error = GetLastError();
   if (held_by_another(error) || error == ERROR_IO_PENDING) return busy();
@@ -135,11 +136,11 @@ lock_result lock_companion(const std::wstring& history, lock_use use) {
     if (h) break;
     const DWORD error = GetLastError();
     if (held_by_another(error)) return busy();
-    if (error != ERROR_ACCESS_DENIED) return {lock_status::nothing, nullptr, 0};
+    if (error != ERROR_ACCESS_DENIED) return {lock_status::nothing, nullptr, {}};
     const bool there = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
                        GetLastError() != ERROR_FILE_NOT_FOUND;
     if (there) return busy();
-    if (tries == 1) return {lock_status::nothing, nullptr, 0};
+    if (tries == 1) return {lock_status::nothing, nullptr, {}};
   }
   const HANDLE opened = h.get();
   lock_result got = lock_byte(std::move(h), use, 0);
@@ -189,7 +190,7 @@ lock_result lock_itself(const std::wstring& path, lock_use use) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return {lock_status::nothing, nullptr, 0};
+    if (error == ERROR_FILE_NOT_FOUND) return {lock_status::nothing, nullptr, {}};
     if (held_by_another(error)) return busy();
     return failed_lock(error);
   }
@@ -233,11 +234,11 @@ lock_result lock_existing(const std::wstring& path, const std::wstring& final_pa
 
 lock_result lock_file_at(const std::wstring& path, lock_use use) {
   const lock_place p = place_of(path);
-  if (p.exists && !p.regular) return {lock_status::nothing, nullptr, 0};  // the read fails alike
+  if (p.exists && !p.regular) return {lock_status::nothing, nullptr, {}};  // the read fails alike
   if (p.linked_elsewhere) return lock_itself(path, use);
   if (p.exists) return lock_existing(path, p.final_path, use);
   if (use == lock_use::read || p.error != ERROR_FILE_NOT_FOUND) {
-    return {lock_status::nothing, nullptr, 0};
+    return {lock_status::nothing, nullptr, {}};
   }
   // A history yet to be written: the companion beside where it will stand,
   // in the folder as the file system names it when it can tell.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <utility>
 #include <vector>
 
+#include "system/errno_text.h"
 #include "system/journal_format.h"
 #include "system/paths.h"
 #include "system/win32_api.h"
@@ -85,7 +85,7 @@ class handle_file final : public random_access_file {
   std::int64_t size() const override { return size_; }
 
   read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
-    if (offset < 0) return {read_status::failed, 0, EINVAL};
+    if (offset < 0) return {read_status::failed, 0, errno_text(EINVAL)};
     std::size_t have = 0;
     while (have < out.size()) {
       const auto at = static_cast<std::uint64_t>(offset) + have;
@@ -97,7 +97,7 @@ class handle_file final : public random_access_file {
       if (!ReadFile(h_.get(), out.data() + have, ask, &got, &where)) {
         const DWORD error = GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
-        return {read_status::failed, 0, errno_of(error)};
+        return {read_status::failed, 0, error_text(error)};
       }
       if (got == 0) break;  // the end of the file
       have += got;
@@ -158,7 +158,7 @@ opened_file open_case_insensitive_match(const std::wstring& path) {
 std::string reason_of(DWORD error, const std::wstring& path, const char* otherwise) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return std::strerror(EISDIR);
+    return errno_text(EISDIR);
   }
   return error != 0 ? error_text(error) : otherwise;
 }
@@ -177,7 +177,7 @@ whole_file_result read_whole(const std::wstring& path, read_limit limit, std::st
   if (!h) {
     const DWORD failed = GetLastError();
     if (failed == ERROR_FILE_NOT_FOUND || failed == ERROR_PATH_NOT_FOUND) {
-      return {whole_file_status::missing, {}};
+      return {whole_file_status::missing, errno_text(ENOENT)};
     }
     return cannot_read(failed);
   }
@@ -272,7 +272,7 @@ opened_file win32_file_system::open_input(const game_dir& dir, std::string_view 
 whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_view name,
                                                read_limit limit, std::string* contents) {
   const std::optional<std::wstring> path = native_path(dir, name);
-  if (!path) return {whole_file_status::missing, {}};
+  if (!path) return {whole_file_status::missing, errno_text(ENOENT)};
   holder_wait wait([&] { tell_wait(dir.path_of(name)); });
   for (;;) {
     DWORD error = 0;
@@ -284,7 +284,7 @@ whole_file_result win32_file_system::read_file(const game_dir& dir, std::string_
 write_result win32_file_system::replace_file(const game_dir& dir, std::string_view name,
                                              std::string_view contents, durability kind) {
   const std::optional<std::wstring> path = native_path(dir, name);
-  if (!path) return {write_status::cannot_create, std::strerror(ENOENT)};
+  if (!path) return {write_status::cannot_create, errno_text(ENOENT)};
   const write_outcome written =
       replace_file_at(*path, contents, kind, calls(), [&] { tell_wait(dir.path_of(name)); });
   if (written.status == write_status::ok) return {};
@@ -310,7 +310,7 @@ recovery_result win32_file_system::recover_file(const game_dir& dir, std::string
 
 lock_result win32_file_system::lock_file(const game_dir& dir, std::string_view name, lock_use use) {
   const std::optional<std::wstring> path = native_path(dir, name);
-  if (!path) return {lock_status::nothing, nullptr, 0};
+  if (!path) return {lock_status::nothing, nullptr, {}};
   return lock_file_at(*path, use);
 }
 

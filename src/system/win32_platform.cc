@@ -1,8 +1,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "system/errno_text.h"
 #include "system/platform.h"
 #include "system/system_calls.h"
 #include "system/win32_api.h"
@@ -64,7 +64,7 @@ bool close_standard_output(std::string* reason) {
   const bool close_failed = std::fclose(stdout) != 0 && errno != EBADF;
   if (flushed && !failed_before && !close_failed) return true;
   const int error = !flushed ? flush_error : errno;
-  *reason = error != 0 ? std::strerror(error) : "";
+  *reason = error != 0 ? errno_text(error) : "";
   return false;
 }
 

@@ -35,9 +35,9 @@ bool held_by_another(unsigned long error);
 // by another program.
 std::string error_text(unsigned long error);
 
-// The C library's error number nearest to a Windows error code, for what
-// carries an errno-like code (a failed read, a lock not had) and is told in
-// the C library's words (strerror): EIO when none is near.
+// The C library's error number nearest to a Windows error code, for a lock
+// not had, which is told in the C library's words as the POSIX build tells
+// it (errno_text): EIO when none is near.
 int errno_of(unsigned long error);
 
 }  // namespace plexrank
