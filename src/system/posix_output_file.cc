@@ -4,8 +4,9 @@
 // go to a temporary beside the file the name leads to, renamed over it once
 // complete, or are written in place (posix_in_place.h) where a rename would
 // change what others see. How it keeps replace_file's promises, and what
-// more it keeps (owner, mode, extended attributes, signals held back, no
-// temporary left): docs/design.md, "How a file is replaced".
+// more it keeps (owner, mode, extended attributes, signals held back, the
+// temporaries a killed run left removed): docs/design.md, "How a file is
+// replaced".
 #include "system/posix_file_system.h"
 
 #include <dirent.h>
