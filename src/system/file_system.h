@@ -1,20 +1,7 @@
 // Everything a run asks of the operating system's files, behind one
-// interface, so that the run's logic never names a system call.
-//
-//   posix_file_system   the program's files on a POSIX system
-//                       (posix_file_system.cc, posix_output_file.cc,
-//                       posix_in_place.cc, posix_file_lock.cc,
-//                       posix_resolve.cc; linux_*.cc for what Linux
-//                       adds, which posix_features.h says is there)
-//   win32_file_system   the program's files on Windows (win32_file_system.cc,
-//                       win32_output_file.cc, win32_file_lock.cc)
-//   memory_file_system  files held in memory, for the whole-run tests, the
-//                       benchmarks and the fuzzers' seeds (memory_file_system.h);
-//                       the fuzzers serve a run from one of their own, whose
-//                       failures the input chooses (fuzz/whole_run.cc)
-//
-// A port to another system is one more implementation of this interface,
-// chosen by the build through native_file_system() (platform.h).
+// interface, so that the run's logic never names a system call. Its
+// implementations (POSIX, Windows, files in memory), and what a port to
+// another system adds: docs/design.md, "The operating system".
 //
 // Files are named relative to a game_dir: the current directory, or a game
 // directory opened once from the command line's argument. A name may hold
@@ -284,31 +271,24 @@ class file_system {
   virtual whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
                                       std::string* contents) = 0;
 
-  // Replaces a file with `contents` whole, the way a plain open for
-  // writing would have left it: every file the program writes goes through
-  // here, and every implementation keeps these promises.
-  //  - The file replaced is the one the name leads to: a link is followed
-  //    to the file it names, and that file, not the link, gets the contents.
-  //  - A file the user may not write (write-protected, read-only) is not
-  //    written, nor is a name whose directory is missing or where something
-  //    other than a regular file stands: cannot_create, nothing touched.
-  //  - Never half-written: the contents go to a temporary beside the file
-  //    and take its name only once complete, so that a failure
-  //    (cannot_write) leaves the old file byte-identical. Where taking the
-  //    name would change what others see (another hard link to the file,
-  //    say), the file may be written in place instead, as a plain write
-  //    would; a flushed one only under a journal that recover_file
-  //    undoes, or else not at all (unprotected).
-  //  - Nothing left behind: a failed write removes its temporary, and a
-  //    run stopped by the user leaves the old file or the new one and no
-  //    temporary; one killed leaves one of the two files whole, and at
-  //    most a temporary beside it.
-  //  - Flushed (durability::flushed): the new contents are on the disk
-  //    before they take the name, and the name after, where the system can
-  //    order them so.
-  // How a system keeps them, and what more it keeps (owners, modes and
-  // ACLs on POSIX; other programs holding the file on Windows), heads
-  // posix_output_file.cc and win32_output_file.cc.
+  // Replaces a file with `contents` whole, as a plain open for writing
+  // would have left it; every file the program writes goes through here.
+  // Every implementation promises:
+  //  - the file the name leads to gets the contents (a link is followed);
+  //  - a file the user may not write, a missing directory, or anything but
+  //    a regular file at the name: cannot_create, nothing touched;
+  //  - never half-written: a failure (cannot_write) leaves the old file
+  //    byte-identical, unless taking the name would change what others see
+  //    (another hard link, say): the file is then written in place as a
+  //    plain write would (torn by a failure), a flushed one only under a
+  //    journal that recover_file undoes, else not at all (unprotected);
+  //  - nothing left behind: a failed write removes what it made, where the
+  //    system lets it; a stop by the user leaves the old file or the new
+  //    one (but for a plain file Windows writes in place); a kill may also
+  //    leave a temporary, or tear a file written in place;
+  //  - flushed (durability::flushed): the contents reach the disk before
+  //    the name, and the name after, where the system can order them so.
+  // How each system keeps them: docs/design.md, "How a file is replaced".
   virtual write_result replace_file(const game_dir& dir, std::string_view name,
                                     std::string_view contents, durability kind) = 0;
 

@@ -1,31 +1,8 @@
-// The score history's lock on a POSIX system.
-//
-// The lock is an flock on the file the name resolves to, so every name that
-// reaches the file takes the same lock: a symbolic link (followed as
-// opening it would), a relative or an absolute path, a hard link in another
-// directory, a bind mount of the file. The file is opened for reading only,
-// which a directory the user may not list (mode 0333) does not prevent.
-//
-// The lock is asked for without waiting (busy while another holds it), so
-// that the caller bounds the wait. A replacement renames a new file over
-// the name, so a run that waited on the old file's lock would hold the lock
-// of a file that no longer has the name. So the lock is taken, then the name is looked up again:
-// held only when it still leads to the locked file, and otherwise let go and taken again on the
-// file that now has the name. A run that holds it thus holds the file every other run would lock.
-//
-// A history that is not there yet cannot be locked, so an update creates
-// it empty, exclusively, and locks that (an empty history holds no turn, so
-// a reader that sees it reads nothing wrong). When the run lets the lock
-// go with the file still empty and still at the name (it recorded
-// nothing, or failed), the file is removed again: the history is left as it
-// was. One killed in that window leaves the empty file, which the next run
-// reads as an empty history. Where the file cannot be created, no run of
-// this user could write the history either, and the run goes on to report
-// that; where no descriptor is left for the file or its directory, the
-// lock fails with that error and nothing is created. A read of a history
-// that is not there needs no lock. Nor is one taken where the rule for
-// shared directories (posix_resolve.h) refuses a link on the way or the
-// file at the end: the read refuses them the same way.
+// The score history's lock on a POSIX system: an flock on the file the
+// name resolves to, asked for without waiting and held only while the name
+// still leads to that file; a history not there yet is made empty to be
+// locked, and removed again if nothing was written to it. Why, and what a
+// kill leaves: docs/design.md, "How a file is replaced".
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -1,88 +1,12 @@
-// Every file the program writes, on a POSIX system: how the promises of
-// file_system::replace_file (file_system.h) are kept here, and what more
-// this system asks (owners, modes, extended attributes, signals).
-//
-// replace_file_at(dir, name, contents, kind) writes `name`, relative to the
-// directory descriptor `dir` (AT_FDCWD for the current directory); `name` may
-// hold slashes. Nothing is composed into one long path, so a deep directory works.
-//
-// The file written. Symbolic links are followed, as opening the path would
-// follow them, to the file they name: that file is replaced, through a
-// temporary in its own directory. A dangling link creates the file it names
-// when that file's directory exists. A link loop, a missing directory, or
-// something other than a regular file at the end give cannot_create.
-//
-// Write protection. An existing file is first opened for writing, without
-// truncating it; when that is refused (a read-only file, a read-only file
-// system) the result is cannot_create and the file is untouched. Whoever a
-// plain open lets write the file may replace it.
-//
-// Shared directories. In a sticky, world-writable directory another user's
-// link is not followed and another user's file is not written (the rule of
-// posix_resolve.h): cannot_create, the file and whatever a link names
-// untouched.
-//
-// Replacing by rename. The contents go to a new file in the target's
-// directory: unnamed (O_TMPFILE, linux_unnamed_file.h) where the system
-// offers it, named only once complete, or else named from the start. Its
-// name is the first free one of NAME.plexrank-0 to NAME.plexrank-7 (O_EXCL,
-// or a link that fails on an existing name, settles it), so that writers of
-// one file at once never share one; with all eight held by live writers the
-// write fails.
-// That file is made readable and writable by its owner alone (0600), so
-// that no other user can open it while it is written, named or not. Once
-// written, and before it is flushed, it gets the old one's owner, group and
-// permission bits (0777; the set-user-ID, set-group-ID and sticky bits are
-// never carried over) and then its extended attributes, POSIX ACLs among
-// them (posix_extended_attributes.h); for a new file, what a plain create
-// gives one (0666 less the umask, or as the directory's default ACL has it),
-// learnt from an empty file made so, which is removed again before the
-// rename: where it cannot be, the write fails (cannot_write). Only after every write and the close
-// succeeded is it renamed over the target; any failure removes it and
-// leaves the old file byte-identical. A file system that cannot change
-// owners or modes is no error where no change is needed.
-//
-// In place. Where a rename would change what others see, the file is
-// written through its own descriptor as a plain write would: every byte
-// from the start, then truncated to the new length. This happens when the
-// file has more than one hard link, when its directory refuses the
-// temporary but the file itself is writable, when the old owner, group,
-// permissions or an extended attribute cannot be given to a new file, and
-// when the name cannot be renamed over though the file can be written (a
-// file bind-mounted on its own gives EBUSY). A plain file written so is
-// not atomic: a failure there can leave it part new, part old. A flushed
-// one is written under a rollback journal beside it, and is not written
-// where none can be made (posix_in_place.h).
-//
-// Flushed. With durability::flushed the new contents reach the disk
-// (fdatasync, or fsync where the system lacks it) before the rename, and
-// the directory (fsync) after it, so a power cut leaves the old file or the
-// new one on file systems that do not order a rename after the data it
-// names. A directory the user may not open for reading cannot be flushed;
-// its rename is then as durable as the file system makes it. Written in
-// place, the file is flushed once written, after its journal.
-//
-// Nothing left behind. SIGXFSZ is ignored while writing, so a file-size
-// limit is a failed write (cannot_write) rather than a killed process.
-// From the temporary's creation to the rename, and for the whole of a write
-// in place, SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back and act once
-// the temporary is renamed or removed, or the file written.
-// Only SIGKILL (or a crash of the system) can leave a named temporary: with
-// an unnamed one only in the few microseconds between naming it and the
-// rename, without O_TMPFILE for the whole write. So the writer holds an
-// flock on its temporary from its creation to its rename, and a writer
-// first removes the temporaries beside its target whose lock it can take:
-// no live process holds them. It finds them by listing a directory of at
-// most 32 KiB (some hundreds of names: a read or two), and in a larger one,
-// or one it may not list, by trying each of the eight names, so that a
-// crowded directory costs no more than an empty one. A temporary is
-// locked before it is written (one removed between its creation and its
-// lock is given up for the next name), so a temporary that a running
-// process writes is never removed. The journal of a write in place,
-// NAME.plexrank-journal, is none of these names. Leftovers of versions
-// that named temporaries NAME.plexrank-XXXXXX (six random letters) are
-// removed by the same lock rule where the directory is listed; in a larger
-// one they stay.
+// replace_file on a POSIX system. replace_file_at writes `name`, relative
+// to the directory descriptor `dir`; `name` may hold slashes, and nothing
+// is composed into one long path, so a deep directory works. The contents
+// go to a temporary beside the file the name leads to, renamed over it once
+// complete, or are written in place (posix_in_place.h) where a rename would
+// change what others see. How it keeps replace_file's promises, and what
+// more it keeps (owner, mode, extended attributes, signals held back, the
+// temporaries a killed run left removed): docs/design.md, "How a file is
+// replaced".
 #include "system/posix_file_system.h"
 
 #include <dirent.h>

@@ -1,48 +1,8 @@
-// The score history's lock on Windows.
-//
-// The lock belongs to the file the history's name resolves to. Every name is
-// resolved first as Windows resolves it (native_path: relative or absolute,
-// drive-relative, "/" or "\", ".."), then through what the file system
-// itself follows (GetFinalPathNameByHandleW: symbolic links, junctions,
-// mount points, short 8.3 names, the case the directory stores), so that
-// every name that reaches one file arrives at one final path.
-//
-// Where the lock is held. A POSIX run locks the history itself. On Windows,
-// a lock on a file's bytes keeps other handles from reading them, and no
-// file can be renamed over while any handle has it open, which is how the
-// history is replaced (win32_output_file.cc). So the lock is a byte of a
-// companion beside the final path, NAME.plexrank-lock, hidden, created by
-// the first run that locks and deleted when the last one holding it closes
-// it (FILE_FLAG_DELETE_ON_CLOSE); a run that got a companion already on its
-// way out (delete pending) lets it go and opens it anew, so that two runs
-// never hold two companions of one history.
-//
-// A history with more than one hard link has more than one final path, but
-// it is never renamed over: it is written in place. Its lock is taken on
-// the file itself, on a byte far beyond any content, which every directory
-// that links it reaches. So is the lock of a history whose folder lets this
-// user create no companion (a shared folder where a player may write the
-// history but create no file): no temporary can be created there either,
-// so such a run writes it in place. A history is thus never written
-// unlocked. As users of one folder may differ in what they may create,
-// both kinds are taken so that each excludes the other: a run that holds
-// the companion also takes the file's own lock (and lets it go, as a
-// rename cannot replace a file that a handle holds open), and a run that
-// locked the file itself gives it up when it then finds a companion there
-// (see lock_existing).
-//
-// No lock is waited for here: one that another holds is busy (so is a
-// companion, or a history locked itself, that another program holds open
-// without sharing), and the run's own wait, with its notice and its bound,
-// tries again.
-//
-// A read of a history that is not there needs no lock; an update of one
-// locks the companion beside where it will stand, in the folder itself
-// (E:\ for E:\league.csv; E: alone is the volume). Where that companion
-// cannot be created, no file can be, so no run of this user could create
-// the history either, and the run goes on to report that. A lock that
-// Windows refuses (a share without locks), or a history that cannot be
-// opened to be locked itself, stops the run.
+// The score history's lock on Windows: a byte of a hidden companion,
+// NAME.plexrank-lock, beside the file the name resolves to, or of the file
+// itself where it is written in place or no companion can be made. Why,
+// and how the two kinds exclude each other: docs/design.md, "How a file is
+// replaced", and lock_existing.
 #include <algorithm>
 #include <cerrno>
 #include <string_view>

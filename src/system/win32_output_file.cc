@@ -1,64 +1,11 @@
-// Every file the program writes, on Windows: how the promises of
-// file_system::replace_file (file_system.h) are kept here, and what more
-// this system asks (other programs holding the file, the read-only
-// attribute, Ctrl+C).
-//
-// replace_file_at(path, contents, kind) writes the file at `path`, resolved and in
-// the extended form (native_path), so a deep directory works.
-//
-// The file written. An existing file is first opened for writing, sharing
-// everything; what it is reached through (a symbolic link, a junction) is
-// followed to the file itself (GetFinalPathNameByHandleW), and that file is
-// replaced through a temporary in its own directory. A missing directory, or
-// a directory or a device at the path, give cannot_create.
-//
-// Write protection. A file with the read-only attribute, or one that
-// Windows refuses to open for writing (its permissions), gives cannot_create
-// and is left untouched, as a write-protected file is on POSIX.
-//
-// Replacing by rename. The contents go to a new file beside the target,
-// NAME.plexrank-XXXXXX, created to be deleted when it is closed
-// (FILE_FLAG_DELETE_ON_CLOSE): until it is complete, a run stopped in any
-// way, even killed, leaves nothing.
-// Complete, it is given a second name by a hard link and its handle is
-// closed, which takes the first name away; then every handle on the old
-// file is closed and the second name is renamed over the target
-// (MoveFileExW, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). On a
-// file system without hard links (FAT, some shares) the contents are written
-// again, to a named temporary. Any failure removes the temporary and leaves
-// the old file byte-identical. The new file has what any new file in that
-// directory gets (inherited permissions, plain attributes): Windows has no
-// owner and mode bits for it to keep.
-//
-// Held by another program. A web server, an editor or a virus scanner that
-// has the old file open can keep it from being opened for writing (a
-// sharing violation) or from being replaced (access denied). Both are
-// tried again for about two seconds in all, the wait announced after a
-// second (holder_wait); then the result is cannot_write with a sharing
-// violation, which error_text words as the file being in use, and the old
-// file is whole.
-//
-// Flushed. With durability::flushed the new contents reach the disk
-// (FlushFileBuffers) before the rename, and the rename is written through
-// (MOVEFILE_WRITE_THROUGH, as every rename here is). Windows cannot flush a
-// directory as POSIX can (a directory handle takes no FlushFileBuffers
-// without rights a user seldom has), so the name's durability after that
-// is NTFS's own: its journal orders the rename after the data it was
-// flushed with.
-//
-// In place. Where a rename would change what others see, the file is
-// written through its own handle (write_in_place, win32_file_system.h):
-// when it has more than one hard link, and when its directory refuses the
-// temporary but the file itself is writable. A plain write there is not
-// atomic; a flushed one is kept under a journal, or refused where none can
-// be made (in a folder that refuses the temporary, the journal too).
-//
-// Nothing left behind. From the temporary's second name to the rename, a
-// request to stop the program (Ctrl+C, Ctrl+Break, the console closed, the
-// user logging off: SetConsoleCtrlHandler) waits, and the process ends only
-// once the temporary is renamed or removed. Only a kill in those few
-// microseconds can leave the second name; as nothing else leaves one, a run
-// does not look for the temporaries of others to remove, as a POSIX run does.
+// replace_file on Windows. replace_file_at writes the file at `path`,
+// resolved and in the extended form (native_path), so a deep directory
+// works: through a temporary deleted on close until it is complete, then
+// renamed over the file, or in place (write_in_place, win32_file_system.h)
+// where a rename would change what others see. How it keeps replace_file's
+// promises, and what more Windows asks (other programs holding the file,
+// the read-only attribute, Ctrl+C): docs/design.md, "How a file is
+// replaced".
 #include <algorithm>
 #include <cstdint>
 #include <functional>
