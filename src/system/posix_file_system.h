@@ -62,7 +62,7 @@ class descriptor_file final : public random_access_file {
 std::unique_ptr<random_access_file> open_descriptor(unique_fd fd,
                                                     system_calls& calls = native_system_calls());
 
-// replace_file's rules (posix_output_file.cc) for `name` relative to the
+// replace_file (posix_output_file.cc) for `name` relative to the
 // directory descriptor `dir` (AT_FDCWD for the current directory). On a
 // failure errno holds the error of the call that failed, for the message;
 // where none failed (something other than a regular file stands at the

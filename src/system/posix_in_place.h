@@ -30,7 +30,7 @@ bool write_all(int fd, std::string_view bytes, off_t at, system_calls& calls);
 // Flushes the directory `dir` (fsync), so that the names made or changed
 // in it reach the disk; true where it cannot be opened for reading or its
 // file system flushes no directory, which then leaves that to the file
-// system. (A journal's name is flushed by stricter rules, above.)
+// system. (A journal's name is flushed by stricter rules: docs/design.md.)
 bool directory_flushed(int dir, system_calls& calls);
 
 // Notes in `*left`, when not null, the file `name` that a write made and
@@ -39,21 +39,17 @@ bool directory_flushed(int dir, system_calls& calls);
 void note_left(std::string* left, const std::string& name);
 
 // Writes `contents` into the existing file open for writing at `file`,
-// which `t` resolved (its directory and name, its status), by the rules
-// above; with durability::plain, plainly and unflushed. A journal the
+// which `t` resolved (its directory and name, its status), under a journal;
+// with durability::plain, plainly and unflushed. A journal the
 // system refuses to remove is noted in `*left` (note_left) and fails the
 // write: complete or put back, the next run removes it.
 write_status write_in_place(unique_fd file, const resolved_path& t, std::string_view contents,
                             durability kind, system_calls& calls, std::string* left = nullptr);
 
-// recover_file's rules for `name` relative to `dir`: a journal cut short is
-// removed (the file was never touched); one that is not the file's (see
-// above) is removed, the file kept (outdated); one that may not be is kept
-// with the file, `*kept` saying which and why (kept); where the file holds the new
-// contents whole, the journal is removed (finished); otherwise the old
-// contents are written back, cut to length and flushed, then the journal
-// is removed (restored). Stop signals are held throughout, and a recovery
-// stopped part way is done again by the next. On failed, errno is set.
+// recover_file for `name` relative to `dir` (its outcomes: recovery_status
+// in file_system.h), stop signals held throughout; a recovery stopped part
+// way is done again by the next. `*kept` names a journal kept, and why; on
+// failed, errno is set.
 // A journal that recover_file_at kept because it cannot tell whether it is
 // the file's: its name beside the file, and why.
 struct kept_journal {

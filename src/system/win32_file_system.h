@@ -79,44 +79,16 @@ bool write_all(HANDLE file, std::string_view bytes, std::uint64_t at, system_cal
 
 // Writes `contents` into the existing file open for writing at `file`,
 // whose path is `final_path` (links followed), in place: every byte from
-// the start, then cut to the new length. With durability::plain, that is
-// all, and a write stopped part way leaves part of each contents. A
-// flushed file (the score history) is written under a rollback journal,
-// as on POSIX (posix_in_place.h), so that its old contents can always be
-// had back:
-//
-//   1. NAME.plexrank-journal is created beside the file (CREATE_NEW; a
-//      name too long for the mark is cut and given a hash of the whole
-//      name), and receives the file's old contents, its new ones and a
-//      header (journal_format.h) that names the file by its volume and its
-//      index there; it is flushed (FlushFileBuffers);
-//   2. the file is written, cut to length and flushed;
-//   3. the journal is deleted.
-//
-// Where no journal can be made (the folder lets no file be created, the
-// disk has no room, one of a write not yet finished stands there), the
-// file is not written: unprotected, untouched. A write that fails part way
-// puts the old contents back at once, then deletes the journal:
-// cannot_write. A stop request (Ctrl+C, the console closed) waits until
-// the write is done or undone (write_windows_held); a kill or a power cut
-// leaves the journal for recover_file_at. Writes and flushes are those of
-// `calls`.
+// the start, then cut to the new length; a flushed file under a journal, as
+// on POSIX (docs/design.md, "How a file is replaced"), through `calls`. A
+// stop request waits until the write is done or undone (write_windows_held).
 write_outcome write_in_place(unique_handle file, const std::wstring& final_path,
                              std::string_view contents, durability kind, system_calls& calls);
 
-// recover_file's rules for the file at `path`, a native_path: the journal
-// is looked for beside the file the path leads to (links followed). One
-// cut short is deleted (the file was never touched), and what is not a
-// journal at all is left alone: none. One made for another file,
-// or for this one when it holds what no stopped write leaves (written
-// since through a name that does not find the journal, emptied, or
-// replaced by a file with the freed index), is deleted and the file kept
-// (outdated). Where the file holds the new contents whole, it is flushed
-// and the journal deleted (finished); otherwise the old contents are
-// written back, cut to length and flushed, then the journal is deleted
-// (restored). On failed, `*error` is Windows' code, and the journal is
-// kept for the next run. One of a later version of the program is kept,
-// with the file (kept), `*kept` its path.
+// recover_file for the file at `path`, a native_path (its outcomes:
+// recovery_status in file_system.h), the journal looked for beside the file
+// the path leads to. On failed, `*error` is Windows' code and the journal is
+// kept for the next run; on kept, `*kept` is the journal's path.
 recovery_status recover_file_at(const std::wstring& path, system_calls& calls, unsigned long* error,
                                 std::wstring* kept);
 
