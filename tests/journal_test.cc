@@ -769,5 +769,49 @@ TEST(JournalTest, AFileAWriteCannotRemoveIsNamedAndTheNextRunRemovesIt) {
   }
 }
 
+// A journal whose write is done with (undone, kept, or written past) and
+// that the system refuses to remove is kept and named, and the run goes no
+// further, so that no write goes on beside it; the next run removes it.
+TEST(JournalTest, AJournalDoneWithThatCannotBeRemovedIsKeptNamedAndRemovedNextRun) {
+  class journal_kept final : public system_calls_wrapper {
+   public:
+    int remove_at(int dir, const char* name, int flags) override {
+      if (std::string_view(name).ends_with(".plexrank-journal")) {
+        errno = EACCES;
+        return -1;
+      }
+      return unlinkat(dir, name, flags);
+    }
+  } kept_calls;
+  const struct {
+    const char* image;  // the file as the next run finds it
+    recovery_status next;
+    const char* after;
+  } cases[] = {
+      {"nld\n", recovery_status::restored, "old\n"},
+      {"new\n", recovery_status::finished, "new\n"},
+      {"a later write, longer\n", recovery_status::outdated, "a later write, longer\n"},
+  };
+  for (const auto& c : cases) {
+    temp_dir dir;
+    const std::string out = linked(dir.path(), "out.csv", "old\n");
+    journal_kept during_write;  // leaves the complete write's journal
+    EXPECT_EQ(replace_file_at(AT_FDCWD, out, "new\n", durability::flushed, during_write),
+              write_status::cannot_write);
+    put_in_place(out, c.image);
+    posix_file_system fs(kept_calls);
+    const recovery_result got = fs.recover_file(game_dir(), out);
+    EXPECT_EQ(got.status, recovery_status::kept) << c.image;
+    EXPECT_EQ(got.reason,
+              "the journal out.csv.plexrank-journal beside it, of an earlier run's unfinished "
+              "write, is done with but cannot be removed (Permission denied); remove it to go on");
+    EXPECT_EQ(read_text(out), c.after) << c.image;
+    EXPECT_TRUE(exists(journal_of(dir.path(), "out.csv"))) << c.image;
+    EXPECT_EQ(recover_file_at(AT_FDCWD, out), c.next) << c.image;
+    EXPECT_EQ(read_text(out), c.after) << c.image;
+    EXPECT_FALSE(exists(journal_of(dir.path(), "out.csv"))) << c.image;
+  }
+}
+
 }  // namespace
 }  // namespace plexrank

@@ -196,8 +196,9 @@ enum class recovery_status {
   finished,  // one whose new contents had all reached the file: kept
   outdated,  // one that the file has been written past since (through
              // another name, or replaced): the file is kept as it is
-  kept,      // one that may not be the file's (see `reason`, which says
-             // what to do): the file and the record kept as they are
+  kept,      // one that may not be the file's, or one done with that cannot
+             // be removed (see `reason`, which says what to do): the
+             // record kept as it is, the file as this left it
   failed,    // one that cannot be undone (see `reason`): the file may be torn
 };
 

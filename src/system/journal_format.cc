@@ -182,4 +182,10 @@ std::string kept_reason(std::string_view name, std::string_view why) {
          "; both are kept as they are: remove the journal to go on with the file as it is";
 }
 
+std::string unremoved_reason(std::string_view name, std::string_view why) {
+  return "the journal " + std::string(name) +
+         " beside it, of an earlier run's unfinished write, is done with but cannot be removed (" +
+         std::string(why) + "); remove it to go on";
+}
+
 }  // namespace plexrank::journal_format

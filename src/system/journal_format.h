@@ -148,6 +148,9 @@ class comparison {
 // file's (`why`: what tells so; kLaterVersion one of them).
 std::string unprotected_reason(std::string_view why);
 std::string kept_reason(std::string_view name, std::string_view why);
+// Why the journal `name`, no longer needed, is kept: it cannot be removed
+// (`why`, the system's words).
+std::string unremoved_reason(std::string_view name, std::string_view why);
 inline constexpr std::string_view kLaterVersion =
     "it was made by a later version of the program, which can finish it";
 

@@ -195,7 +195,9 @@ recovery_result posix_file_system::recover_file(const game_dir& dir, std::string
   kept_journal kept;
   const recovery_status status = recover_file_at(fd_of(dir), name, calls(), &kept);
   if (status == recovery_status::kept) {
-    return {status, journal_format::kept_reason(kept.name, kept.why)};
+    return {status, kept.error != 0
+                        ? journal_format::unremoved_reason(kept.name, errno_text(kept.error))
+                        : journal_format::kept_reason(kept.name, kept.why)};
   }
   if (status != recovery_status::failed) return {status, {}};
   return {status, errno_text(errno)};

@@ -372,6 +372,13 @@ recovery_status recover_from(journal& undo, const resolved_path& t, bool own, sy
     if (kept != nullptr) *kept = {undo.name(), why};
     return recovery_status::kept;
   };
+  // A journal no longer needed that cannot be removed is kept, named, so
+  // that no write goes on beside it.
+  const auto done = [&](recovery_status status) {
+    if (undo.remove()) return status;
+    if (kept != nullptr) *kept = {undo.name(), "", errno};
+    return recovery_status::kept;
+  };
   switch (undo.open(own)) {
     case journal::found::none: return recovery_status::none;
     case journal::found::unreadable: return recovery_status::failed;
@@ -392,16 +399,14 @@ recovery_status recover_from(journal& undo, const resolved_path& t, bool own, sy
     case journal::stands::other:
       if (!own) return recovery_status::none;
       [[fallthrough]];
-    case journal::stands::later: undo.remove(); return recovery_status::outdated;
+    case journal::stands::later: return done(recovery_status::outdated);
     case journal::stands::written:
       if (calls.flush_file(file.get()) != 0) return recovery_status::failed;
-      undo.remove();
-      return recovery_status::finished;
+      return done(recovery_status::finished);
     case journal::stands::torn: break;
   }
   if (!undo.restore(file.get())) return recovery_status::failed;
-  undo.remove();
-  return recovery_status::restored;
+  return done(recovery_status::restored);
 }
 
 }  // namespace

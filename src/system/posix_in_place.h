@@ -50,11 +50,13 @@ write_status write_in_place(unique_fd file, const resolved_path& t, std::string_
 // in file_system.h), stop signals held throughout; a recovery stopped part
 // way is done again by the next. `*kept` names a journal kept, and why; on
 // failed, errno is set.
-// A journal that recover_file_at kept because it cannot tell whether it is
-// the file's: its name beside the file, and why.
+// A journal that recover_file_at kept: its name beside the file, and why it
+// may not be the file's, or the error that kept one no longer needed from
+// being removed.
 struct kept_journal {
   std::string name;
   const char* why = "";
+  int error = 0;
 };
 
 recovery_status recover_file_at(int dir, std::string_view name,

@@ -302,7 +302,10 @@ recovery_result win32_file_system::recover_file(const game_dir& dir, std::string
   const recovery_status status = recover_file_at(*path, calls(), &error, &kept);
   if (status == recovery_status::kept) {
     const std::wstring_view journal = std::wstring_view(kept).substr(kept.find_last_of(L'\\') + 1);
-    return {status, journal_format::kept_reason(utf8_of(journal), journal_format::kLaterVersion)};
+    return {status,
+            error != 0
+                ? journal_format::unremoved_reason(utf8_of(journal), error_text(error))
+                : journal_format::kept_reason(utf8_of(journal), journal_format::kLaterVersion)};
   }
   if (status != recovery_status::failed) return {status, {}};
   return {status, error_text(error)};

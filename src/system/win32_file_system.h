@@ -88,7 +88,8 @@ write_outcome write_in_place(unique_handle file, const std::wstring& final_path,
 // recover_file for the file at `path`, a native_path (its outcomes:
 // recovery_status in file_system.h), the journal looked for beside the file
 // the path leads to. On failed, `*error` is Windows' code and the journal is
-// kept for the next run; on kept, `*kept` is the journal's path.
+// kept for the next run; on kept, `*kept` is the journal's path, and
+// `*error` the code that kept one done with from being removed (else 0).
 recovery_status recover_file_at(const std::wstring& path, system_calls& calls, unsigned long* error,
                                 std::wstring* kept);
 

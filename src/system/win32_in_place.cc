@@ -222,14 +222,14 @@ class journal {
 
   // Deletes the journal that this handle is open on, whatever name
   // reaches it now.
-  void remove() {
+  bool remove() {
     FILE_DISPOSITION_INFO gone{TRUE};
     if (!h_ || SetFileInformationByHandle(h_.get(), FileDispositionInfo, &gone, sizeof gone)) {
       h_.reset();
-      return;
+      return true;
     }
     h_.reset();
-    DeleteFileW(path_.c_str());
+    return DeleteFileW(path_.c_str()) != 0;
   }
 
   const std::wstring& path() const { return path_; }
@@ -336,6 +336,14 @@ recovery_status recover_file_at(const std::wstring& path, system_calls& calls, u
     final_path = final_path_of(seen.get(), path);
   }
   journal undo(final_path, calls);
+  // A journal no longer needed that cannot be removed is kept, named, so
+  // that no write goes on beside it.
+  const auto done = [&](recovery_status status) {
+    if (undo.remove()) return status;
+    *error = GetLastError();
+    *kept = undo.path();
+    return recovery_status::kept;
+  };
   switch (undo.open()) {
     case journal::found::none: return recovery_status::none;
     case journal::found::failed: return fail();
@@ -350,16 +358,14 @@ recovery_status recover_file_at(const std::wstring& path, system_calls& calls, u
   switch (*stands) {
     case jf::stands::other:
     case jf::stands::unknown:
-    case jf::stands::later: undo.remove(); return recovery_status::outdated;
+    case jf::stands::later: return done(recovery_status::outdated);
     case jf::stands::written:
       if (!calls.flush_file(file.get())) return fail();
-      undo.remove();
-      return recovery_status::finished;
+      return done(recovery_status::finished);
     case jf::stands::torn: break;
   }
   if (!undo.restore(file.get())) return fail();
-  undo.remove();
-  return recovery_status::restored;
+  return done(recovery_status::restored);
 }
 
 }  // namespace plexrank
