@@ -162,7 +162,7 @@ struct opener final : memory_file_system {
   opened_file refuse() {
     ++*refused;
     refusal->open();
-    return {nullptr, open_status::no_handles};
+    return {nullptr, open_status::no_handles, "Too many open files"};
   }
 };
 
@@ -349,8 +349,8 @@ TEST(ReadGameTest, AnOpeningRefusedAfterAnotherFileClosedIsTriedAgain) {
 }
 
 // With no file of the pass open, none can close to free a handle: a
-// refused file is reported as not opened, as a missing one is, and the
-// pass goes on to the next.
+// refused file is reported as not opened, as a missing one is, with the
+// system's reason, and the pass goes on to the next.
 TEST(ReadGameTest, AnOpeningRefusedWhileNoFileIsOpenReportsTheFileNotOpened) {
   const game g = make_game(17);
   const struct {
@@ -362,12 +362,16 @@ TEST(ReadGameTest, AnOpeningRefusedWhileNoFileIsOpenReportsTheFileNotOpened) {
                              std::to_string(c.jobs) + " jobs";
     game missing = g;
     opener open(&g);
+    std::string refused_lines;
     for (int n = c.first_refused; n <= 11; ++n) {
       const std::string name = "player" + std::to_string(n) + ".rst";
       missing.files.erase(name);
       open.refused_for_good.insert(name);
+      refused_lines += "plexrank: g/" + name + ": Too many open files\n";
     }
-    expect_same(run_pass(missing, opener(&missing), 1), run_pass(g, open, c.jobs), what);
+    outcome want = run_pass(missing, opener(&missing), 1);
+    want.err += refused_lines;
+    expect_same(want, run_pass(g, open, c.jobs), what);
     EXPECT_EQ(*open.refused, 12 - c.first_refused) << what << ": each refused file is asked once";
   }
 }

@@ -81,6 +81,7 @@ enum class open_status {
 struct opened_file {
   std::unique_ptr<random_access_file> file;  // set exactly when ok
   open_status status = open_status::missing;
+  std::string reason = {};  // no_handles: the system's words for it
 };
 
 enum class whole_file_status {

@@ -31,8 +31,9 @@ int fd_of(const game_dir& dir) {
 }
 
 opened_file failed_open() {
-  const bool exhausted = errno == EMFILE || errno == ENFILE;
-  return {nullptr, exhausted ? open_status::no_handles : open_status::missing};
+  if (errno == EMFILE || errno == ENFILE)
+    return {nullptr, open_status::no_handles, errno_text(errno)};
+  return {nullptr, open_status::missing};
 }
 
 opened_file open_regular(int dir, const std::string& name, system_calls& calls) {

@@ -113,7 +113,8 @@ class handle_file final : public random_access_file {
 opened_file failed_open(DWORD error) {
   const bool exhausted = error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NO_SYSTEM_RESOURCES ||
                          error == ERROR_NOT_ENOUGH_MEMORY;
-  return {nullptr, exhausted ? open_status::no_handles : open_status::missing};
+  if (exhausted) return {nullptr, open_status::no_handles, error_text(error)};
+  return {nullptr, open_status::missing};
 }
 
 // Serves the regular file at `path` as win32_file_system.h describes;
