@@ -1,297 +1,29 @@
+// The whole-run harness (whole_run.h): reads the fuzzer's input into the
+// served game (served_game.h), runs the program on it with what it prints
+// captured, and checks the run.
 #include "whole_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
-#include "driver/player_file.h"
 #include "driver/run.h"
-#include "gamedata/reference_files.h"
 #include "leb128.h"
 #include "report/history.h"
 #include "report/standings_page.h"
 #include "report/text.h"
-#include "system/errno_text.h"
-#include "valuation/score.h"
+#include "served_game.h"
 
 namespace whole_run {
 
 using namespace plexrank;
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
 namespace {
 
-// The input files: the reference files, then the result files.
-constexpr std::size_t kReferences = kReferenceFiles.size();
-constexpr std::size_t kInputs = kReferences + kPlayers;
-constexpr std::size_t kFiles = kInputs + 2;
-constexpr std::size_t kHistoryFile = kInputs, kPageFile = kInputs + 1;
-constexpr std::string_view kCwd = "/game";
-constexpr std::string_view kResults = "/game/g/";
-
-const std::array<std::string, kInputs> kNames = [] {
-  std::array<std::string, kInputs> names;
-  for (std::size_t i = 0; i < kInputs; ++i) {
-    names[i] = i < kReferences ? kReferenceFiles[i].name : result_file_name(i - kReferences);
-  }
-  return names;
-}();
-constexpr std::array<std::string_view, 4> kOutputs = {"plexrank.blt", "plexrank.json",
-                                                      "plexrank-history.csv", "plexrank.html"};
-constexpr std::size_t kBulletin = 0, kJson = 1, kHistory = 2, kPage = 3;
+// The error numbers a failure's error byte chooses from; 0 is none.
 constexpr std::array<int, 5> kErrors = {EIO, ENOSPC, EACCES, ESTALE, 0};
-
-// One file of the game: its bytes in the input, grown as the input says,
-// and the failures chosen for it.
-struct game_file {
-  bool present = false;
-  std::span<const std::uint8_t> stored;
-  std::size_t size = 0;    // the bytes it delivers
-  std::size_t period = 1;  // how far back a grown byte repeats
-  std::int64_t claimed_extra = 0;
-  std::optional<std::int64_t> bad_from;  // reads reaching this byte fail
-  bool never_opens = false;
-  int error = 0;
-
-  // Copies its n bytes from `at` on (all within its size) to `out`: the
-  // grown ones by whole periods, then from what was already copied, in
-  // runs that double, as the grown bytes repeat with the period.
-  void fill(std::size_t at, std::uint8_t* out, std::size_t n) const {
-    const std::size_t direct = at < stored.size() ? std::min(n, stored.size() - at) : 0;
-    if (direct > 0) std::memcpy(out, stored.data() + at, direct);
-    if (direct == n) return;
-    out += direct;
-    n -= direct;
-    at += direct;
-    if (stored.empty()) {
-      std::memset(out, 0, n);
-      return;
-    }
-    const std::uint8_t* tail = stored.data() + stored.size() - period;
-    std::size_t filled = 0;
-    for (std::size_t phase = (at - stored.size()) % period; filled < n && filled < period;
-         phase = 0) {
-      const std::size_t k = std::min(n - filled, period - phase);
-      std::memcpy(out + filled, tail + phase, k);
-      filled += k;
-    }
-    while (filled < n) {
-      const std::size_t run = filled / period * period;
-      const std::size_t k = std::min(run, n - filled);
-      std::memcpy(out + filled, out + filled - run, k);
-      filled += k;
-    }
-  }
-  std::string text() const {
-    std::string t(size, '\0');
-    if (size > 0) fill(0, reinterpret_cast<std::uint8_t*>(t.data()), size);
-    return t;
-  }
-};
-
-enum class output_failure { none, read, create, write, lock };
-
-// The game of the current input and what the run wrote.
-struct game {
-  std::array<game_file, kFiles> file;
-  std::array<output_failure, kOutputs.size()> failure{};
-  std::array<int, kOutputs.size()> failure_error{};
-  std::optional<std::size_t> handle_limit;
-  std::array<std::string, kOutputs.size()> written;
-  std::array<bool, kOutputs.size()> wrote{};
-};
-
-game the_game;
-
-// Input files open at once, against the input's limit.
-std::mutex handles_mutex;
-std::size_t handles_open = 0;
-
-bool take_handle() {
-  const std::lock_guard lock(handles_mutex);
-  if (the_game.handle_limit && handles_open >= *the_game.handle_limit) return false;
-  ++handles_open;
-  return true;
-}
-
-void give_back_handle() {
-  const std::lock_guard lock(handles_mutex);
-  --handles_open;
-}
-
-// An open input file: its bytes as game_file serves them, a handle held
-// while it is open.
-class served_file final : public random_access_file {
- public:
-  explicit served_file(const game_file& f) : f_(f) {}
-  ~served_file() override { give_back_handle(); }
-  served_file(const served_file&) = delete;
-  served_file& operator=(const served_file&) = delete;
-
-  std::int64_t size() const override {
-    return static_cast<std::int64_t>(f_.size) + f_.claimed_extra;
-  }
-  read_result read_at(std::int64_t offset, std::span<std::uint8_t> out) const override {
-    if (offset < 0) return {read_status::failed, 0, errno_text(EINVAL)};
-    if (f_.bad_from && !out.empty() &&
-        offset + static_cast<std::int64_t>(out.size()) > *f_.bad_from) {
-      return {read_status::failed, 0, f_.error != 0 ? errno_text(f_.error) : ""};
-    }
-    const auto size = static_cast<std::int64_t>(f_.size);
-    if (offset >= size) return {read_status::ok, 0};
-    const auto at = static_cast<std::size_t>(offset);
-    const std::size_t n = std::min(out.size(), f_.size - at);
-    if (n > 0) f_.fill(at, out.data(), n);
-    return {read_status::ok, n};
-  }
-
- private:
-  const game_file& f_;
-};
-
-std::string reason(int error, const char* otherwise) {
-  return error != 0 ? errno_text(error) : otherwise;
-}
-
-std::optional<std::size_t> output_index(const game_dir& dir, std::string_view name) {
-  check(dir.prefix() == kResults);
-  const auto at = std::find(kOutputs.begin(), kOutputs.end(), name);
-  check(at != kOutputs.end());
-  return static_cast<std::size_t>(at - kOutputs.begin());
-}
-
-// Thread starts fail while the harness says so; the thread count is the
-// system's.
-std::atomic<unsigned> thread_starts_to_fail{0};
-class failing_thread_starts final : public system_calls_wrapper {
- public:
-  std::unique_ptr<started_thread> start_thread(std::function<void()> work) override {
-    for (unsigned n = thread_starts_to_fail.load(); n > 0;) {
-      if (thread_starts_to_fail.compare_exchange_weak(n, n - 1)) return nullptr;
-    }
-    return system_calls_wrapper::start_thread(std::move(work));
-  }
-};
-failing_thread_starts the_calls;
-
-// Reference files open in the current directory, result files in the game
-// directory; the outputs stand beside the bulletin.
-class game_file_system final : public file_system {
- public:
-  game_file_system() : file_system(the_calls) {}
-  std::string current_directory() override { return std::string(kCwd); }
-  game_dir open_game_dir(std::string_view, const std::string&) override {
-    return game_dir(std::string(kResults), nullptr);
-  }
-  opened_file open_input(const game_dir& dir, std::string_view name) override {
-    const bool in_game = dir.prefix() == kResults;
-    check(in_game || dir.prefix().empty());
-    for (std::size_t i = in_game ? kReferences : 0; i < (in_game ? kInputs : kReferences); ++i) {
-      if (name != kNames[i]) continue;
-      const game_file& f = the_game.file[i];
-      if (!f.present) return {};
-      if (f.never_opens || !take_handle()) return {nullptr, open_status::no_handles};
-      return {std::make_unique<served_file>(f), open_status::ok};
-    }
-    return {};
-  }
-  whole_file_result read_file(const game_dir& dir, std::string_view name, read_limit limit,
-                              std::string* contents) override {
-    // An input that did not open is looked at for the reason: nothing is there.
-    if (dir.prefix() != kResults ||
-        std::find(kOutputs.begin(), kOutputs.end(), name) == kOutputs.end())
-      return {whole_file_status::missing, errno_text(ENOENT)};
-    const std::size_t o = *output_index(dir, name);
-    check(o == kHistory || o == kPage);
-    if (the_game.failure[o] == output_failure::read) {
-      return {whole_file_status::cannot_read,
-              reason(the_game.failure_error[o], "not a regular file")};
-    }
-    const game_file& f = the_game.file[o == kHistory ? kHistoryFile : kPageFile];
-    if (!f.present) return {whole_file_status::missing, errno_text(ENOENT)};
-    *contents = f.text();
-    return read_within(limit, contents);
-  }
-  write_result replace_file(const game_dir& dir, std::string_view name, std::string_view contents,
-                            durability) override {
-    const std::size_t o = *output_index(dir, name);
-    switch (the_game.failure[o]) {
-      case output_failure::create:
-        return {write_status::cannot_create, reason(the_game.failure_error[o], "Is a directory")};
-      case output_failure::write:
-        return {write_status::cannot_write,
-                reason(the_game.failure_error[o], "the file was not written in full")};
-      default: break;
-    }
-    the_game.written[o].assign(contents);
-    the_game.wrote[o] = true;
-    return {};
-  }
-  lock_result lock_file(const game_dir& dir, std::string_view name, lock_use use) override {
-    check(*output_index(dir, name) == kHistory);
-    if (the_game.failure[kHistory] == output_failure::lock) {
-      return {lock_status::failed, nullptr, errno_text(the_game.failure_error[kHistory])};
-    }
-    if (!the_game.file[kHistoryFile].present && use == lock_use::read)
-      return {lock_status::nothing, nullptr, {}};
-    return {lock_status::locked, std::make_unique<held_lock>(), {}};
-  }
-};
-
-game_file_system the_file_system;
-
-// Captures what a run prints, in a buffer kept for the whole fuzzing run.
-class capture {
- public:
-  capture() : f_(fmemopen(text_.data(), text_.size(), "w")) { check(f_ != nullptr); }
-  std::FILE* start() {
-    std::rewind(f_);
-    return f_;
-  }
-  // What was printed since start(); it must have fitted in the buffer.
-  std::string_view text() {
-    std::fflush(f_);
-    const long n = std::ftell(f_);
-    check(n >= 0 && static_cast<std::size_t>(n) + 1 < text_.size());
-    return {text_.data(), static_cast<std::size_t>(n)};
-  }
-
- private:
-  std::array<char, 1 << 20> text_{};  // far more than eleven files' messages
-  std::FILE* f_;
-};
-
-capture out_capture, err_capture;
-
-bool allowed_line(std::string_view line) {
-  return line.empty() || line == "Plexrank v1.2" || line == "error" ||
-         line.starts_with("ERROR: Cannot open the result file /game/g/player") ||
-         line.starts_with("ERROR: can't open the ") ||
-         line == "ERROR: Cannot create the file /game/g/plexrank.blt" ||
-         line == "ERROR: Cannot write the file /game/g/plexrank.blt";
-}
-
-// Calls f on each line of `text`, which must end with a line end.
-template <typename F>
-void for_each_line(std::string_view text, F f) {
-  check(text.empty() || text.ends_with('\n'));
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    f(text.substr(start, end - start));
-  }
-}
 
 // Reads the input's numbers and bytes in order.
 class reader {
@@ -389,6 +121,51 @@ bool load(const std::uint8_t* data, std::size_t size, input* in) {
   }
   return true;
 }
+
+namespace {
+
+// Captures what a run prints, in a buffer kept for the whole fuzzing run.
+class capture {
+ public:
+  capture() : f_(fmemopen(text_.data(), text_.size(), "w")) { check(f_ != nullptr); }
+  std::FILE* start() {
+    std::rewind(f_);
+    return f_;
+  }
+  // What was printed since start(); it must have fitted in the buffer.
+  std::string_view text() {
+    std::fflush(f_);
+    const long n = std::ftell(f_);
+    check(n >= 0 && static_cast<std::size_t>(n) + 1 < text_.size());
+    return {text_.data(), static_cast<std::size_t>(n)};
+  }
+
+ private:
+  std::array<char, 1 << 20> text_{};  // far more than eleven files' messages
+  std::FILE* f_;
+};
+
+capture out_capture, err_capture;
+
+bool allowed_line(std::string_view line) {
+  return line.empty() || line == "Plexrank v1.2" || line == "error" ||
+         line.starts_with("ERROR: Cannot open the result file /game/g/player") ||
+         line.starts_with("ERROR: can't open the ") ||
+         line == "ERROR: Cannot create the file /game/g/plexrank.blt" ||
+         line == "ERROR: Cannot write the file /game/g/plexrank.blt";
+}
+
+// Calls f on each line of `text`, which must end with a line end.
+template <typename F>
+void for_each_line(std::string_view text, F f) {
+  check(text.empty() || text.ends_with('\n'));
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    f(text.substr(start, end - start));
+  }
+}
+
+}  // namespace
 
 int run_game(const char* jobs, const input& in) {
   std::array<const char*, 8> argv{};

@@ -1,6 +1,6 @@
 // The harness of the whole-run fuzz targets (run_fuzzer.cc, jobs_fuzzer.cc):
 // a game made of the fuzzer's bytes, served to the program's own run by a
-// file system whose failures the input chooses.
+// file system whose failures the input chooses (served_game.h).
 //
 // Input, numbers unsigned LEB128 (7 bits a byte, low first):
 //   a byte of run flags: bit 1 adds --breakdown, bit 2 --json, bit 3
@@ -55,6 +55,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -71,7 +72,10 @@ consteval std::size_t reference_index(std::string_view what) {
   throw "no reference file holds this";
 }
 
-void check(bool ok);
+// Ends the fuzzing run, as a failed check, unless ok.
+inline void check(bool ok) {
+  if (!ok) std::abort();
+}
 
 // A file of a mebibyte is enough to start the threads; two such files
 // are the most one execution values. A history or a page grows to a
