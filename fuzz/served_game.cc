@@ -155,7 +155,9 @@ class game_file_system final : public file_system {
       if (name != kNames[i]) continue;
       const game_file& f = the_game.file[i];
       if (!f.present) return {};
-      if (f.never_opens || !take_handle()) return {nullptr, open_status::no_handles};
+      if (f.never_opens || !take_handle()) {
+        return {nullptr, open_status::no_handles, errno_text(EMFILE)};
+      }
       return {std::make_unique<served_file>(f), open_status::ok};
     }
     return {};

@@ -219,8 +219,9 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
   const std::string name = dir.path_of(result_file_name(x));
   if (!p.opened) {
     print_not_opened(name, out);
-    if (!p.refused.empty())
+    if (!p.refused.empty()) {
       std::fprintf(err, "plexrank: %s: %s\n", name.c_str(), p.refused.c_str());
+    }
     return;
   }
   if (p.watch.failed) {

@@ -106,8 +106,9 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_ca
       fd = unique_fd(calls.open_at(t.dir, t.name.c_str(),
                                    O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
       if (!fd && errno == EEXIST) continue;  // another run created it first
-      if (!fd && (errno == EMFILE || errno == ENFILE))
+      if (!fd && (errno == EMFILE || errno == ENFILE)) {
         return {lock_status::failed, nullptr, errno_text(errno)};
+      }
       if (!fd) return {lock_status::nothing, nullptr, {}};
     }
     // The created file is told by what it was when made, so that its
@@ -124,8 +125,8 @@ lock_result lock_file_at(int dir, std::string_view name, lock_use use, system_ca
     if (created_in) held->created(std::move(created_in), t.name, mine);
     if (!flock_file(held->fd(), (use == lock_use::read ? LOCK_SH : LOCK_EX) | LOCK_NB)) {
       const int error = errno;
-      if (error != EWOULDBLOCK)
-        return {lock_status::failed, nullptr, errno_text(error)};  // removed again
+      // A file this run created goes again with `held`.
+      if (error != EWOULDBLOCK) return {lock_status::failed, nullptr, errno_text(error)};
       held->created({}, {}, {});  // a file this run created and another locked is the other's
       return {lock_status::busy, nullptr, {}};
     }

@@ -31,8 +31,9 @@ int fd_of(const game_dir& dir) {
 }
 
 opened_file failed_open() {
-  if (errno == EMFILE || errno == ENFILE)
+  if (errno == EMFILE || errno == ENFILE) {
     return {nullptr, open_status::no_handles, errno_text(errno)};
+  }
   return {nullptr, open_status::missing};
 }
 
