@@ -95,7 +95,7 @@ TEST(InputFileTest, TheWatchKeepsTheFirstFailuresReason) {
 
 using testing::run_in;
 
-TEST(InputFileTest, AResultFileWhoseReadsFailIsOneThatCouldNotBeRead) {
+TEST(InputFileTest, AResultFileWhoseOpeningOrReadsFailIsOneThatCouldNotBeRead) {
   temp_dir dir;
   std::string error;
   ASSERT_TRUE(gamegen::write_game(3, gamegen::game_size::demo, dir.path(), "game", &error))
@@ -118,6 +118,22 @@ TEST(InputFileTest, AResultFileWhoseReadsFailIsOneThatCouldNotBeRead) {
           << jobs << " " << from;
       EXPECT_EQ(read_text(dir / "game/plexrank.json"), json) << "read false, zeros";
     }
+    // A file that is there but does not open (not the user's to read) is
+    // one that could not be opened, named with the system's reason.
+    class refused_open final : public system_calls_wrapper {
+     public:
+      int open_at(int at, const char* name, int flags, mode_t mode) override {
+        if (std::string_view(name).ends_with("player3.rst")) {
+          errno = EACCES;
+          return -1;
+        }
+        return system_calls_wrapper::open_at(at, name, flags, mode);
+      }
+    } refused;
+    EXPECT_EQ(run_in(dir.path(), {jobs, "--json", "game"}, refused), 0) << jobs;
+    EXPECT_EQ(read_text(dir / "out"), out) << jobs;
+    EXPECT_EQ(read_text(dir / "err"), "plexrank: " + player3 + ": Permission denied\n") << jobs;
+    EXPECT_EQ(read_text(dir / "game/plexrank.json"), json) << jobs;
   }
 }
 

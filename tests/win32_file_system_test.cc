@@ -206,6 +206,30 @@ TEST(Win32InputTest, AReadOfBytesAnotherProgramLockedSaysSo) {
   EXPECT_EQ(got.reason, "the file is used by another program");
 }
 
+// A result file that another program holds (a sync client still writing
+// it) is waited for as an output is, the wait told once: opened once it is
+// let go (here by the one told), else not opened, with the reason.
+TEST(Win32InputTest, AResultFileHeldByAnotherProgramIsWaitedFor) {
+  for (const bool let_go : {true, false}) {
+    temp_dir tmp;
+    put(tmp / "player1.rst", kOld);
+    unique_handle held(CreateFileW(wide(tmp / "player1.rst").c_str(), GENERIC_READ, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    win32_file_system fs;
+    int told = 0;
+    fs.tell_waits_to([&](const std::string&) {
+      ++told;
+      if (let_go) held.reset();
+    });
+    const opened_file f =
+        fs.open_input(fs.open_game_dir(fs.current_directory(), tmp.path()), "player1.rst");
+    EXPECT_EQ(told, 1) << let_go;
+    EXPECT_EQ(f.file != nullptr, let_go);
+    EXPECT_EQ(f.reason, let_go ? "" : "the file is used by another program");
+  }
+}
+
 TEST(Win32ReplaceHeldTest, AFileLetGoWhileItIsTriedAgainIsReplaced) {
   temp_dir tmp;
   put(tmp / "plexrank.blt", kOld);

@@ -23,7 +23,7 @@ namespace {
 
 struct player_work {
   bool opened = false;
-  std::string refused;                     // why it did not open, for want of handles
+  std::string why_not_opened;              // the system's reason, where it gave one
   read_watch watch;                        // whether a read of the file failed
   std::unique_ptr<random_access_file> in;  // held until its last piece is valued
   player_file file;
@@ -162,20 +162,20 @@ class pass_state {
 
   // Opens a player's file. While handles run out, the calling thread
   // values queued pieces, which closes files, or else waits for another
-  // thread to close one; it gives up only when no file of the pass is open,
-  // with the system's reason in `*refused`.
+  // thread to close one; it gives up only when no file of the pass is open.
+  // A file that does not open leaves the system's reason in `*why`.
   std::unique_ptr<random_access_file> open(file_system& fs, const game_dir& dir,
-                                           const std::string& name, std::string* refused) {
+                                           const std::string& name, std::string* why) {
     std::optional<piece_buffer> buffer;
     for (;;) {
       const std::uint64_t closed_before = files_.closed_so_far();
       opened_file in = fs.open_input(dir, name);
+      *why = std::move(in.reason);
       if (in.status != open_status::no_handles) return std::move(in.file);
       if (const std::optional<task> t = queue_.next(false)) {
         if (!buffer) buffer.emplace(buffer_bytes_);
         run(*t, &*buffer);
       } else if (!files_.wait_for_a_close(closed_before)) {
-        *refused = std::move(in.reason);
         return nullptr;
       }
     }
@@ -203,7 +203,8 @@ class pass_state {
 // queues its pieces.
 void open_player(file_system& fs, const game_dir& dir, std::size_t x, pass_state* state) {
   player_work& p = (*state)[x];
-  std::unique_ptr<random_access_file> in = state->open(fs, dir, result_file_name(x), &p.refused);
+  std::unique_ptr<random_access_file> in =
+      state->open(fs, dir, result_file_name(x), &p.why_not_opened);
   if (!in) return;
   p.opened = true;
   p.in = std::make_unique<watched_file>(std::move(in), &p.watch);
@@ -219,8 +220,8 @@ void finish_player(const game_dir& dir, std::size_t x, pass_state* state, pass_r
   const std::string name = dir.path_of(result_file_name(x));
   if (!p.opened) {
     print_not_opened(name, out);
-    if (!p.refused.empty()) {
-      std::fprintf(err, "plexrank: %s: %s\n", name.c_str(), p.refused.c_str());
+    if (!p.why_not_opened.empty()) {
+      std::fprintf(err, "plexrank: %s: %s\n", name.c_str(), p.why_not_opened.c_str());
     }
     return;
   }

@@ -81,7 +81,9 @@ enum class open_status {
 struct opened_file {
   std::unique_ptr<random_access_file> file;  // set exactly when ok
   open_status status = open_status::missing;
-  std::string reason = {};  // no_handles: the system's words for it
+  // Why it did not open, in the system's words; empty when it opened, and
+  // when nothing stands at the name.
+  std::string reason = {};
 };
 
 enum class whole_file_status {

@@ -31,10 +31,9 @@ int fd_of(const game_dir& dir) {
 }
 
 opened_file failed_open() {
-  if (errno == EMFILE || errno == ENFILE) {
-    return {nullptr, open_status::no_handles, errno_text(errno)};
-  }
-  return {nullptr, open_status::missing};
+  const bool exhausted = errno == EMFILE || errno == ENFILE;
+  return {nullptr, exhausted ? open_status::no_handles : open_status::missing,
+          errno == ENOENT ? "" : errno_text(errno)};
 }
 
 opened_file open_regular(int dir, const std::string& name, system_calls& calls) {
@@ -77,9 +76,10 @@ game_dir posix_file_system::open_game_dir(std::string_view cwd, const std::strin
 }
 
 opened_file posix_file_system::open_input(const game_dir& dir, std::string_view name) {
+  if (!dir.reason().empty()) return {};  // its files are missing, for the reason it has
   const std::string exact(name);
   opened_file f = open_regular(fd_of(dir), exact, calls());
-  if (f.status != open_status::missing) return f;
+  if (f.status != open_status::missing || !f.reason.empty()) return f;
   struct stat st;
   if (fstatat(fd_of(dir), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     return {nullptr, open_status::missing};  // there, but not a readable file

@@ -113,8 +113,9 @@ class handle_file final : public random_access_file {
 opened_file failed_open(DWORD error) {
   const bool exhausted = error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NO_SYSTEM_RESOURCES ||
                          error == ERROR_NOT_ENOUGH_MEMORY;
-  if (exhausted) return {nullptr, open_status::no_handles, error_text(error)};
-  return {nullptr, open_status::missing};
+  const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  return {nullptr, exhausted ? open_status::no_handles : open_status::missing,
+          absent ? "" : error_text(error)};
 }
 
 // Serves the regular file at `path` as win32_file_system.h describes;
@@ -261,11 +262,16 @@ game_dir win32_file_system::open_game_dir(std::string_view cwd, const std::strin
 
 opened_file win32_file_system::open_input(const game_dir& dir, std::string_view name) {
   const std::optional<std::wstring> path = native_path(dir, name);
-  if (!path) return {};
-  DWORD error = 0;
-  opened_file f = open_regular(*path, &error);
-  if (error != ERROR_FILE_NOT_FOUND) return f;
-  return open_case_insensitive_match(*path);
+  if (!path || !dir.reason().empty()) return {};  // its files are missing, for its reason
+  // Another program that holds the file (a sync client still writing it)
+  // is waited for as a replacement waits for one.
+  holder_wait wait([&] { tell_wait(dir.path_of(name)); });
+  for (;;) {
+    DWORD error = 0;
+    opened_file f = open_regular(*path, &error);
+    if (error == ERROR_FILE_NOT_FOUND) return open_case_insensitive_match(*path);
+    if (!held_by_another(error) || !wait.waited()) return f;
+  }
 }
 
 // Another program that holds the file (held_by_another) is waited for as a

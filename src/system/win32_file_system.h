@@ -11,10 +11,10 @@
 // keeps another program from replacing a file it reads, and are read with
 // ReadFile at an offset: a read names its offset, so several threads may
 // read one file at once. As on POSIX, a file of at most kWholeFileLimit
-// bytes is read whole when it opens. A text file read whole (the score
-// history, the page) that another program holds, as a sync client or an
-// editor may, is tried again for about two seconds, as a replacement is,
-// and the wait announced after a second (file_system::tell_wait).
+// bytes is read whole when it opens. A file to open or to read whole (the
+// score history, the page) that another program holds, as a sync client
+// or an editor may, is tried again for about two seconds, as a replacement
+// is, and the wait announced after a second (file_system::tell_wait).
 //
 // The file system ignores case by itself: a name is first opened as it
 // stands, so that whatever file Windows picks for it is the one read. Only
