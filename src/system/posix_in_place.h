@@ -4,8 +4,8 @@
 // made and on the disk with its name before the file is touched and
 // removed once the file is written and flushed; recover_file_at finishes
 // such a write that a run did not. The rules, and which journal is the
-// file's: docs/design.md, "How a file is replaced"; the journal's bytes:
-// journal_format.h.
+// file's: docs/design.md, "How a file is replaced"; the journal itself:
+// posix_journal.h; its bytes: journal_format.h.
 #ifndef PLEXRANK_SYSTEM_POSIX_IN_PLACE_H_
 #define PLEXRANK_SYSTEM_POSIX_IN_PLACE_H_
 
