@@ -1,6 +1,5 @@
 #include "report/bulletin.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
